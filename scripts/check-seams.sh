@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Dialogs, the desktop shell and the clock are reached only through the UI seam.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+pattern='QMessageBox|QFileDialog|QDesktopServices|QPrintDialog|QDateTime::currentDateTime|QInputDialog|QColorDialog|QFontDialog'
+hits=$(grep -rnE "$pattern" --include='*.cpp' --include='*.h' app db people reference selection output batch mail photoedit tools 2>/dev/null \
+       | grep -v '^app/ui/' | grep -v '/tests/' || true)
+if [ -n "$hits" ]; then
+    echo "Raw dialogs or clock outside the UI seam:"
+    echo "$hits"
+    exit 1
+fi
