@@ -65,6 +65,7 @@ Form1::Form1(DialerUi& ui, const QString& commandLine, QWidget* parent)
     connect(&port_, &QSerialPort::errorOccurred, this, &Form1::onPortError);
 
     setState(State::Idle);
+    showReady();
 }
 
 Form1::~Form1() {
@@ -194,6 +195,14 @@ void Form1::onPortChosen(int index) {
     if (index < 0) return;
     portNumber_ = index + 1;
     DialerSettings::savePort(portNumber_);
+    if (state_ == State::Idle && !port_.isOpen()) showReady();
+}
+
+void Form1::showReady() {
+    const PortEntry& entry = entries_.at(portNumber_ - 1);
+    showStatus(entry.device.isEmpty()
+                   ? QStringLiteral("O sistema não tem uma porta serial para %1.").arg(entry.name)
+                   : QStringLiteral("Pronto para discar pela porta %1.").arg(entry.name));
 }
 
 void Form1::onModeChosen() {
@@ -301,7 +310,7 @@ void Form1::completeDial() {
         pendingError_.clear();
         shutPort();
         setState(State::Idle);
-        showStatus(QString());
+        showStatus(QStringLiteral("Porta fechada."));
         showMessage(error, DialerUi::Icon::Critical);
         return;
     }
@@ -357,7 +366,11 @@ void Form1::closePort() {
     const bool wasOpen = port_.isOpen();
     shutPort();
     setState(State::Idle);
-    showStatus(wasOpen ? QStringLiteral("Porta fechada.") : QString());
+    if (wasOpen) {
+        showStatus(QStringLiteral("Porta fechada."));
+    } else {
+        showReady();
+    }
 }
 
 void Form1::cancelWait() {

@@ -68,6 +68,7 @@ class Form1 : public QWidget {
     bool hangUp();
     void setState(State state);
     void showStatus(const QString& text);
+    void showReady();
     void showMessage(const QString& text, DialerUi::Icon icon);
 
     DialerUi& ui_;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSerialPort>
@@ -68,6 +69,7 @@ class TestZoridovaWindow : public QObject {
     void settingsLoaded();
     void commandLine_data();
     void commandLine();
+    void programDialsFromItsCommandLine();
 
   private:
     void setPort(int port) { dialerStore().setValue(QStringLiteral("config/Porta"), port); }
@@ -419,6 +421,21 @@ void TestZoridovaWindow::commandLine() {
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(ui_.events, (QStringList{"beep", "message: " + kDone}));
     QTRY_COMPARE(modem_->received(), expected + "ATH\r");
+}
+
+void TestZoridovaWindow::programDialsFromItsCommandLine() {
+    // The real program: arguments joined into one command line, ports from the environment,
+    // port and outside line from the settings file of this test run.
+    dialerStore().setValue(QStringLiteral("config/Digito_Linha"), QStringLiteral("0"));
+    dialerStore().sync();
+    QProcess program;
+    program.setProgram(QStringLiteral(ZORIDOVA_PROGRAM));
+    program.setArguments({QStringLiteral("5551234"), QStringLiteral("DIRETO")});
+    program.start();
+    QVERIFY(program.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(modem_->received(), QByteArray("ATDT0,5551234;\r"), 20000);
+    program.kill();
+    program.waitForFinished();
 }
 
 int main(int argc, char** argv) {
