@@ -2,7 +2,7 @@
 # Installs every Debian 12 package the build, the programs and the tests need. Idempotent.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config git
-      qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
+      qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
       libsqlcipher-dev sqlcipher libcurl4-openssl-dev
       libbenchmark-dev libgtest-dev
       xvfb xauth imagemagick poppler-utils fonts-liberation ripgrep

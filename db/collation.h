@@ -1,0 +1,26 @@
+#pragma once
+// Text comparison as the registry expects it: equality ignores case (all of Unicode) but not
+// accents, and ordering follows Portuguese dictionary order (Á beside A, Ç beside C).
+#include <QString>
+#include <cstdint>
+#include <string_view>
+
+namespace db::text {
+
+// Three-way comparison of two UTF-8 texts. Two texts compare equal exactly when their case
+// folds are equal; otherwise they are ordered by their letters without accents or case, and
+// ties are broken by the accented letters (JOSE < JOSÉ < JOSEF).
+int compare(std::string_view a, std::string_view b);
+
+// Jet "like": '*' any run, '?' one character, '#' one digit, [abc] / [!abc] / [a-z] a set;
+// letters match regardless of case, never regardless of accents.
+bool like(std::string_view pattern, std::string_view value);
+
+// Unicode lower and upper case of a UTF-8 text.
+std::string lower(std::string_view s);
+std::string upper(std::string_view s);
+
+// The name of the collation registered on every connection and given to every text column.
+inline constexpr const char* kCollation = "PTBR";
+
+}  // namespace db::text

@@ -1,0 +1,454 @@
+#include "dialect.h"
+
+#include <QRegularExpression>
+#include <vector>
+
+#include "collation.h"
+#include "engine.h"
+
+namespace db {
+
+QString sqlText(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('\'');
+    for (QChar c : text) {
+        if (c == QLatin1Char('\'')) out += QLatin1Char('\'');
+        out += c;
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+QString sqlDate(const QDateTime& value) {
+    const QDate d = value.date();
+    QString s = QStringLiteral("#%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year(), 4, 10, QLatin1Char('0'));
+    const QTime t = value.time();
+    if (t != QTime(0, 0)) s += QLatin1Char(' ') + t.toString(QStringLiteral("H:mm:ss"));
+    return s + QLatin1Char('#');
+}
+
+namespace dialect {
+namespace {
+
+enum class Kind { Space, Word, Number, String, Date, Ident, Op, LParen, RParen, Comma };
+
+struct Token {
+    Kind kind;
+    QString text;  // for String: the unquoted content; for Date: the stored form
+};
+
+bool isWordStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+std::vector<Token> tokenize(const QString& s) {
+    std::vector<Token> out;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (c.isSpace()) {
+            qsizetype j = i;
+            while (j < n && s.at(j).isSpace()) ++j;
+            out.push_back({Kind::Space, s.mid(i, j - i)});
+            i = j;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            QString content;
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                if (s.at(j) == c) {
+                    if (j + 1 < n && s.at(j + 1) == c) {
+                        content += c;
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++j;
+                    break;
+                }
+                content += s.at(j++);
+            }
+            if (!closed)
+                throw Error(QStringLiteral("Erro de sintaxe: texto sem aspas de fechamento na instrução SQL."));
+            out.push_back({Kind::String, content});
+            i = j;
+        } else if (c == QLatin1Char('#')) {
+            const qsizetype close = s.indexOf(QLatin1Char('#'), i + 1);
+            if (close < 0) throw Error(QStringLiteral("Erro de sintaxe na data da instrução SQL."));
+            const QString inner = s.mid(i + 1, close - i - 1);
+            auto d = parseJetDate(inner);
+            if (!d)
+                throw Error(QStringLiteral("Erro de sintaxe na data da instrução SQL: #%1#.").arg(inner));
+            out.push_back({Kind::Date, storedDate(*d)});
+            i = close + 1;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype close = s.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0) throw Error(QStringLiteral("Erro de sintaxe: nome entre colchetes sem fechamento."));
+            out.push_back({Kind::Ident, s.mid(i + 1, close - i - 1)});
+            i = close + 1;
+        } else if (isWordStart(c)) {
+            qsizetype j = i + 1;
+            while (j < n && isWordChar(s.at(j))) ++j;
+            out.push_back({Kind::Word, s.mid(i, j - i)});
+            i = j;
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())) {
+            qsizetype j = i;
+            while (j < n && (s.at(j).isDigit() || s.at(j) == QLatin1Char('.'))) ++j;
+            if (j < n && (s.at(j) == QLatin1Char('e') || s.at(j) == QLatin1Char('E')) && j + 1 < n &&
+                (s.at(j + 1).isDigit() || s.at(j + 1) == QLatin1Char('-') || s.at(j + 1) == QLatin1Char('+'))) {
+                j += 2;
+                while (j < n && s.at(j).isDigit()) ++j;
+            }
+            out.push_back({Kind::Number, s.mid(i, j - i)});
+            i = j;
+        } else if (c == QLatin1Char('(')) {
+            out.push_back({Kind::LParen, QStringLiteral("(")});
+            ++i;
+        } else if (c == QLatin1Char(')')) {
+            out.push_back({Kind::RParen, QStringLiteral(")")});
+            ++i;
+        } else if (c == QLatin1Char(',')) {
+            out.push_back({Kind::Comma, QStringLiteral(",")});
+            ++i;
+        } else {
+            static const QStringList two = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
+                                            QStringLiteral("!="), QStringLiteral("||")};
+            const QString pair = s.mid(i, 2);
+            if (two.contains(pair)) {
+                out.push_back({Kind::Op, pair});
+                i += 2;
+            } else {
+                out.push_back({Kind::Op, QString(c)});
+                ++i;
+            }
+        }
+    }
+    return out;
+}
+
+bool is(const Token& t, const char* word) {
+    return t.kind == Kind::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+bool isComparison(const Token& t) {
+    if (t.kind != Kind::Op) return false;
+    return t.text == QLatin1String("=") || t.text == QLatin1String("<>") || t.text == QLatin1String("<") ||
+           t.text == QLatin1String(">") || t.text == QLatin1String("<=") || t.text == QLatin1String(">=") ||
+           t.text == QLatin1String("!=");
+}
+
+// Index of the next (or previous) token that is not blank, or -1.
+qsizetype nextSolid(const std::vector<Token>& t, qsizetype i) {
+    for (++i; i < qsizetype(t.size()); ++i)
+        if (t[size_t(i)].kind != Kind::Space) return i;
+    return -1;
+}
+qsizetype prevSolid(const std::vector<Token>& t, qsizetype i) {
+    for (--i; i >= 0; --i)
+        if (t[size_t(i)].kind != Kind::Space) return i;
+    return -1;
+}
+
+// Jet functions and their counterparts registered on every connection.
+QString functionName(const QString& word, bool emptyArgs) {
+    const QString w = word.toLower();
+    static const QHash<QString, QString> map = {
+        {"left", "jet_left"},   {"left$", "jet_left"},   {"right", "jet_right"}, {"right$", "jet_right"},
+        {"mid", "jet_mid"},     {"mid$", "jet_mid"},     {"len", "jet_len"},     {"lcase", "jet_lcase"},
+        {"lcase$", "jet_lcase"}, {"ucase", "jet_ucase"}, {"ucase$", "jet_ucase"}, {"trim$", "trim"},
+        {"ltrim$", "ltrim"},    {"rtrim$", "rtrim"},     {"month", "jet_month"}, {"day", "jet_day"},
+        {"year", "jet_year"},   {"hour", "jet_hour"},    {"minute", "jet_minute"}, {"second", "jet_second"},
+        {"weekday", "jet_weekday"}, {"now", "jet_now"},  {"iif", "jet_iif"},     {"nz", "ifnull"},
+        {"instr", "jet_instr"}, {"str", "jet_str"},      {"str$", "jet_str"},    {"cstr", "jet_str"},
+        {"clng", "jet_clng"},   {"cint", "jet_clng"},
+    };
+    if (emptyArgs && w == QLatin1String("date")) return QStringLiteral("jet_date");
+    if (emptyArgs && w == QLatin1String("time")) return QStringLiteral("jet_time");
+    return map.value(w);
+}
+
+// Rewrites the tokens in place from Jet to SQLite. Returns whether DISTINCTROW was seen;
+// with keepDistinctRow false it is removed, otherwise it becomes DISTINCT.
+bool transform(std::vector<Token>& t, bool keepDistinctRow) {
+    bool distinctRow = false;
+    for (qsizetype i = 0; i < qsizetype(t.size()); ++i) {
+        Token& tok = t[size_t(i)];
+        switch (tok.kind) {
+            case Kind::Word: {
+                if (is(tok, "DISTINCTROW")) {
+                    distinctRow = true;
+                    if (keepDistinctRow) {
+                        tok.text = QStringLiteral("DISTINCT");
+                    } else {
+                        tok = {Kind::Space, QString()};
+                    }
+                    break;
+                }
+                if (is(tok, "DELETE")) {
+                    // "delete * from" and "delete T.* from": SQLite names no columns here.
+                    qsizetype a = nextSolid(t, i);
+                    if (a > 0 && t[size_t(a)].kind == Kind::Op && t[size_t(a)].text == QLatin1String("*")) {
+                        t[size_t(a)] = {Kind::Space, QString()};
+                    } else if (a > 0 && (t[size_t(a)].kind == Kind::Word || t[size_t(a)].kind == Kind::Ident) &&
+                               !is(t[size_t(a)], "FROM")) {
+                        qsizetype b = nextSolid(t, a), c = b > 0 ? nextSolid(t, b) : -1;
+                        if (c > 0 && t[size_t(b)].text == QLatin1String(".") &&
+                            t[size_t(c)].text == QLatin1String("*")) {
+                            t[size_t(a)] = t[size_t(b)] = t[size_t(c)] = {Kind::Space, QString()};
+                        }
+                    }
+                    break;
+                }
+                if (is(tok, "TRUE")) {
+                    tok = {Kind::Number, QStringLiteral("-1")};
+                    break;
+                }
+                if (is(tok, "FALSE")) {
+                    tok = {Kind::Number, QStringLiteral("0")};
+                    break;
+                }
+                if (is(tok, "MOD")) {
+                    tok = {Kind::Op, QStringLiteral("%")};
+                    break;
+                }
+                const qsizetype a = nextSolid(t, i);
+                if (a > 0 && t[size_t(a)].kind == Kind::LParen) {
+                    const qsizetype b = nextSolid(t, a);
+                    const bool emptyArgs = b > 0 && t[size_t(b)].kind == Kind::RParen;
+                    const QString f = functionName(tok.text, emptyArgs);
+                    if (!f.isEmpty()) tok.text = f;
+                }
+                break;
+            }
+            case Kind::Op:
+                if (tok.text == QLatin1String("&")) tok.text = QStringLiteral("||");
+                break;
+            default:
+                break;
+        }
+    }
+    return distinctRow;
+}
+
+QString render(const std::vector<Token>& t, qsizetype from = 0, qsizetype to = -1) {
+    if (to < 0) to = qsizetype(t.size());
+    QString out;
+    for (qsizetype i = from; i < to; ++i) {
+        const Token& tok = t[size_t(i)];
+        switch (tok.kind) {
+            case Kind::String: {
+                out += sqlText(tok.text);
+                // A text compared with a literal follows the registry's text rules even when the
+                // other side is an expression (Jet compares every text the same way).
+                const qsizetype p = prevSolid(t, i), n = nextSolid(t, i);
+                if ((p >= 0 && isComparison(t[size_t(p)])) || (n >= 0 && isComparison(t[size_t(n)])))
+                    out += QStringLiteral(" COLLATE ") + QLatin1String(text::kCollation);
+                break;
+            }
+            case Kind::Date:
+                out += QLatin1Char('\'') + tok.text + QLatin1Char('\'');
+                break;
+            case Kind::Ident:
+                out += QLatin1Char('"') + QString(tok.text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                       QLatin1Char('"');
+                break;
+            default:
+                out += tok.text;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QString storedDate(const QDateTime& value) {
+    const QTime t = value.time();
+    if (t == QTime(0, 0) || !t.isValid()) return value.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return value.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           t.toString(QStringLiteral("HH:mm:ss"));
+}
+
+std::optional<QDateTime> parseStoredDate(const QString& s) {
+    if (s.size() < 10) return std::nullopt;
+    const QDate d(s.mid(0, 4).toInt(), s.mid(5, 2).toInt(), s.mid(8, 2).toInt());
+    if (!d.isValid()) return std::nullopt;
+    QTime t(0, 0);
+    if (s.size() >= 19) t = QTime(s.mid(11, 2).toInt(), s.mid(14, 2).toInt(), s.mid(17, 2).toInt());
+    if (!t.isValid()) return std::nullopt;
+    return QDateTime(d, t, Qt::UTC);
+}
+
+std::optional<QDateTime> parseJetDate(const QString& literal) {
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(?:(\d{1,4})[/-](\d{1,2})[/-](\d{1,4}))?\s*(?:(\d{1,2}):(\d{2})(?::(\d{2}))?\s*([AaPp][Mm])?)?\s*$)"));
+    const auto m = re.match(literal);
+    if (!m.hasMatch() || literal.trimmed().isEmpty()) return std::nullopt;
+    QDate date(1899, 12, 30);  // a time alone is a time on Jet's day zero
+    if (m.capturedLength(1) > 0) {
+        int a = m.captured(1).toInt(), b = m.captured(2).toInt(), c = m.captured(3).toInt();
+        int y, mo, d;
+        if (m.capturedLength(1) == 4) {  // yyyy-mm-dd
+            y = a, mo = b, d = c;
+        } else {  // month/day/year
+            mo = a, d = b, y = c;
+            if (m.capturedLength(3) <= 2) y += (y < 30) ? 2000 : 1900;
+        }
+        date = QDate(y, mo, d);
+        if (!date.isValid()) return std::nullopt;
+    }
+    QTime time(0, 0);
+    if (m.capturedLength(4) > 0) {
+        int h = m.captured(4).toInt();
+        const QString ampm = m.captured(7).toUpper();
+        if (!ampm.isEmpty()) {
+            if (h < 1 || h > 12) return std::nullopt;
+            if (ampm == QLatin1String("PM") && h != 12) h += 12;
+            if (ampm == QLatin1String("AM") && h == 12) h = 0;
+        }
+        time = QTime(h, m.captured(5).toInt(), m.captured(6).toInt());
+        if (!time.isValid()) return std::nullopt;
+    }
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QString translate(const QString& jetSql) {
+    auto t = tokenize(jetSql);
+    transform(t, true);
+    return render(t);
+}
+
+bool isTableName(const QString& source) {
+    static const QRegularExpression re(QStringLiteral(R"(^\s*\w+\s*$)"));
+    return re.match(source).hasMatch();
+}
+
+SelectShape analyse(const QString& jetSql) {
+    SelectShape shape;
+    auto t = tokenize(jetSql);
+    // Find DISTINCTROW before it is rewritten, then rewrite without it.
+    shape.distinctRow = transform(t, false);
+    std::vector<qsizetype> solid;
+    for (qsizetype i = 0; i < qsizetype(t.size()); ++i)
+        if (t[size_t(i)].kind != Kind::Space) solid.push_back(i);
+    if (solid.empty() || !is(t[size_t(solid[0])], "SELECT")) return shape;
+    shape.isSelect = true;
+
+    // Depth of every solid token, and the clause keywords at depth 0.
+    std::vector<int> depth(solid.size());
+    int d = 0;
+    for (size_t k = 0; k < solid.size(); ++k) {
+        const Token& tok = t[size_t(solid[k])];
+        if (tok.kind == Kind::RParen) --d;
+        depth[k] = d;
+        if (tok.kind == Kind::LParen) ++d;
+    }
+    auto top = [&](size_t k, const char* w) { return depth[k] == 0 && is(t[size_t(solid[k])], w); };
+
+    size_t k = 1;
+    if (k < solid.size() && (is(t[size_t(solid[k])], "DISTINCT") || is(t[size_t(solid[k])], "TOP"))) return shape;
+    if (k < solid.size() && is(t[size_t(solid[k])], "ALL")) ++k;
+    const size_t listStart = k;
+    size_t from = 0;
+    for (; k < solid.size(); ++k)
+        if (top(k, "FROM")) {
+            from = k;
+            break;
+        }
+    if (from == 0) return shape;
+    size_t where = 0, order = 0;
+    bool join = false;
+    for (size_t j = from + 1; j < solid.size(); ++j) {
+        if (top(j, "GROUP") || top(j, "HAVING") || top(j, "UNION")) return shape;
+        if (top(j, "WHERE") && where == 0) where = j;
+        if (top(j, "ORDER") && order == 0) order = j;
+        if (where == 0 && order == 0 &&
+            (is(t[size_t(solid[j])], "JOIN") || (depth[j] == 0 && t[size_t(solid[j])].kind == Kind::Comma)))
+            join = true;
+    }
+
+    // The first table of the FROM clause, and its alias.
+    size_t j = from + 1;
+    while (j < solid.size() && t[size_t(solid[j])].kind == Kind::LParen) ++j;
+    if (j >= solid.size()) return shape;
+    const Token& tableTok = t[size_t(solid[j])];
+    if (tableTok.kind != Kind::Word && tableTok.kind != Kind::Ident) return shape;
+    shape.table = tableTok.text;
+    shape.tableRef = tableTok.text;
+    if (j + 1 < solid.size()) {
+        static const char* notAlias[] = {"INNER", "LEFT", "RIGHT", "JOIN", "WHERE", "ORDER", "GROUP", "HAVING",
+                                         "ON", "UNION", "CROSS", "OUTER", "NATURAL"};
+        size_t a = j + 1;
+        if (is(t[size_t(solid[a])], "AS")) ++a;
+        if (a < solid.size() && (t[size_t(solid[a])].kind == Kind::Word || t[size_t(solid[a])].kind == Kind::Ident)) {
+            bool keyword = false;
+            for (const char* w : notAlias) keyword = keyword || is(t[size_t(solid[a])], w);
+            if (!keyword) shape.tableRef = t[size_t(solid[a])].text;
+        }
+    }
+
+    // The select list: *, ref.*, or plain columns of that table.
+    static const char* aggregates[] = {"COUNT", "MAX", "MIN", "SUM", "AVG", "FIRST", "LAST"};
+    std::vector<std::vector<size_t>> items(1);
+    for (size_t m = listStart; m < from; ++m) {
+        if (depth[m] == 0 && t[size_t(solid[m])].kind == Kind::Comma) {
+            items.emplace_back();
+            continue;
+        }
+        items.back().push_back(m);
+    }
+    bool ok = true;
+    for (const auto& item : items) {
+        auto text = [&](size_t n) { return t[size_t(solid[item[n]])].text; };
+        auto kind = [&](size_t n) { return t[size_t(solid[item[n]])].kind; };
+        if (item.size() == 1 && kind(0) == Kind::Op && text(0) == QLatin1String("*")) {
+            ok = ok && !join && items.size() == 1;
+        } else if (item.size() == 3 && text(1) == QLatin1String(".") && text(2) == QLatin1String("*")) {
+            ok = ok && text(0).compare(shape.tableRef, Qt::CaseInsensitive) == 0 && items.size() == 1;
+        } else if (item.size() == 1 && (kind(0) == Kind::Word || kind(0) == Kind::Ident)) {
+            shape.columns << text(0);
+        } else if (item.size() == 3 && text(1) == QLatin1String(".") &&
+                   (kind(2) == Kind::Word || kind(2) == Kind::Ident) &&
+                   text(0).compare(shape.tableRef, Qt::CaseInsensitive) == 0) {
+            shape.columns << text(2);
+        } else {
+            ok = false;
+        }
+        for (size_t n = 0; n < item.size(); ++n)
+            for (const char* w : aggregates)
+                if (is(t[size_t(solid[item[n]])], w)) ok = false;
+    }
+    if (!ok) return shape;
+    shape.rowsOfOneTable = true;
+
+    // The row ids in the query's order. With a filter, ordering columns get a unary plus so that
+    // SQLite filters first and sorts the few rows left instead of walking an index over the
+    // whole table; the plus keeps the column's collation.
+    if (where != 0 && order != 0) {
+        size_t m = order + 1;
+        if (m < solid.size() && is(t[size_t(solid[m])], "BY")) ++m;
+        bool atItemStart = true;
+        for (; m < solid.size(); ++m) {
+            Token& tok = t[size_t(solid[m])];
+            if (depth[m] == 0 && tok.kind == Kind::Comma) {
+                atItemStart = true;
+                continue;
+            }
+            if (atItemStart && (tok.kind == Kind::Word || tok.kind == Kind::Ident)) {
+                if (tok.kind == Kind::Ident) {
+                    tok = {Kind::Word, QLatin1Char('"') + tok.text + QLatin1Char('"')};
+                }
+                tok.text.prepend(QLatin1Char('+'));
+            }
+            atItemStart = false;
+        }
+    }
+    const QString ref = tableTok.kind == Kind::Ident || shape.tableRef != shape.table
+                            ? QLatin1Char('"') + shape.tableRef + QLatin1Char('"')
+                            : shape.tableRef;
+    shape.keysetSql = QStringLiteral("SELECT ") + ref + QStringLiteral(".rowid ") + render(t, solid[from]);
+    return shape;
+}
+
+}  // namespace dialect
+}  // namespace db

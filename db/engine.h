@@ -1,0 +1,132 @@
+#pragma once
+// The database engine as the rest of the program sees it: encrypted files, the Jet dialect,
+// record sets and table definitions. Nothing outside this folder includes an SQLite header.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <exception>
+#include <memory>
+
+namespace db {
+
+// Every database of the registry is protected by this password.
+inline const QString kPassword = QStringLiteral("rTqx482uzw");
+inline const QString kConnect = QStringLiteral(";pwd=") + kPassword;
+// Creation settings: collating order and code page, then the password.
+inline const QString kCreateSettings = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0;pwd=") + kPassword;
+
+// Every failure of the engine: a description to show inside the caller's own message.
+class Error : public std::exception {
+public:
+    explicit Error(QString description) : m_description(std::move(description)), m_utf8(m_description.toUtf8()) {}
+    const QString& description() const { return m_description; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_description;
+    QByteArray m_utf8;
+};
+
+// Type codes of fields.
+enum FieldType : int { Integer = 3, Long = 4, Single = 6, Double = 7, Date = 8, Text = 10 };
+
+struct Field {
+    QString name;
+    int type = Text;
+    int size = 0;  // characters for Text; bytes of the value otherwise
+    bool allowZeroLength = true;
+};
+
+struct Index {
+    QString name;
+    QStringList fields;
+    bool primary = false;
+    bool unique = false;
+};
+
+struct TableDef {
+    QString name;
+    QList<Field> fields;
+    QList<Index> indexes;
+    bool updatable = true;
+    int fieldIndex(const QString& field) const;  // -1 when absent (exact name)
+};
+
+enum class RecordsetType { Default = 0, Dynaset = 2, Snapshot = 4 };
+
+class Recordset;
+
+class Database {
+public:
+    // Opens an existing file shared and read-write. connect is ";pwd=" followed by the password.
+    static std::unique_ptr<Database> open(const QString& path, const QString& connect = kConnect);
+    // Creates a new file; settings hold the password after ";pwd=". Refuses an existing file.
+    static std::unique_ptr<Database> create(const QString& path, const QString& settings = kCreateSettings);
+    // Checks the file and rebuilds its indexes; a file beyond repair gives an Error.
+    static void repair(const QString& path, const QString& connect = kConnect);
+    // Writes a compacted copy of source into destination, which opens with the same password.
+    static void compact(const QString& source, const QString& destination, const QString& connect = kConnect);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString path() const;
+    bool isOpen() const;
+    void close();
+
+    // A table name or a select statement of the dialect.
+    std::unique_ptr<Recordset> openRecordset(const QString& source, RecordsetType type = RecordsetType::Default);
+    // Runs a statement that changes data; returns the rows affected (also kept for recordsAffected()).
+    qint64 execute(const QString& sql);
+    qint64 recordsAffected() const;
+
+    // Table definitions, in creation order.
+    QStringList tableNames() const;
+    QList<TableDef> tableDefs() const;
+    TableDef tableDef(const QString& name) const;  // throws when there is no such table
+    bool hasTable(const QString& name) const;      // exact name
+    void createTable(const TableDef& table);
+    void appendField(const QString& table, const Field& field);
+    void createIndex(const QString& table, const Index& index);
+
+    // Work done between begin and commit is written at once; rollback forgets it.
+    void beginTrans();
+    void commitTrans();
+    void rollback();
+    bool inTransaction() const;
+
+    // Counts every change made through this connection (cached find results use it).
+    qint64 changeCounter() const;
+
+    struct Impl;
+    Impl* impl() const { return d.get(); }
+
+private:
+    Database();
+    std::shared_ptr<Impl> d;  // shared with the record sets, which outlive a close safely
+};
+
+// Commits on commit(), rolls back when it goes out of scope without one.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : m_db(db) { m_db.beginTrans(); }
+    ~Transaction() {
+        if (!m_done) try {
+                m_db.rollback();
+            } catch (...) {
+            }
+    }
+    void commit() {
+        m_db.commitTrans();
+        m_done = true;
+    }
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
+
+}  // namespace db

@@ -1,0 +1,522 @@
+#include "recordset.h"
+
+#include <QtEndian>
+#include <unordered_set>
+#include <vector>
+
+#include "dialect.h"
+#include "sqlite_impl.h"
+
+namespace db {
+
+namespace {
+Error noCurrentRow() { return Error(QStringLiteral("Não há registro atual.")); }
+Error readOnly() {
+    return Error(QStringLiteral("Não é possível atualizar: o conjunto de registros é somente leitura."));
+}
+QString quotedName(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+}  // namespace
+
+struct Recordset::Impl {
+    std::shared_ptr<Database::Impl> db;
+    sqlite3* h() const {
+        if (!db->handle) throw Error(QStringLiteral("O banco de dados está fechado."));
+        return db->handle;
+    }
+    QString source;
+    RecordsetType type = RecordsetType::Dynaset;
+    bool updatable = false;
+    QList<Field> fields;
+    QHash<QString, int> byName;  // lower-case name -> index
+
+    // Keyset: the row ids of `table`; otherwise the rows themselves, indexed by `ids`.
+    bool keyset = false;
+    QString table;
+    QString keysetSql;
+    bool distinctRow = false;
+    QString materializeSql;
+    std::shared_ptr<std::vector<qint64>> ids = std::make_shared<std::vector<qint64>>();
+    std::shared_ptr<std::vector<std::vector<QVariant>>> rows = std::make_shared<std::vector<std::vector<QVariant>>>();
+
+    qint64 pos = 0;
+    qint64 curId = -1;
+    bool afterDelete = false;
+    bool noMatch = false;
+    qint64 lastMod = -1;
+
+    mutable std::vector<QVariant> cache;
+    mutable qint64 cacheId = -1;
+    mutable qint64 cacheCounter = -1;
+    mutable std::unique_ptr<Stmt> readStmt;
+
+    enum class Mode { None, Edit, Add } mode = Mode::None;
+    std::vector<QVariant> buffer, stored;
+    std::vector<bool> dirty;
+
+    QString findCriteria;
+    qint64 findCounter = -1;
+    std::unordered_set<qint64> matches;
+    std::unique_ptr<Stmt> probe;
+    QHash<QString, std::shared_ptr<Stmt>> writes;  // prepared once per shape of change
+
+    Stmt& writeStmt(const QString& sql) {
+        auto it = writes.find(sql);
+        if (it == writes.end()) it = writes.insert(sql, std::make_shared<Stmt>(h(), sql));
+        (*it)->reset();
+        return **it;
+    }
+
+    qint64 size() const { return qint64(ids->size()); }
+    bool inRange() const { return pos >= 0 && pos < size(); }
+
+    void setPos(qint64 p) {
+        pos = p;
+        curId = inRange() ? (*ids)[size_t(pos)] : -1;
+        afterDelete = false;
+    }
+
+    // Another cursor over the same rows may have removed rows: find ours again.
+    void sync() {
+        if (curId < 0 || (inRange() && (*ids)[size_t(pos)] == curId)) return;
+        for (qint64 i = 0; i < size(); ++i)
+            if ((*ids)[size_t(i)] == curId) {
+                pos = i;
+                return;
+            }
+        pos = std::min(pos, size());
+        curId = -1;
+        afterDelete = true;
+    }
+
+    void requireCurrent() {
+        sync();
+        if (!inRange() || afterDelete) throw noCurrentRow();
+    }
+
+    void indexFields() {
+        byName.clear();
+        for (int i = 0; i < fields.size(); ++i) byName.insert(fields[i].name.toLower(), i);
+    }
+
+    void load() {
+        ids->clear();
+        rows->clear();
+        if (keyset) {
+            Stmt s(h(), keysetSql);
+            if (distinctRow) {
+                std::unordered_set<qint64> seen;
+                while (s.step()) {
+                    const qint64 id = sqlite3_column_int64(s.get(), 0);
+                    if (seen.insert(id).second) ids->push_back(id);
+                }
+            } else {
+                while (s.step()) ids->push_back(sqlite3_column_int64(s.get(), 0));
+            }
+        } else {
+            Stmt s(h(), materializeSql);
+            const int n = sqlite3_column_count(s.get());
+            fields.clear();
+            for (int c = 0; c < n; ++c) {
+                const char* decl = sqlite3_column_decltype(s.get(), c);
+                Field f = decl ? fieldFromDecl(QString::fromUtf8(sqlite3_column_name(s.get(), c)), QString::fromUtf8(decl))
+                               : Field{QString::fromUtf8(sqlite3_column_name(s.get(), c)), -1, 0, true};
+                fields << f;
+            }
+            while (s.step()) {
+                std::vector<QVariant> row(static_cast<size_t>(n));
+                for (int c = 0; c < n; ++c) {
+                    Field& f = fields[c];
+                    if (f.type < 0) {  // an expression: its type comes from its first value
+                        switch (sqlite3_column_type(s.get(), c)) {
+                            case SQLITE_INTEGER: f.type = Long, f.size = 4; break;
+                            case SQLITE_FLOAT: f.type = Double, f.size = 8; break;
+                            case SQLITE_TEXT: f.type = Text, f.size = 255; break;
+                            default: break;
+                        }
+                    }
+                    row[size_t(c)] = fromStorage(f.type < 0 ? Text : f.type, s.get(), c);
+                }
+                ids->push_back(qint64(rows->size()));
+                rows->push_back(std::move(row));
+            }
+            for (Field& f : fields)
+                if (f.type < 0) f.type = Text, f.size = 255;
+            indexFields();
+        }
+        cacheId = -1;
+        matches.clear();
+        findCounter = -1;
+        mode = Mode::None;
+        setPos(0);
+    }
+
+    const std::vector<QVariant>& currentRow() const {
+        const qint64 id = (*ids)[size_t(pos)];
+        if (!keyset) return (*rows)[size_t(id)];
+        const qint64 counter = db->changeCounter();
+        if (cacheId == id && cacheCounter == counter) return cache;
+        if (!readStmt) {
+            QStringList cols;
+            for (const Field& f : fields) cols << quotedName(f.name);
+            readStmt = std::make_unique<Stmt>(
+                h(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?1").arg(cols.join(QLatin1Char(',')), quotedName(table)));
+        }
+        readStmt->reset();
+        readStmt->bindInt(1, id);
+        if (!readStmt->step()) {
+            readStmt->reset();
+            throw Error(QStringLiteral("O registro foi excluído."));
+        }
+        cache.resize(size_t(fields.size()));
+        for (int c = 0; c < fields.size(); ++c) cache[size_t(c)] = fromStorage(fields[c].type, readStmt->get(), c);
+        readStmt->reset();
+        cacheId = id;
+        cacheCounter = counter;
+        return cache;
+    }
+
+    int column(const QString& name) const {
+        const auto it = byName.find(name.toLower());
+        if (it == byName.end()) throw Error(QStringLiteral("Item não encontrado nesta coleção: '%1'.").arg(name));
+        return *it;
+    }
+    void checkColumn(int index) const {
+        if (index < 0 || index >= fields.size())
+            throw Error(QStringLiteral("Item não encontrado nesta coleção: campo %1.").arg(index));
+    }
+
+    // Moves to the first row, from `start` towards `step`, that meets the criteria.
+    void find(const QString& criteria, qint64 start, int step) {
+        if (!keyset)
+            throw Error(QStringLiteral("Esta operação não é possível neste tipo de conjunto de registros."));
+        mode = Mode::None;
+        const QString where = dialect::translate(criteria);
+        const qint64 counter = db->changeCounter();
+        const bool cached = findCriteria == criteria && findCounter == counter;
+        if (!cached) {
+            matches.clear();
+            findCounter = -1;
+            probe = std::make_unique<Stmt>(h(), QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?1 AND (%2)")
+                                                           .arg(quotedName(table), where));
+        }
+        qint64 p = start;
+        // Near matches are found row by row; a longer search reads every matching id once.
+        for (int probes = 0; !cached && probes < 200 && p >= 0 && p < size(); ++probes, p += step) {
+            probe->reset();
+            probe->bindInt(1, (*ids)[size_t(p)]);
+            const bool hit = probe->step();
+            probe->reset();
+            if (hit) {
+                setPos(p);
+                noMatch = false;
+                return;
+            }
+        }
+        if (p >= 0 && p < size() && findCounter != counter) {
+            Stmt all(h(), QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(quotedName(table), where));
+            while (all.step()) matches.insert(sqlite3_column_int64(all.get(), 0));
+            findCriteria = criteria;
+            findCounter = counter;
+        }
+        for (; p >= 0 && p < size(); p += step) {
+            if (matches.count((*ids)[size_t(p)])) {
+                setPos(p);
+                noMatch = false;
+                return;
+            }
+        }
+        noMatch = true;
+    }
+
+    void write() {
+        if (mode == Mode::Add) {
+            QStringList cols, marks;
+            std::vector<QVariant> values;
+            for (int c = 0; c < fields.size(); ++c)
+                if (dirty[size_t(c)]) {
+                    cols << quotedName(fields[c].name);
+                    marks << QStringLiteral("?%1").arg(values.size() + 1);
+                    values.push_back(stored[size_t(c)]);
+                }
+            const QString sql = cols.isEmpty()
+                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
+                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(quotedName(table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            Stmt& s = writeStmt(sql);
+            for (size_t i = 0; i < values.size(); ++i) s.bind(int(i + 1), values[i]);
+            s.step();
+            s.reset();
+            const qint64 id = sqlite3_last_insert_rowid(h());
+            const bool wasAtEnd = pos >= size();
+            ids->push_back(id);  // a row added through a dynaset joins its end
+            if (wasAtEnd) pos = size();
+            lastMod = id;
+        } else {
+            QStringList sets;
+            std::vector<QVariant> values;
+            for (int c = 0; c < fields.size(); ++c)
+                if (dirty[size_t(c)]) {
+                    sets << QStringLiteral("%1=?%2").arg(quotedName(fields[c].name)).arg(values.size() + 1);
+                    values.push_back(stored[size_t(c)]);
+                }
+            if (!sets.isEmpty()) {
+                Stmt& s = writeStmt(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
+                                        .arg(quotedName(table), sets.join(QLatin1Char(',')))
+                                        .arg(values.size() + 1));
+                for (size_t i = 0; i < values.size(); ++i) s.bind(int(i + 1), values[i]);
+                s.bindInt(int(values.size() + 1), curId);
+                s.step();
+                s.reset();
+            }
+            lastMod = curId;
+        }
+        mode = Mode::None;
+        cacheId = -1;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<Recordset> Database::openRecordset(const QString& source, RecordsetType type) {
+    if (!d->handle) throw Error(QStringLiteral("O banco de dados está fechado."));
+    auto r = std::make_unique<Recordset::Impl>();
+    r->db = d;
+    r->source = source;
+    r->type = type == RecordsetType::Default ? RecordsetType::Dynaset : type;
+    if (dialect::isTableName(source)) {
+        const TableDef& t = d->def(source.trimmed());
+        r->keyset = true;
+        r->table = t.name;
+        r->fields = t.fields;
+        r->keysetSql = QStringLiteral("SELECT rowid FROM %1").arg(quotedName(t.name));
+    } else {
+        const dialect::SelectShape shape = dialect::analyse(source);
+        if (!shape.isSelect)
+            throw Error(QStringLiteral("Instrução SQL inválida: esperava-se 'SELECT' ou o nome de uma tabela."));
+        bool keyset = shape.rowsOfOneTable;
+        if (keyset) {
+            try {
+                const TableDef& t = d->def(shape.table);
+                r->table = t.name;
+                if (shape.columns.isEmpty()) {
+                    r->fields = t.fields;
+                } else {
+                    for (const QString& c : shape.columns) {
+                        int found = -1;
+                        for (int i = 0; i < t.fields.size(); ++i)
+                            if (t.fields[i].name.compare(c, Qt::CaseInsensitive) == 0) found = i;
+                        if (found < 0) {
+                            keyset = false;
+                            break;
+                        }
+                        r->fields << t.fields[found];
+                    }
+                }
+            } catch (const Error&) {
+                keyset = false;
+            }
+        }
+        r->keyset = keyset;
+        if (keyset) {
+            r->keysetSql = shape.keysetSql;
+            r->distinctRow = shape.distinctRow;
+        } else {
+            r->fields.clear();
+            r->materializeSql = dialect::translate(source);
+        }
+    }
+    r->updatable = r->keyset && r->type == RecordsetType::Dynaset;
+    r->indexFields();
+    r->load();
+    return std::unique_ptr<Recordset>(new Recordset(std::move(r)));
+}
+
+Recordset::Recordset(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Recordset::~Recordset() = default;
+
+RecordsetType Recordset::type() const { return d->type; }
+bool Recordset::updatable() const { return d->updatable; }
+QString Recordset::source() const { return d->source; }
+
+bool Recordset::bof() const { return d->size() == 0 || d->pos < 0; }
+bool Recordset::eof() const {
+    d->sync();
+    return d->size() == 0 || d->pos >= d->size();
+}
+
+void Recordset::moveFirst() {
+    d->mode = Impl::Mode::None;
+    if (d->size() == 0) throw noCurrentRow();
+    d->setPos(0);
+}
+void Recordset::moveLast() {
+    d->mode = Impl::Mode::None;
+    if (d->size() == 0) throw noCurrentRow();
+    d->setPos(d->size() - 1);
+}
+void Recordset::moveNext() {
+    d->mode = Impl::Mode::None;
+    d->sync();
+    if (d->afterDelete) {
+        d->setPos(std::min(d->pos, d->size()));
+        return;
+    }
+    if (d->size() == 0 || d->pos >= d->size()) throw noCurrentRow();
+    d->setPos(d->pos + 1);
+}
+void Recordset::movePrevious() {
+    d->mode = Impl::Mode::None;
+    d->sync();
+    if (d->afterDelete) {
+        d->setPos(d->pos - 1);
+        return;
+    }
+    if (d->size() == 0 || d->pos < 0) throw noCurrentRow();
+    d->setPos(d->pos - 1);
+}
+
+void Recordset::findFirst(const QString& c) { d->find(c, 0, 1); }
+void Recordset::findLast(const QString& c) { d->find(c, d->size() - 1, -1); }
+void Recordset::findNext(const QString& c) {
+    d->sync();
+    d->find(c, d->afterDelete ? d->pos : std::max<qint64>(0, d->pos + 1), 1);
+}
+void Recordset::findPrevious(const QString& c) {
+    d->sync();
+    d->find(c, std::min(d->pos, d->size()) - 1, -1);
+}
+bool Recordset::noMatch() const { return d->noMatch; }
+
+int Recordset::absolutePosition() const {
+    d->sync();
+    return d->inRange() && !d->afterDelete ? int(d->pos) : -1;
+}
+void Recordset::setAbsolutePosition(int position) {
+    if (position < 0 || position >= d->size()) throw Error(QStringLiteral("Posição de registro inválida."));
+    d->mode = Impl::Mode::None;
+    d->setPos(position);
+}
+int Recordset::recordCount() const { return int(d->size()); }
+
+static QByteArray encodeId(qint64 id) {
+    QByteArray b(8, Qt::Uninitialized);
+    qToLittleEndian(id, b.data());
+    return b;
+}
+
+QByteArray Recordset::bookmark() const {
+    d->requireCurrent();
+    return encodeId((*d->ids)[size_t(d->pos)]);
+}
+void Recordset::setBookmark(const QByteArray& bookmark) {
+    if (bookmark.size() != 8) throw Error(QStringLiteral("Indicador inválido."));
+    const qint64 id = qFromLittleEndian<qint64>(bookmark.constData());
+    for (qint64 i = 0; i < d->size(); ++i)
+        if ((*d->ids)[size_t(i)] == id) {
+            d->mode = Impl::Mode::None;
+            d->setPos(i);
+            return;
+        }
+    throw Error(QStringLiteral("Indicador inválido."));
+}
+QByteArray Recordset::lastModified() const {
+    if (d->lastMod < 0) throw Error(QStringLiteral("Nenhum registro foi adicionado ou alterado."));
+    return encodeId(d->lastMod);
+}
+
+std::unique_ptr<Recordset> Recordset::clone() const {
+    auto c = std::make_unique<Impl>();
+    c->db = d->db;
+    c->source = d->source;
+    c->type = d->type;
+    c->updatable = d->updatable;
+    c->fields = d->fields;
+    c->byName = d->byName;
+    c->keyset = d->keyset;
+    c->table = d->table;
+    c->keysetSql = d->keysetSql;
+    c->distinctRow = d->distinctRow;
+    c->materializeSql = d->materializeSql;
+    c->ids = d->ids;
+    c->rows = d->rows;
+    c->setPos(-1);  // a clone starts with no current row
+    return std::unique_ptr<Recordset>(new Recordset(std::move(c)));
+}
+
+void Recordset::addNew() {
+    if (!d->updatable) throw readOnly();
+    d->mode = Impl::Mode::Add;
+    d->buffer.assign(size_t(d->fields.size()), QVariant());
+    d->stored.assign(size_t(d->fields.size()), QVariant());
+    d->dirty.assign(size_t(d->fields.size()), false);
+}
+void Recordset::edit() {
+    if (!d->updatable) throw readOnly();
+    d->requireCurrent();
+    d->buffer = d->currentRow();
+    d->stored.assign(size_t(d->fields.size()), QVariant());
+    d->dirty.assign(size_t(d->fields.size()), false);
+    d->mode = Impl::Mode::Edit;
+}
+void Recordset::update() {
+    if (d->mode == Impl::Mode::None) throw Error(QStringLiteral("Atualização sem AddNew ou Edit."));
+    if (d->mode == Impl::Mode::Edit) d->requireCurrent();
+    d->write();
+}
+void Recordset::cancelUpdate() { d->mode = Impl::Mode::None; }
+bool Recordset::editing() const { return d->mode != Impl::Mode::None; }
+
+void Recordset::remove() {
+    if (!d->updatable) throw readOnly();
+    d->mode = Impl::Mode::None;
+    d->requireCurrent();
+    Stmt s(d->h(), QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(quotedName(d->table)));
+    s.bindInt(1, d->curId);
+    s.step();
+    d->ids->erase(d->ids->begin() + d->pos);
+    d->curId = -1;
+    d->afterDelete = true;
+    d->cacheId = -1;
+}
+
+void Recordset::requery() { d->load(); }
+
+int Recordset::fieldCount() const { return int(d->fields.size()); }
+Field Recordset::field(int index) const {
+    d->checkColumn(index);
+    return d->fields[index];
+}
+int Recordset::fieldIndex(const QString& name) const {
+    const auto it = d->byName.find(name.toLower());
+    return it == d->byName.end() ? -1 : *it;
+}
+
+QVariant Recordset::value(int index) const {
+    d->checkColumn(index);
+    if (d->mode != Impl::Mode::None) return d->buffer[size_t(index)];
+    d->requireCurrent();
+    return d->currentRow()[size_t(index)];
+}
+QVariant Recordset::value(const QString& name) const { return value(d->column(name)); }
+
+void Recordset::setValue(int index, const QVariant& value) {
+    d->checkColumn(index);
+    if (d->mode == Impl::Mode::None) throw Error(QStringLiteral("Atualização sem AddNew ou Edit."));
+    d->stored[size_t(index)] = toStorage(d->fields[index], value);
+    d->buffer[size_t(index)] = value;
+    d->dirty[size_t(index)] = true;
+}
+void Recordset::setValue(const QString& name, const QVariant& value) { setValue(d->column(name), value); }
+
+void Recordset::close() {
+    d->readStmt.reset();
+    d->probe.reset();
+    d->writes.clear();
+    d->ids = std::make_shared<std::vector<qint64>>();
+    d->rows = std::make_shared<std::vector<std::vector<QVariant>>>();
+    d->pos = 0;
+}
+
+}  // namespace db

@@ -1,0 +1,74 @@
+#pragma once
+// Private to db/: the SQLite side of the engine.
+#define SQLITE_HAS_CODEC 1
+#define SQLITE_ENABLE_COLUMN_METADATA 1
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include "engine.h"
+
+namespace db {
+
+// A prepared statement that finalizes itself.
+class Stmt {
+public:
+    Stmt() = default;
+    Stmt(sqlite3* db, const QString& sql);
+    ~Stmt() { sqlite3_finalize(m_stmt); }
+    Stmt(Stmt&& o) noexcept : m_stmt(o.m_stmt), m_db(o.m_db) { o.m_stmt = nullptr; }
+    Stmt& operator=(Stmt&& o) noexcept {
+        std::swap(m_stmt, o.m_stmt);
+        std::swap(m_db, o.m_db);
+        return *this;
+    }
+    sqlite3_stmt* get() const { return m_stmt; }
+    // SQLITE_ROW -> true, SQLITE_DONE -> false, anything else throws.
+    bool step();
+    void reset() {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    void bind(int i, const QVariant& v);  // QVariant as prepared by toStorage()
+    void bindInt(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
+    QString text(int col) const;
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    sqlite3* m_db = nullptr;
+};
+
+// A description of the last failure of the connection, in Portuguese.
+[[noreturn]] void fail(sqlite3* db, int rc, const QString& context = QString());
+
+// A value as the field of that type keeps it, checked: text length, integer range, type.
+// Returns null, qint64, double or QString (dates as their stored text).
+QVariant toStorage(const Field& field, const QVariant& value);
+// A stored value as the program reads it.
+QVariant fromStorage(int type, sqlite3_stmt* stmt, int col);
+
+// Field metadata from a declared column type ("TEXT(60)", "SMALLINT", ...).
+Field fieldFromDecl(const QString& name, const QString& decl);
+QString declOf(const Field& field);
+
+struct Database::Impl {
+    sqlite3* handle = nullptr;
+    QString path;
+    qint64 affected = 0;
+    qint64 ddlChanges = 0;
+    mutable QHash<QString, TableDef> defs;  // by lower-case name
+    mutable QStringList names;              // creation order; empty = not read yet
+
+    void exec(const QString& sql);  // plain SQLite, no translation
+    const TableDef& def(const QString& table) const;
+    void schemaChanged() {
+        defs.clear();
+        names.clear();
+        ++ddlChanges;
+    }
+    qint64 changeCounter() const { return (handle ? qint64(sqlite3_total_changes(handle)) : 0) + ddlChanges; }
+};
+
+}  // namespace db
