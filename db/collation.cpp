@@ -78,7 +78,9 @@ inline char32_t secondaryOf(char32_t c) {
     return c < 0x10000 ? weights().secondary[c] : QChar::toCaseFolded(c);
 }
 
-inline char32_t foldOf(char32_t c) { return secondaryOf(c); }
+inline char32_t foldOf(char32_t c) {
+    return secondaryOf(c);
+}
 
 std::u32string folded(std::string_view s) {
     std::u32string out;
@@ -184,8 +186,8 @@ int compare(std::string_view a, std::string_view b) {
 }
 
 bool like(std::string_view pattern, std::string_view value) {
-    if (pattern.size() >= 2 && pattern.front() == '*' && pattern.back() == '*' && isAscii(pattern) &&
-        isAscii(value)) {
+    if (pattern.size() >= 2 && pattern.front() == '*' && pattern.back() == '*' &&
+        isAscii(pattern) && isAscii(value)) {
         std::string_view mid = pattern.substr(1, pattern.size() - 2);
         if (mid.find_first_of("*?#[") == std::string_view::npos) return asciiContains(value, mid);
     }

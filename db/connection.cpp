@@ -7,9 +7,12 @@
 namespace db {
 
 namespace {
-QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString textOf(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
 
-QList<ChooserItem> choices(Database& db, const QString& sql, const char* textField, const char* dataField) {
+QList<ChooserItem> choices(Database& db, const QString& sql, const char* textField,
+                           const char* dataField) {
     QList<ChooserItem> out;
     auto rs = db.openRecordset(sql, RecordsetType::Snapshot);
     for (; !rs->eof(); rs->moveNext()) {
@@ -23,8 +26,10 @@ QList<ChooserItem> choices(Database& db, const QString& sql, const char* textFie
 // The derived columns of one person: the folded name and the e-mail's domain.
 void fillDerived(Recordset& rs) {
     rs.edit();
-    rs.setValue(QStringLiteral("nome_sem_acento"), text_rules::Remove_Acentos(textOf(rs.value(QStringLiteral("nome")))));
-    rs.setValue(QStringLiteral("dominio"), text_rules::Dominio_Email(textOf(rs.value(QStringLiteral("email")))));
+    rs.setValue(QStringLiteral("nome_sem_acento"),
+                text_rules::Remove_Acentos(textOf(rs.value(QStringLiteral("nome")))));
+    rs.setValue(QStringLiteral("dominio"),
+                text_rules::Dominio_Email(textOf(rs.value(QStringLiteral("email")))));
     rs.update();
 }
 }  // namespace
@@ -52,18 +57,21 @@ DbParameters loadParameters(Database& db) {
 }
 
 QList<ChooserItem> groupChoices(Database& db) {
-    return choices(db, QStringLiteral("select * from grupos where situacao <> 'd' order by nome "), "nome", "numero");
+    return choices(db, QStringLiteral("select * from grupos where situacao <> 'd' order by nome "),
+                   "nome", "numero");
 }
 QList<ChooserItem> streetTypeChoices(Database& db) {
     return choices(db, QStringLiteral("select * from LOGRADOUROS"), "nome", "numero");
 }
 QList<ChooserItem> occurrenceTypeChoices(Database& db) {
-    return choices(db, QStringLiteral("select * from TIPO_OCORRENCIA where situacao <> 'd'"), "descricao_tipo",
-                   "numero_tipo");
+    return choices(db, QStringLiteral("select * from TIPO_OCORRENCIA where situacao <> 'd'"),
+                   "descricao_tipo", "numero_tipo");
 }
 
 Connection::Connection(Feedback& feedback) : m_feedback(feedback) {}
-Connection::~Connection() { resetState(); }
+Connection::~Connection() {
+    resetState();
+}
 
 void Connection::resetState() {
     m_main.reset();
@@ -94,11 +102,12 @@ bool Connection::Abre_Banco(const QString& path) {
         Atualiza_Banco();
         m_main = m_db->openRecordset(QStringLiteral("clientes"), RecordsetType::Dynaset);
         if (onLoaded) onLoaded();
-        auto count = m_db->openRecordset(QStringLiteral("select count(*) from clientes"), RecordsetType::Snapshot);
+        auto count = m_db->openRecordset(QStringLiteral("select count(*) from clientes"),
+                                         RecordsetType::Snapshot);
         m_personCount = count->eof() ? 0 : count->value(0).toInt();
         m_occurrences = m_db->openRecordset(
-            QStringLiteral("select * from OCORRENCIAS where numero_cliente=") + QStringLiteral("-999") +
-                QStringLiteral(" order by numero_ocorrencia"),
+            QStringLiteral("select * from OCORRENCIAS where numero_cliente=") +
+                QStringLiteral("-999") + QStringLiteral(" order by numero_ocorrencia"),
             RecordsetType::Dynaset);
         m_open = true;
         nameListStale = true;
@@ -134,7 +143,8 @@ void Connection::Atualiza_Banco() {
         }
         {
             Transaction tx(*m_db);
-            auto rs = m_db->openRecordset(QStringLiteral("select * from CLIENTES"), RecordsetType::Dynaset);
+            auto rs = m_db->openRecordset(QStringLiteral("select * from CLIENTES"),
+                                          RecordsetType::Dynaset);
             for (; !rs->eof(); rs->moveNext()) fillDerived(*rs);
             tx.commit();
         }
@@ -151,7 +161,8 @@ void Connection::Corrige_Dados() {
     m_feedback.busy(true);
     try {
         Transaction tx(*m_db);
-        auto rs = m_db->openRecordset(QStringLiteral("select * from CLIENTES"), RecordsetType::Dynaset);
+        auto rs =
+            m_db->openRecordset(QStringLiteral("select * from CLIENTES"), RecordsetType::Dynaset);
         for (; !rs->eof(); rs->moveNext()) {
             if (textOf(rs->value(QStringLiteral("dominio"))).isEmpty() ||
                 textOf(rs->value(QStringLiteral("nome_sem_acento"))).isEmpty())

@@ -36,7 +36,7 @@ QList<ChooserItem> streetTypeChoices(Database& db);      // every street type, s
 QList<ChooserItem> occurrenceTypeChoices(Database& db);  // in use, stored order
 
 class Connection {
-public:
+  public:
     explicit Connection(Feedback& feedback);
     ~Connection();
 
@@ -65,7 +65,7 @@ public:
     void raisePersonCount(int seen) { m_personCount = std::max(m_personCount, seen); }
     bool nameListStale = false;
 
-private:
+  private:
     void resetState();
 
     Feedback& m_feedback;

@@ -22,7 +22,10 @@ QString sqlText(const QString& text) {
 
 QString sqlDate(const QDateTime& value) {
     const QDate d = value.date();
-    QString s = QStringLiteral("#%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year(), 4, 10, QLatin1Char('0'));
+    QString s = QStringLiteral("#%1/%2/%3")
+                    .arg(d.month())
+                    .arg(d.day())
+                    .arg(d.year(), 4, 10, QLatin1Char('0'));
     const QTime t = value.time();
     if (t != QTime(0, 0)) s += QLatin1Char(' ') + t.toString(QStringLiteral("H:mm:ss"));
     return s + QLatin1Char('#');
@@ -38,8 +41,12 @@ struct Token {
     QString text;  // for String: the unquoted content; for Date: the stored form
 };
 
-bool isWordStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool isWordStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_');
+}
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
 
 std::vector<Token> tokenize(const QString& s) {
     std::vector<Token> out;
@@ -70,7 +77,8 @@ std::vector<Token> tokenize(const QString& s) {
                 content += s.at(j++);
             }
             if (!closed)
-                throw Error(QStringLiteral("Erro de sintaxe: texto sem aspas de fechamento na instrução SQL."));
+                throw Error(QStringLiteral(
+                    "Erro de sintaxe: texto sem aspas de fechamento na instrução SQL."));
             out.push_back({Kind::String, content});
             i = j;
         } else if (c == QLatin1Char('#')) {
@@ -79,12 +87,15 @@ std::vector<Token> tokenize(const QString& s) {
             const QString inner = s.mid(i + 1, close - i - 1);
             auto d = parseJetDate(inner);
             if (!d)
-                throw Error(QStringLiteral("Erro de sintaxe na data da instrução SQL: #%1#.").arg(inner));
+                throw Error(
+                    QStringLiteral("Erro de sintaxe na data da instrução SQL: #%1#.").arg(inner));
             out.push_back({Kind::Date, storedDate(*d)});
             i = close + 1;
         } else if (c == QLatin1Char('[')) {
             const qsizetype close = s.indexOf(QLatin1Char(']'), i + 1);
-            if (close < 0) throw Error(QStringLiteral("Erro de sintaxe: nome entre colchetes sem fechamento."));
+            if (close < 0)
+                throw Error(
+                    QStringLiteral("Erro de sintaxe: nome entre colchetes sem fechamento."));
             out.push_back({Kind::Ident, s.mid(i + 1, close - i - 1)});
             i = close + 1;
         } else if (isWordStart(c)) {
@@ -95,8 +106,10 @@ std::vector<Token> tokenize(const QString& s) {
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())) {
             qsizetype j = i;
             while (j < n && (s.at(j).isDigit() || s.at(j) == QLatin1Char('.'))) ++j;
-            if (j < n && (s.at(j) == QLatin1Char('e') || s.at(j) == QLatin1Char('E')) && j + 1 < n &&
-                (s.at(j + 1).isDigit() || s.at(j + 1) == QLatin1Char('-') || s.at(j + 1) == QLatin1Char('+'))) {
+            if (j < n && (s.at(j) == QLatin1Char('e') || s.at(j) == QLatin1Char('E')) &&
+                j + 1 < n &&
+                (s.at(j + 1).isDigit() || s.at(j + 1) == QLatin1Char('-') ||
+                 s.at(j + 1) == QLatin1Char('+'))) {
                 j += 2;
                 while (j < n && s.at(j).isDigit()) ++j;
             }
@@ -112,8 +125,9 @@ std::vector<Token> tokenize(const QString& s) {
             out.push_back({Kind::Comma, QStringLiteral(",")});
             ++i;
         } else {
-            static const QStringList two = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
-                                            QStringLiteral("!="), QStringLiteral("||")};
+            static const QStringList two = {QStringLiteral("<="), QStringLiteral(">="),
+                                            QStringLiteral("<>"), QStringLiteral("!="),
+                                            QStringLiteral("||")};
             const QString pair = s.mid(i, 2);
             if (two.contains(pair)) {
                 out.push_back({Kind::Op, pair});
@@ -133,8 +147,9 @@ bool is(const Token& t, const char* word) {
 
 bool isComparison(const Token& t) {
     if (t.kind != Kind::Op) return false;
-    return t.text == QLatin1String("=") || t.text == QLatin1String("<>") || t.text == QLatin1String("<") ||
-           t.text == QLatin1String(">") || t.text == QLatin1String("<=") || t.text == QLatin1String(">=") ||
+    return t.text == QLatin1String("=") || t.text == QLatin1String("<>") ||
+           t.text == QLatin1String("<") || t.text == QLatin1String(">") ||
+           t.text == QLatin1String("<=") || t.text == QLatin1String(">=") ||
            t.text == QLatin1String("!=");
 }
 
@@ -154,14 +169,16 @@ qsizetype prevSolid(const std::vector<Token>& t, qsizetype i) {
 QString functionName(const QString& word, bool emptyArgs) {
     const QString w = word.toLower();
     static const QHash<QString, QString> map = {
-        {"left", "jet_left"},   {"left$", "jet_left"},   {"right", "jet_right"}, {"right$", "jet_right"},
-        {"mid", "jet_mid"},     {"mid$", "jet_mid"},     {"len", "jet_len"},     {"lcase", "jet_lcase"},
-        {"lcase$", "jet_lcase"}, {"ucase", "jet_ucase"}, {"ucase$", "jet_ucase"}, {"trim$", "trim"},
-        {"ltrim$", "ltrim"},    {"rtrim$", "rtrim"},     {"month", "jet_month"}, {"day", "jet_day"},
-        {"year", "jet_year"},   {"hour", "jet_hour"},    {"minute", "jet_minute"}, {"second", "jet_second"},
-        {"weekday", "jet_weekday"}, {"now", "jet_now"},  {"iif", "jet_iif"},     {"nz", "ifnull"},
-        {"instr", "jet_instr"}, {"str", "jet_str"},      {"str$", "jet_str"},    {"cstr", "jet_str"},
-        {"clng", "jet_clng"},   {"cint", "jet_clng"},
+        {"left", "jet_left"},     {"left$", "jet_left"},    {"right", "jet_right"},
+        {"right$", "jet_right"},  {"mid", "jet_mid"},       {"mid$", "jet_mid"},
+        {"len", "jet_len"},       {"lcase", "jet_lcase"},   {"lcase$", "jet_lcase"},
+        {"ucase", "jet_ucase"},   {"ucase$", "jet_ucase"},  {"trim$", "trim"},
+        {"ltrim$", "ltrim"},      {"rtrim$", "rtrim"},      {"month", "jet_month"},
+        {"day", "jet_day"},       {"year", "jet_year"},     {"hour", "jet_hour"},
+        {"minute", "jet_minute"}, {"second", "jet_second"}, {"weekday", "jet_weekday"},
+        {"now", "jet_now"},       {"iif", "jet_iif"},       {"nz", "ifnull"},
+        {"instr", "jet_instr"},   {"str", "jet_str"},       {"str$", "jet_str"},
+        {"cstr", "jet_str"},      {"clng", "jet_clng"},     {"cint", "jet_clng"},
     };
     if (emptyArgs && w == QLatin1String("date")) return QStringLiteral("jet_date");
     if (emptyArgs && w == QLatin1String("time")) return QStringLiteral("jet_time");
@@ -188,9 +205,12 @@ bool transform(std::vector<Token>& t, bool keepDistinctRow) {
                 if (is(tok, "DELETE")) {
                     // "delete * from" and "delete T.* from": SQLite names no columns here.
                     qsizetype a = nextSolid(t, i);
-                    if (a > 0 && t[size_t(a)].kind == Kind::Op && t[size_t(a)].text == QLatin1String("*")) {
+                    if (a > 0 && t[size_t(a)].kind == Kind::Op &&
+                        t[size_t(a)].text == QLatin1String("*")) {
                         t[size_t(a)] = {Kind::Space, QString()};
-                    } else if (a > 0 && (t[size_t(a)].kind == Kind::Word || t[size_t(a)].kind == Kind::Ident) &&
+                    } else if (a > 0 &&
+                               (t[size_t(a)].kind == Kind::Word ||
+                                t[size_t(a)].kind == Kind::Ident) &&
                                !is(t[size_t(a)], "FROM")) {
                         qsizetype b = nextSolid(t, a), c = b > 0 ? nextSolid(t, b) : -1;
                         if (c > 0 && t[size_t(b)].text == QLatin1String(".") &&
@@ -242,7 +262,8 @@ QString render(const std::vector<Token>& t, qsizetype from = 0, qsizetype to = -
                 // A text compared with a literal follows the registry's text rules even when the
                 // other side is an expression (Jet compares every text the same way).
                 const qsizetype p = prevSolid(t, i), n = nextSolid(t, i);
-                if ((p >= 0 && isComparison(t[size_t(p)])) || (n >= 0 && isComparison(t[size_t(n)])))
+                if ((p >= 0 && isComparison(t[size_t(p)])) ||
+                    (n >= 0 && isComparison(t[size_t(n)])))
                     out += QStringLiteral(" COLLATE ") + QLatin1String(text::kCollation);
                 break;
             }
@@ -250,7 +271,8 @@ QString render(const std::vector<Token>& t, qsizetype from = 0, qsizetype to = -
                 out += QLatin1Char('\'') + tok.text + QLatin1Char('\'');
                 break;
             case Kind::Ident:
-                out += QLatin1Char('"') + QString(tok.text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                out += QLatin1Char('"') +
+                       QString(tok.text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                        QLatin1Char('"');
                 break;
             default:
@@ -264,7 +286,8 @@ QString render(const std::vector<Token>& t, qsizetype from = 0, qsizetype to = -
 
 QString storedDate(const QDateTime& value) {
     const QTime t = value.time();
-    if (t == QTime(0, 0) || !t.isValid()) return value.date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (t == QTime(0, 0) || !t.isValid())
+        return value.date().toString(QStringLiteral("yyyy-MM-dd"));
     return value.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
            t.toString(QStringLiteral("HH:mm:ss"));
 }
@@ -346,7 +369,8 @@ SelectShape analyse(const QString& jetSql) {
     auto top = [&](size_t k, const char* w) { return depth[k] == 0 && is(t[size_t(solid[k])], w); };
 
     size_t k = 1;
-    if (k < solid.size() && (is(t[size_t(solid[k])], "DISTINCT") || is(t[size_t(solid[k])], "TOP"))) return shape;
+    if (k < solid.size() && (is(t[size_t(solid[k])], "DISTINCT") || is(t[size_t(solid[k])], "TOP")))
+        return shape;
     if (k < solid.size() && is(t[size_t(solid[k])], "ALL")) ++k;
     const size_t listStart = k;
     size_t from = 0;
@@ -363,7 +387,8 @@ SelectShape analyse(const QString& jetSql) {
         if (top(j, "WHERE") && where == 0) where = j;
         if (top(j, "ORDER") && order == 0) order = j;
         if (where == 0 && order == 0 &&
-            (is(t[size_t(solid[j])], "JOIN") || (depth[j] == 0 && t[size_t(solid[j])].kind == Kind::Comma)))
+            (is(t[size_t(solid[j])], "JOIN") ||
+             (depth[j] == 0 && t[size_t(solid[j])].kind == Kind::Comma)))
             join = true;
     }
 
@@ -376,11 +401,13 @@ SelectShape analyse(const QString& jetSql) {
     shape.table = tableTok.text;
     shape.tableRef = tableTok.text;
     if (j + 1 < solid.size()) {
-        static const char* notAlias[] = {"INNER", "LEFT", "RIGHT", "JOIN", "WHERE", "ORDER", "GROUP", "HAVING",
-                                         "ON", "UNION", "CROSS", "OUTER", "NATURAL"};
+        static const char* notAlias[] = {"INNER", "LEFT",  "RIGHT",  "JOIN", "WHERE",
+                                         "ORDER", "GROUP", "HAVING", "ON",   "UNION",
+                                         "CROSS", "OUTER", "NATURAL"};
         size_t a = j + 1;
         if (is(t[size_t(solid[a])], "AS")) ++a;
-        if (a < solid.size() && (t[size_t(solid[a])].kind == Kind::Word || t[size_t(solid[a])].kind == Kind::Ident)) {
+        if (a < solid.size() &&
+            (t[size_t(solid[a])].kind == Kind::Word || t[size_t(solid[a])].kind == Kind::Ident)) {
             bool keyword = false;
             for (const char* w : notAlias) keyword = keyword || is(t[size_t(solid[a])], w);
             if (!keyword) shape.tableRef = t[size_t(solid[a])].text;
@@ -403,8 +430,10 @@ SelectShape analyse(const QString& jetSql) {
         auto kind = [&](size_t n) { return t[size_t(solid[item[n]])].kind; };
         if (item.size() == 1 && kind(0) == Kind::Op && text(0) == QLatin1String("*")) {
             ok = ok && !join && items.size() == 1;
-        } else if (item.size() == 3 && text(1) == QLatin1String(".") && text(2) == QLatin1String("*")) {
-            ok = ok && text(0).compare(shape.tableRef, Qt::CaseInsensitive) == 0 && items.size() == 1;
+        } else if (item.size() == 3 && text(1) == QLatin1String(".") &&
+                   text(2) == QLatin1String("*")) {
+            ok = ok && text(0).compare(shape.tableRef, Qt::CaseInsensitive) == 0 &&
+                 items.size() == 1;
         } else if (item.size() == 1 && (kind(0) == Kind::Word || kind(0) == Kind::Ident)) {
             shape.columns << text(0);
         } else if (item.size() == 3 && text(1) == QLatin1String(".") &&
@@ -446,7 +475,8 @@ SelectShape analyse(const QString& jetSql) {
     const QString ref = tableTok.kind == Kind::Ident || shape.tableRef != shape.table
                             ? QLatin1Char('"') + shape.tableRef + QLatin1Char('"')
                             : shape.tableRef;
-    shape.keysetSql = QStringLiteral("SELECT ") + ref + QStringLiteral(".rowid ") + render(t, solid[from]);
+    shape.keysetSql =
+        QStringLiteral("SELECT ") + ref + QStringLiteral(".rowid ") + render(t, solid[from]);
     return shape;
 }
 

@@ -61,17 +61,23 @@ QString constraintMessage(const QString& name) {
     const qsizetype cut = name.indexOf(QLatin1Char('_'));
     const QString kind = name.left(cut), field = name.mid(cut + 1);
     if (kind == QLatin1String("tam"))
-        return QStringLiteral("O campo '%1' é pequeno demais para aceitar a quantidade de dados que você "
-                              "tentou adicionar.").arg(field);
+        return QStringLiteral(
+                   "O campo '%1' é pequeno demais para aceitar a quantidade de dados que você "
+                   "tentou adicionar.")
+            .arg(field);
     if (kind == QLatin1String("int"))
-        return QStringLiteral("Estouro: o campo '%1' aceita só números inteiros de -32768 a 32767.").arg(field);
+        return QStringLiteral("Estouro: o campo '%1' aceita só números inteiros de -32768 a 32767.")
+            .arg(field);
     if (kind == QLatin1String("lng"))
-        return QStringLiteral("Estouro: o campo '%1' aceita só números inteiros de -2147483648 a 2147483647.")
+        return QStringLiteral(
+                   "Estouro: o campo '%1' aceita só números inteiros de -2147483648 a 2147483647.")
             .arg(field);
     if (kind == QLatin1String("num"))
-        return QStringLiteral("Tipos de dados incompatíveis: o campo '%1' aceita só números.").arg(field);
+        return QStringLiteral("Tipos de dados incompatíveis: o campo '%1' aceita só números.")
+            .arg(field);
     if (kind == QLatin1String("dat"))
-        return QStringLiteral("Tipos de dados incompatíveis: o campo '%1' aceita só datas.").arg(field);
+        return QStringLiteral("Tipos de dados incompatíveis: o campo '%1' aceita só datas.")
+            .arg(field);
     return QStringLiteral("Valor não aceito pelo campo '%1'.").arg(field);
 }
 
@@ -85,29 +91,37 @@ void fail(sqlite3* db, int rc, const QString& context) {
     if (const auto m = check.match(msg); m.hasMatch()) {
         text = constraintMessage(m.captured(1));
     } else if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
-        text = QStringLiteral("O banco de dados está bloqueado: outro usuário ou programa o está usando.");
+        text = QStringLiteral(
+            "O banco de dados está bloqueado: outro usuário ou programa o está usando.");
     } else if (primary == SQLITE_NOTADB) {
-        text = QStringLiteral("Senha incorreta, ou o arquivo não é um banco de dados, ou está danificado.");
+        text = QStringLiteral(
+            "Senha incorreta, ou o arquivo não é um banco de dados, ou está danificado.");
     } else if (primary == SQLITE_CORRUPT) {
-        text = QStringLiteral("O banco de dados está danificado (%1). Use \"Reparar Banco de Dados\".").arg(msg);
+        text =
+            QStringLiteral("O banco de dados está danificado (%1). Use \"Reparar Banco de Dados\".")
+                .arg(msg);
     } else if (primary == SQLITE_READONLY) {
-        text = QStringLiteral("Não é possível gravar: o banco de dados ou o arquivo é somente leitura.");
+        text = QStringLiteral(
+            "Não é possível gravar: o banco de dados ou o arquivo é somente leitura.");
     } else if (primary == SQLITE_FULL) {
         text = QStringLiteral("Não há espaço no disco para gravar no banco de dados.");
     } else if (primary == SQLITE_CANTOPEN) {
         text = QStringLiteral("Não foi possível abrir o arquivo do banco de dados.");
     } else if (primary == SQLITE_IOERR) {
-        text = QStringLiteral("Erro de leitura ou gravação no arquivo do banco de dados (%1).").arg(msg);
+        text = QStringLiteral("Erro de leitura ou gravação no arquivo do banco de dados (%1).")
+                   .arg(msg);
     } else if (msg.startsWith(QLatin1String("no such table: "))) {
         text = QStringLiteral("Não foi encontrada a tabela ou consulta '%1'.").arg(msg.mid(15));
     } else if (msg.startsWith(QLatin1String("no such column: "))) {
         text = QStringLiteral("Campo desconhecido: '%1'.").arg(msg.mid(16));
     } else if (msg.startsWith(QLatin1String("no such function: "))) {
         text = QStringLiteral("Função indefinida na expressão: '%1'.").arg(msg.mid(18));
-    } else if (msg.contains(QLatin1String("syntax error")) || msg.startsWith(QLatin1String("near "))) {
+    } else if (msg.contains(QLatin1String("syntax error")) ||
+               msg.startsWith(QLatin1String("near "))) {
         text = QStringLiteral("Erro de sintaxe na instrução SQL (%1).").arg(msg);
     } else if (msg.startsWith(QLatin1String("ambiguous column name: "))) {
-        text = QStringLiteral("O campo '%1' pode se referir a mais de uma tabela.").arg(msg.mid(23));
+        text =
+            QStringLiteral("O campo '%1' pode se referir a mais de uma tabela.").arg(msg.mid(23));
     } else {
         text = msg.isEmpty() ? QStringLiteral("Erro do banco de dados (código %1).").arg(rc) : msg;
     }
@@ -122,13 +136,15 @@ Field fieldFromDecl(const QString& name, const QString& decl) {
     Field f;
     f.name = name;
     const QString d = decl.trimmed().toUpper();
-    static const QRegularExpression text(QStringLiteral(R"(^(?:TEXT|VARCHAR|CHAR)\s*\(\s*(\d+)\s*\))"));
+    static const QRegularExpression text(
+        QStringLiteral(R"(^(?:TEXT|VARCHAR|CHAR)\s*\(\s*(\d+)\s*\))"));
     if (const auto m = text.match(d); m.hasMatch()) {
         f.type = Text;
         f.size = m.captured(1).toInt();
     } else if (d == QLatin1String("SMALLINT")) {
         f.type = Integer, f.size = 2;
-    } else if (d == QLatin1String("INTEGER") || d == QLatin1String("INT") || d == QLatin1String("LONG")) {
+    } else if (d == QLatin1String("INTEGER") || d == QLatin1String("INT") ||
+               d == QLatin1String("LONG")) {
         f.type = Long, f.size = 4;
     } else if (d == QLatin1String("REAL") || d == QLatin1String("SINGLE")) {
         f.type = Single, f.size = 4;
@@ -146,20 +162,28 @@ Field fieldFromDecl(const QString& name, const QString& decl) {
 
 QString declOf(const Field& f) {
     switch (f.type) {
-        case Integer: return QStringLiteral("SMALLINT");
-        case Long: return QStringLiteral("INTEGER");
-        case Single: return QStringLiteral("REAL");
-        case Double: return QStringLiteral("DOUBLE");
-        case Date: return QStringLiteral("DATETIME");
-        case Text: return QStringLiteral("TEXT(%1)").arg(f.size > 0 ? f.size : 255);
+        case Integer:
+            return QStringLiteral("SMALLINT");
+        case Long:
+            return QStringLiteral("INTEGER");
+        case Single:
+            return QStringLiteral("REAL");
+        case Double:
+            return QStringLiteral("DOUBLE");
+        case Date:
+            return QStringLiteral("DATETIME");
+        case Text:
+            return QStringLiteral("TEXT(%1)").arg(f.size > 0 ? f.size : 255);
     }
-    throw Error(QStringLiteral("Tipo de campo não suportado (%1) no campo '%2'.").arg(f.type).arg(f.name));
+    throw Error(
+        QStringLiteral("Tipo de campo não suportado (%1) no campo '%2'.").arg(f.type).arg(f.name));
 }
 
 namespace {
 
 QString quoted(const QString& name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
 }
 
 // The column definition with the checks that keep the field's type and size.
@@ -167,26 +191,32 @@ QString columnSql(const Field& f) {
     const QString q = quoted(f.name);
     QString sql = q + QLatin1Char(' ') + declOf(f);
     auto constraint = [&](const char* kind, const QString& cond) {
-        sql += QStringLiteral(" CONSTRAINT ") + quoted(QLatin1String(kind) + QLatin1Char('_') + f.name) +
-               QStringLiteral(" CHECK(") + cond + QLatin1Char(')');
+        sql += QStringLiteral(" CONSTRAINT ") +
+               quoted(QLatin1String(kind) + QLatin1Char('_') + f.name) + QStringLiteral(" CHECK(") +
+               cond + QLatin1Char(')');
     };
     switch (f.type) {
         case Text:
             sql += QStringLiteral(" COLLATE ") + QLatin1String(text::kCollation);
-            constraint("tam", QStringLiteral("length(%1)<=%2").arg(q).arg(f.size > 0 ? f.size : 255));
+            constraint("tam",
+                       QStringLiteral("length(%1)<=%2").arg(q).arg(f.size > 0 ? f.size : 255));
             if (!f.allowZeroLength) constraint("vaz", QStringLiteral("%1<>''").arg(q));
             break;
         case Integer:
-            constraint("int", QStringLiteral("%1 IS NULL OR (typeof(%1)='integer' AND %1 BETWEEN -32768 AND 32767)").arg(q));
+            constraint("int",
+                       QStringLiteral(
+                           "%1 IS NULL OR (typeof(%1)='integer' AND %1 BETWEEN -32768 AND 32767)")
+                           .arg(q));
             break;
         case Long:
-            constraint("lng",
-                       QStringLiteral("%1 IS NULL OR (typeof(%1)='integer' AND %1 BETWEEN -2147483648 AND 2147483647)")
-                           .arg(q));
+            constraint("lng", QStringLiteral("%1 IS NULL OR (typeof(%1)='integer' AND %1 BETWEEN "
+                                             "-2147483648 AND 2147483647)")
+                                  .arg(q));
             break;
         case Single:
         case Double:
-            constraint("num", QStringLiteral("%1 IS NULL OR typeof(%1) IN ('integer','real')").arg(q));
+            constraint("num",
+                       QStringLiteral("%1 IS NULL OR typeof(%1) IN ('integer','real')").arg(q));
             break;
         case Date:
             constraint("dat", QStringLiteral("%1 IS NULL OR (typeof(%1)='text' AND %1 GLOB "
@@ -235,8 +265,9 @@ QVariant toStorage(const Field& f, const QVariant& v) {
                             ? v.toDate().toString(QStringLiteral("dd/MM/yyyy"))
                             : v.toString();
             if (s.size() > (f.size > 0 ? f.size : 255))
-                throw Error(QStringLiteral("O campo '%1' é pequeno demais para aceitar a quantidade de dados "
-                                           "que você tentou adicionar (máximo de %2 caracteres).")
+                throw Error(QStringLiteral(
+                                "O campo '%1' é pequeno demais para aceitar a quantidade de dados "
+                                "que você tentou adicionar (máximo de %2 caracteres).")
                                 .arg(f.name)
                                 .arg(f.size));
             return s;
@@ -252,8 +283,9 @@ QVariant toStorage(const Field& f, const QVariant& v) {
                 throw Error(QStringLiteral("Estouro: o valor %1 não cabe no campo '%2' (%3).")
                                 .arg(*d)
                                 .arg(f.name)
-                                .arg(f.type == Integer ? QStringLiteral("de -32768 a 32767")
-                                                       : QStringLiteral("de -2147483648 a 2147483647")));
+                                .arg(f.type == Integer
+                                         ? QStringLiteral("de -32768 a 32767")
+                                         : QStringLiteral("de -2147483648 a 2147483647")));
             return qint64(r);
         }
         case Single:
@@ -271,7 +303,8 @@ QVariant toStorage(const Field& f, const QVariant& v) {
                 dt = QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
             } else {
                 const QString s = v.toString().trimmed();
-                for (const char* fmt : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "d/M/yyyy"}) {
+                for (const char* fmt :
+                     {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "d/M/yyyy"}) {
                     dt = QDateTime::fromString(s, QLatin1String(fmt));
                     if (dt.isValid()) break;
                 }
@@ -280,7 +313,8 @@ QVariant toStorage(const Field& f, const QVariant& v) {
                 }
                 if (dt.isValid()) dt = QDateTime(dt.date(), dt.time(), Qt::UTC);
             }
-            if (!dt.isValid() || dt.date().year() < 100 || dt.date().year() > 9999) throw mismatch();
+            if (!dt.isValid() || dt.date().year() < 100 || dt.date().year() > 9999)
+                throw mismatch();
             return dialect::storedDate(dt);
         }
     }
@@ -386,7 +420,8 @@ void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const size_t from = offsetOf(s, start - 1);
     if (argc < 3) return resultText(ctx, s.substr(from));
     const auto rest = s.substr(from);
-    resultText(ctx, rest.substr(0, offsetOf(rest, std::max<qint64>(0, sqlite3_value_int64(argv[2])))));
+    resultText(ctx,
+               rest.substr(0, offsetOf(rest, std::max<qint64>(0, sqlite3_value_int64(argv[2])))));
 }
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -422,18 +457,22 @@ void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 void fnWeekday(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_null(ctx);
-    const auto d = dialect::parseStoredDate(QString::fromUtf8(argText(argv[0]).data(), qsizetype(argText(argv[0]).size())));
+    const auto d = dialect::parseStoredDate(
+        QString::fromUtf8(argText(argv[0]).data(), qsizetype(argText(argv[0]).size())));
     if (!d) return sqlite3_result_null(ctx);
     sqlite3_result_int(ctx, d->date().dayOfWeek() % 7 + 1);  // Sunday = 1
 }
 void fnIif(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const bool cond = sqlite3_value_type(argv[0]) != SQLITE_NULL && sqlite3_value_double(argv[0]) != 0;
+    const bool cond =
+        sqlite3_value_type(argv[0]) != SQLITE_NULL && sqlite3_value_double(argv[0]) != 0;
     sqlite3_result_value(ctx, argv[cond ? 1 : 2]);
 }
 void fnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    const QString a = QString::fromUtf8(argText(argv[0]).data(), qsizetype(argText(argv[0]).size()));
-    const QString b = QString::fromUtf8(argText(argv[1]).data(), qsizetype(argText(argv[1]).size()));
+    const QString a =
+        QString::fromUtf8(argText(argv[0]).data(), qsizetype(argText(argv[0]).size()));
+    const QString b =
+        QString::fromUtf8(argText(argv[1]).data(), qsizetype(argText(argv[1]).size()));
     sqlite3_result_int64(ctx, a.indexOf(b, 0, Qt::CaseInsensitive) + 1);
 }
 void fnStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -458,23 +497,36 @@ void registerDialect(sqlite3* db) {
         void (*fn)(sqlite3_context*, int, sqlite3_value**);
     };
     const F fns[] = {
-        {"jet_left", 2, fnLeft},       {"jet_right", 2, fnRight},  {"jet_mid", 2, fnMid},
-        {"jet_mid", 3, fnMid},         {"jet_len", 1, fnLen},      {"jet_lcase", 1, fnLower},
-        {"jet_ucase", 1, fnUpper},     {"like", 2, fnLike},        {"jet_year", 1, fnDatePart<0, 4>},
-        {"jet_month", 1, fnDatePart<5, 2>}, {"jet_day", 1, fnDatePart<8, 2>},
-        {"jet_hour", 1, fnDatePart<11, 2>}, {"jet_minute", 1, fnDatePart<14, 2>},
-        {"jet_second", 1, fnDatePart<17, 2>}, {"jet_weekday", 1, fnWeekday}, {"jet_iif", 3, fnIif},
-        {"jet_instr", 2, fnInstr},     {"jet_str", 1, fnStr},      {"jet_clng", 1, fnClng},
+        {"jet_left", 2, fnLeft},
+        {"jet_right", 2, fnRight},
+        {"jet_mid", 2, fnMid},
+        {"jet_mid", 3, fnMid},
+        {"jet_len", 1, fnLen},
+        {"jet_lcase", 1, fnLower},
+        {"jet_ucase", 1, fnUpper},
+        {"like", 2, fnLike},
+        {"jet_year", 1, fnDatePart<0, 4>},
+        {"jet_month", 1, fnDatePart<5, 2>},
+        {"jet_day", 1, fnDatePart<8, 2>},
+        {"jet_hour", 1, fnDatePart<11, 2>},
+        {"jet_minute", 1, fnDatePart<14, 2>},
+        {"jet_second", 1, fnDatePart<17, 2>},
+        {"jet_weekday", 1, fnWeekday},
+        {"jet_iif", 3, fnIif},
+        {"jet_instr", 2, fnInstr},
+        {"jet_str", 1, fnStr},
+        {"jet_clng", 1, fnClng},
     };
     for (const F& f : fns)
-        sqlite3_create_function(db, f.name, f.argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr,
-                                nullptr);
+        sqlite3_create_function(db, f.name, f.argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                f.fn, nullptr, nullptr);
 }
 
 QString passwordOf(const QString& connect) {
     for (const QString& part : connect.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
-        if (eq > 0 && part.left(eq).trimmed().compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0)
+        if (eq > 0 &&
+            part.left(eq).trimmed().compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0)
             return part.mid(eq + 1);
     }
     return QString();
@@ -483,7 +535,8 @@ QString passwordOf(const QString& connect) {
 // Opens the SQLite handle with the key and our settings; throws with a clear description.
 sqlite3* connect(const QString& path, const QString& password, bool create) {
     sqlite3* h = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, flags, nullptr);
     auto bail = [&](int code) {
         try {
@@ -507,8 +560,9 @@ sqlite3* connect(const QString& path, const QString& password, bool create) {
         sqlite3_finalize(st);
         if (!cipher) {
             sqlite3_close(h);
-            throw Error(QStringLiteral("O SQLite instalado não tem criptografia (SQLCipher); o banco de dados não "
-                                       "pode ser aberto com senha."));
+            throw Error(QStringLiteral(
+                "O SQLite instalado não tem criptografia (SQLCipher); o banco de dados não "
+                "pode ser aberto com senha."));
         }
     }
     sqlite3_busy_timeout(h, 3000);
@@ -520,14 +574,17 @@ sqlite3* connect(const QString& path, const QString& password, bool create) {
             if (f.open(QIODevice::ReadOnly)) head = f.read(16);
             sqlite3_close(h);
             if (head.startsWith(QByteArray("SQLite format 3", 15)))
-                throw Error(QStringLiteral("O arquivo é um banco de dados sem senha, que não pertence a este "
-                                           "programa."));
-            throw Error(QStringLiteral("Senha incorreta, ou o arquivo não é um banco de dados, ou está danificado."));
+                throw Error(QStringLiteral(
+                    "O arquivo é um banco de dados sem senha, que não pertence a este "
+                    "programa."));
+            throw Error(QStringLiteral(
+                "Senha incorreta, ou o arquivo não é um banco de dados, ou está danificado."));
         }
         bail(rc);
     }
     // A large page cache: a first pass over a million people decrypts every page once.
-    sqlite3_exec(h, "PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+    sqlite3_exec(h, "PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY;", nullptr, nullptr,
+                 nullptr);
     registerDialect(h);
     return h;
 }
@@ -550,9 +607,12 @@ const TableDef& Database::Impl::def(const QString& table) const {
     if (it != defs.end()) return *it;
     TableDef t;
     {
-        Stmt s(handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"));
+        Stmt s(handle,
+               QStringLiteral(
+                   "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"));
         s.bind(1, table);
-        if (!s.step()) throw Error(QStringLiteral("Não foi encontrada a tabela ou consulta '%1'.").arg(table));
+        if (!s.step())
+            throw Error(QStringLiteral("Não foi encontrada a tabela ou consulta '%1'.").arg(table));
         t.name = s.text(0);
     }
     {
@@ -577,12 +637,16 @@ const TableDef& Database::Impl::def(const QString& table) const {
 }
 
 Database::Database() : d(std::make_shared<Impl>()) {}
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
 std::unique_ptr<Database> Database::open(const QString& path, const QString& connectString) {
     const QFileInfo info(path);
-    if (!info.exists()) throw Error(QStringLiteral("Não foi possível encontrar o arquivo '%1'.").arg(path));
-    if (info.isDir()) throw Error(QStringLiteral("'%1' é uma pasta, não um banco de dados.").arg(path));
+    if (!info.exists())
+        throw Error(QStringLiteral("Não foi possível encontrar o arquivo '%1'.").arg(path));
+    if (info.isDir())
+        throw Error(QStringLiteral("'%1' é uma pasta, não um banco de dados.").arg(path));
     std::unique_ptr<Database> db(new Database);
     db->d->handle = connect(path, passwordOf(connectString), false);
     db->d->path = info.absoluteFilePath();
@@ -590,10 +654,12 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& con
 }
 
 std::unique_ptr<Database> Database::create(const QString& path, const QString& settings) {
-    if (QFileInfo::exists(path)) throw Error(QStringLiteral("O banco de dados '%1' já existe.").arg(path));
+    if (QFileInfo::exists(path))
+        throw Error(QStringLiteral("O banco de dados '%1' já existe.").arg(path));
     const QFileInfo info(path);
     if (!info.dir().exists())
-        throw Error(QStringLiteral("A pasta '%1' não existe.").arg(QDir::toNativeSeparators(info.absolutePath())));
+        throw Error(QStringLiteral("A pasta '%1' não existe.")
+                        .arg(QDir::toNativeSeparators(info.absolutePath())));
     std::unique_ptr<Database> db(new Database);
     db->d->handle = connect(path, passwordOf(settings), true);
     db->d->path = info.absoluteFilePath();
@@ -608,16 +674,19 @@ void Database::repair(const QString& path, const QString& connectString) {
         Stmt s(db->d->handle, QStringLiteral("PRAGMA integrity_check(20)"));
         QStringList problems;
         while (s.step()) problems << s.text(0);
-        return problems == QStringList{QStringLiteral("ok")} ? QString() : problems.join(QLatin1Char('\n'));
+        return problems == QStringList{QStringLiteral("ok")} ? QString()
+                                                             : problems.join(QLatin1Char('\n'));
     };
     if (check().isEmpty()) return;
     db->d->exec(QStringLiteral("REINDEX"));
     const QString left = check();
     if (!left.isEmpty())
-        throw Error(QStringLiteral("O banco de dados está danificado e não pôde ser reparado: %1").arg(left));
+        throw Error(QStringLiteral("O banco de dados está danificado e não pôde ser reparado: %1")
+                        .arg(left));
 }
 
-void Database::compact(const QString& source, const QString& destination, const QString& connectString) {
+void Database::compact(const QString& source, const QString& destination,
+                       const QString& connectString) {
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(destination).absoluteFilePath())
         throw Error(QStringLiteral("O banco de dados não pode ser compactado sobre ele mesmo."));
     if (QFileInfo::exists(destination))
@@ -634,8 +703,12 @@ void Database::compact(const QString& source, const QString& destination, const 
     }
 }
 
-QString Database::path() const { return d->path; }
-bool Database::isOpen() const { return d->handle != nullptr; }
+QString Database::path() const {
+    return d->path;
+}
+bool Database::isOpen() const {
+    return d->handle != nullptr;
+}
 
 void Database::close() {
     if (!d->handle) return;
@@ -660,13 +733,16 @@ qint64 Database::execute(const QString& sql) {
     return d->affected;
 }
 
-qint64 Database::recordsAffected() const { return d->affected; }
+qint64 Database::recordsAffected() const {
+    return d->affected;
+}
 
 QStringList Database::tableNames() const {
     requireOpen(d.get());
     if (d->names.isEmpty()) {
-        Stmt s(d->handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
-                                         "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+        Stmt s(d->handle,
+               QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+                              "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
         while (s.step()) d->names << s.text(0);
     }
     return d->names;
@@ -683,15 +759,19 @@ TableDef Database::tableDef(const QString& name) const {
     return d->def(name);
 }
 
-bool Database::hasTable(const QString& name) const { return tableNames().contains(name); }
+bool Database::hasTable(const QString& name) const {
+    return tableNames().contains(name);
+}
 
 void Database::createTable(const TableDef& table) {
     requireOpen(d.get());
     if (table.fields.isEmpty())
-        throw Error(QStringLiteral("A tabela '%1' precisa de pelo menos um campo.").arg(table.name));
+        throw Error(
+            QStringLiteral("A tabela '%1' precisa de pelo menos um campo.").arg(table.name));
     QStringList cols;
     for (const Field& f : table.fields) cols << columnSql(f);
-    d->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table.name), cols.join(QStringLiteral(", "))));
+    d->exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                .arg(quoted(table.name), cols.join(QStringLiteral(", "))));
     d->schemaChanged();
     for (const Index& ix : table.indexes) createIndex(table.name, ix);
 }
@@ -701,7 +781,8 @@ void Database::appendField(const QString& table, const Field& field) {
     const TableDef& t = d->def(table);
     for (const Field& f : t.fields)
         if (f.name.compare(field.name, Qt::CaseInsensitive) == 0)
-            throw Error(QStringLiteral("O campo '%1' já existe na tabela '%2'.").arg(field.name, t.name));
+            throw Error(
+                QStringLiteral("O campo '%1' já existe na tabela '%2'.").arg(field.name, t.name));
     d->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted(t.name), columnSql(field)));
     d->schemaChanged();
 }
@@ -714,7 +795,8 @@ void Database::createIndex(const QString& table, const Index& index) {
     // Index names are per table here, as the registry names every index "ind1".
     d->exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                 .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(),
-                     quoted(t.name + QLatin1Char('.') + index.name), quoted(t.name), cols.join(QStringLiteral(", "))));
+                     quoted(t.name + QLatin1Char('.') + index.name), quoted(t.name),
+                     cols.join(QStringLiteral(", "))));
     d->schemaChanged();
 }
 
@@ -731,7 +813,17 @@ void Database::rollback() {
     d->exec(QStringLiteral("ROLLBACK"));
     d->schemaChanged();
 }
-bool Database::inTransaction() const { return d->handle && sqlite3_get_autocommit(d->handle) == 0; }
-qint64 Database::changeCounter() const { return d->handle ? d->changeCounter() : 0; }
+bool Database::inTransaction() const {
+    return d->handle && sqlite3_get_autocommit(d->handle) == 0;
+}
+void Database::optimize() {
+    requireOpen(d.get());
+    d->exec(QStringLiteral("ANALYZE"));
+    d->schemaChanged();
+}
+
+qint64 Database::changeCounter() const {
+    return d->handle ? d->changeCounter() : 0;
+}
 
 }  // namespace db

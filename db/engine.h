@@ -15,16 +15,18 @@ namespace db {
 inline const QString kPassword = QStringLiteral("rTqx482uzw");
 inline const QString kConnect = QStringLiteral(";pwd=") + kPassword;
 // Creation settings: collating order and code page, then the password.
-inline const QString kCreateSettings = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0;pwd=") + kPassword;
+inline const QString kCreateSettings =
+    QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0;pwd=") + kPassword;
 
 // Every failure of the engine: a description to show inside the caller's own message.
 class Error : public std::exception {
-public:
-    explicit Error(QString description) : m_description(std::move(description)), m_utf8(m_description.toUtf8()) {}
+  public:
+    explicit Error(QString description)
+        : m_description(std::move(description)), m_utf8(m_description.toUtf8()) {}
     const QString& description() const { return m_description; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 
-private:
+  private:
     QString m_description;
     QByteArray m_utf8;
 };
@@ -59,15 +61,17 @@ enum class RecordsetType { Default = 0, Dynaset = 2, Snapshot = 4 };
 class Recordset;
 
 class Database {
-public:
+  public:
     // Opens an existing file shared and read-write. connect is ";pwd=" followed by the password.
     static std::unique_ptr<Database> open(const QString& path, const QString& connect = kConnect);
     // Creates a new file; settings hold the password after ";pwd=". Refuses an existing file.
-    static std::unique_ptr<Database> create(const QString& path, const QString& settings = kCreateSettings);
+    static std::unique_ptr<Database> create(const QString& path,
+                                            const QString& settings = kCreateSettings);
     // Checks the file and rebuilds its indexes; a file beyond repair gives an Error.
     static void repair(const QString& path, const QString& connect = kConnect);
     // Writes a compacted copy of source into destination, which opens with the same password.
-    static void compact(const QString& source, const QString& destination, const QString& connect = kConnect);
+    static void compact(const QString& source, const QString& destination,
+                        const QString& connect = kConnect);
 
     ~Database();
     Database(const Database&) = delete;
@@ -78,8 +82,10 @@ public:
     void close();
 
     // A table name or a select statement of the dialect.
-    std::unique_ptr<Recordset> openRecordset(const QString& source, RecordsetType type = RecordsetType::Default);
-    // Runs a statement that changes data; returns the rows affected (also kept for recordsAffected()).
+    std::unique_ptr<Recordset> openRecordset(const QString& source,
+                                             RecordsetType type = RecordsetType::Default);
+    // Runs a statement that changes data; returns the rows affected (also kept for
+    // recordsAffected()).
     qint64 execute(const QString& sql);
     qint64 recordsAffected() const;
 
@@ -98,20 +104,23 @@ public:
     void rollback();
     bool inTransaction() const;
 
+    // Gathers the statistics the query planner uses (kept in the file).
+    void optimize();
+
     // Counts every change made through this connection (cached find results use it).
     qint64 changeCounter() const;
 
     struct Impl;
     Impl* impl() const { return d.get(); }
 
-private:
+  private:
     Database();
     std::shared_ptr<Impl> d;  // shared with the record sets, which outlive a close safely
 };
 
 // Commits on commit(), rolls back when it goes out of scope without one.
 class Transaction {
-public:
+  public:
     explicit Transaction(Database& db) : m_db(db) { m_db.beginTrans(); }
     ~Transaction() {
         if (!m_done) try {
@@ -124,7 +133,7 @@ public:
         m_done = true;
     }
 
-private:
+  private:
     Database& m_db;
     bool m_done = false;
 };

@@ -6,7 +6,7 @@
 namespace db {
 
 class Feedback {
-public:
+  public:
     virtual ~Feedback() = default;
     // A message box with an OK button and the program title.
     virtual void message(const QString& text) = 0;

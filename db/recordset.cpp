@@ -1,6 +1,7 @@
 #include "recordset.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -10,12 +11,16 @@
 namespace db {
 
 namespace {
-Error noCurrentRow() { return Error(QStringLiteral("Não há registro atual.")); }
+Error noCurrentRow() {
+    return Error(QStringLiteral("Não há registro atual."));
+}
 Error readOnly() {
-    return Error(QStringLiteral("Não é possível atualizar: o conjunto de registros é somente leitura."));
+    return Error(
+        QStringLiteral("Não é possível atualizar: o conjunto de registros é somente leitura."));
 }
 QString quotedName(const QString& name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
 }
 }  // namespace
 
@@ -36,9 +41,11 @@ struct Recordset::Impl {
     QString table;
     QString keysetSql;
     bool distinctRow = false;
+    bool storedOrder = false;  // a whole table: rows in the order they were stored
     QString materializeSql;
     std::shared_ptr<std::vector<qint64>> ids = std::make_shared<std::vector<qint64>>();
-    std::shared_ptr<std::vector<std::vector<QVariant>>> rows = std::make_shared<std::vector<std::vector<QVariant>>>();
+    std::shared_ptr<std::vector<std::vector<QVariant>>> rows =
+        std::make_shared<std::vector<std::vector<QVariant>>>();
 
     qint64 pos = 0;
     qint64 curId = -1;
@@ -114,14 +121,19 @@ struct Recordset::Impl {
             } else {
                 while (s.step()) ids->push_back(sqlite3_column_int64(s.get(), 0));
             }
+            // SQLite reads the ids from the smallest index, which is the cheapest pass; the
+            // table's own order is the order of its row ids.
+            if (storedOrder) std::sort(ids->begin(), ids->end());
         } else {
             Stmt s(h(), materializeSql);
             const int n = sqlite3_column_count(s.get());
             fields.clear();
             for (int c = 0; c < n; ++c) {
                 const char* decl = sqlite3_column_decltype(s.get(), c);
-                Field f = decl ? fieldFromDecl(QString::fromUtf8(sqlite3_column_name(s.get(), c)), QString::fromUtf8(decl))
-                               : Field{QString::fromUtf8(sqlite3_column_name(s.get(), c)), -1, 0, true};
+                Field f =
+                    decl ? fieldFromDecl(QString::fromUtf8(sqlite3_column_name(s.get(), c)),
+                                         QString::fromUtf8(decl))
+                         : Field{QString::fromUtf8(sqlite3_column_name(s.get(), c)), -1, 0, true};
                 fields << f;
             }
             while (s.step()) {
@@ -130,10 +142,17 @@ struct Recordset::Impl {
                     Field& f = fields[c];
                     if (f.type < 0) {  // an expression: its type comes from its first value
                         switch (sqlite3_column_type(s.get(), c)) {
-                            case SQLITE_INTEGER: f.type = Long, f.size = 4; break;
-                            case SQLITE_FLOAT: f.type = Double, f.size = 8; break;
-                            case SQLITE_TEXT: f.type = Text, f.size = 255; break;
-                            default: break;
+                            case SQLITE_INTEGER:
+                                f.type = Long, f.size = 4;
+                                break;
+                            case SQLITE_FLOAT:
+                                f.type = Double, f.size = 8;
+                                break;
+                            case SQLITE_TEXT:
+                                f.type = Text, f.size = 255;
+                                break;
+                            default:
+                                break;
                         }
                     }
                     row[size_t(c)] = fromStorage(f.type < 0 ? Text : f.type, s.get(), c);
@@ -161,7 +180,8 @@ struct Recordset::Impl {
             QStringList cols;
             for (const Field& f : fields) cols << quotedName(f.name);
             readStmt = std::make_unique<Stmt>(
-                h(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?1").arg(cols.join(QLatin1Char(',')), quotedName(table)));
+                h(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?1")
+                         .arg(cols.join(QLatin1Char(',')), quotedName(table)));
         }
         readStmt->reset();
         readStmt->bindInt(1, id);
@@ -170,7 +190,8 @@ struct Recordset::Impl {
             throw Error(QStringLiteral("O registro foi excluído."));
         }
         cache.resize(size_t(fields.size()));
-        for (int c = 0; c < fields.size(); ++c) cache[size_t(c)] = fromStorage(fields[c].type, readStmt->get(), c);
+        for (int c = 0; c < fields.size(); ++c)
+            cache[size_t(c)] = fromStorage(fields[c].type, readStmt->get(), c);
         readStmt->reset();
         cacheId = id;
         cacheCounter = counter;
@@ -179,7 +200,8 @@ struct Recordset::Impl {
 
     int column(const QString& name) const {
         const auto it = byName.find(name.toLower());
-        if (it == byName.end()) throw Error(QStringLiteral("Item não encontrado nesta coleção: '%1'.").arg(name));
+        if (it == byName.end())
+            throw Error(QStringLiteral("Item não encontrado nesta coleção: '%1'.").arg(name));
         return *it;
     }
     void checkColumn(int index) const {
@@ -190,7 +212,8 @@ struct Recordset::Impl {
     // Moves to the first row, from `start` towards `step`, that meets the criteria.
     void find(const QString& criteria, qint64 start, int step) {
         if (!keyset)
-            throw Error(QStringLiteral("Esta operação não é possível neste tipo de conjunto de registros."));
+            throw Error(QStringLiteral(
+                "Esta operação não é possível neste tipo de conjunto de registros."));
         mode = Mode::None;
         const QString where = dialect::translate(criteria);
         const qint64 counter = db->changeCounter();
@@ -198,8 +221,9 @@ struct Recordset::Impl {
         if (!cached) {
             matches.clear();
             findCounter = -1;
-            probe = std::make_unique<Stmt>(h(), QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?1 AND (%2)")
-                                                           .arg(quotedName(table), where));
+            probe = std::make_unique<Stmt>(
+                h(), QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?1 AND (%2)")
+                         .arg(quotedName(table), where));
         }
         qint64 p = start;
         // Near matches are found row by row; a longer search reads every matching id once.
@@ -215,7 +239,8 @@ struct Recordset::Impl {
             }
         }
         if (p >= 0 && p < size() && findCounter != counter) {
-            Stmt all(h(), QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(quotedName(table), where));
+            Stmt all(h(),
+                     QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(quotedName(table), where));
             while (all.step()) matches.insert(sqlite3_column_int64(all.get(), 0));
             findCriteria = criteria;
             findCounter = counter;
@@ -240,10 +265,12 @@ struct Recordset::Impl {
                     marks << QStringLiteral("?%1").arg(values.size() + 1);
                     values.push_back(stored[size_t(c)]);
                 }
-            const QString sql = cols.isEmpty()
-                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
-                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(quotedName(table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            const QString sql =
+                cols.isEmpty()
+                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
+                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(quotedName(table), cols.join(QLatin1Char(',')),
+                               marks.join(QLatin1Char(',')));
             Stmt& s = writeStmt(sql);
             for (size_t i = 0; i < values.size(); ++i) s.bind(int(i + 1), values[i]);
             s.step();
@@ -258,7 +285,9 @@ struct Recordset::Impl {
             std::vector<QVariant> values;
             for (int c = 0; c < fields.size(); ++c)
                 if (dirty[size_t(c)]) {
-                    sets << QStringLiteral("%1=?%2").arg(quotedName(fields[c].name)).arg(values.size() + 1);
+                    sets << QStringLiteral("%1=?%2")
+                                .arg(quotedName(fields[c].name))
+                                .arg(values.size() + 1);
                     values.push_back(stored[size_t(c)]);
                 }
             if (!sets.isEmpty()) {
@@ -291,10 +320,12 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
         r->table = t.name;
         r->fields = t.fields;
         r->keysetSql = QStringLiteral("SELECT rowid FROM %1").arg(quotedName(t.name));
+        r->storedOrder = true;
     } else {
         const dialect::SelectShape shape = dialect::analyse(source);
         if (!shape.isSelect)
-            throw Error(QStringLiteral("Instrução SQL inválida: esperava-se 'SELECT' ou o nome de uma tabela."));
+            throw Error(QStringLiteral(
+                "Instrução SQL inválida: esperava-se 'SELECT' ou o nome de uma tabela."));
         bool keyset = shape.rowsOfOneTable;
         if (keyset) {
             try {
@@ -336,11 +367,19 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
 Recordset::Recordset(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 Recordset::~Recordset() = default;
 
-RecordsetType Recordset::type() const { return d->type; }
-bool Recordset::updatable() const { return d->updatable; }
-QString Recordset::source() const { return d->source; }
+RecordsetType Recordset::type() const {
+    return d->type;
+}
+bool Recordset::updatable() const {
+    return d->updatable;
+}
+QString Recordset::source() const {
+    return d->source;
+}
 
-bool Recordset::bof() const { return d->size() == 0 || d->pos < 0; }
+bool Recordset::bof() const {
+    return d->size() == 0 || d->pos < 0;
+}
 bool Recordset::eof() const {
     d->sync();
     return d->size() == 0 || d->pos >= d->size();
@@ -377,8 +416,12 @@ void Recordset::movePrevious() {
     d->setPos(d->pos - 1);
 }
 
-void Recordset::findFirst(const QString& c) { d->find(c, 0, 1); }
-void Recordset::findLast(const QString& c) { d->find(c, d->size() - 1, -1); }
+void Recordset::findFirst(const QString& c) {
+    d->find(c, 0, 1);
+}
+void Recordset::findLast(const QString& c) {
+    d->find(c, d->size() - 1, -1);
+}
 void Recordset::findNext(const QString& c) {
     d->sync();
     d->find(c, d->afterDelete ? d->pos : std::max<qint64>(0, d->pos + 1), 1);
@@ -387,18 +430,23 @@ void Recordset::findPrevious(const QString& c) {
     d->sync();
     d->find(c, std::min(d->pos, d->size()) - 1, -1);
 }
-bool Recordset::noMatch() const { return d->noMatch; }
+bool Recordset::noMatch() const {
+    return d->noMatch;
+}
 
 int Recordset::absolutePosition() const {
     d->sync();
     return d->inRange() && !d->afterDelete ? int(d->pos) : -1;
 }
 void Recordset::setAbsolutePosition(int position) {
-    if (position < 0 || position >= d->size()) throw Error(QStringLiteral("Posição de registro inválida."));
+    if (position < 0 || position >= d->size())
+        throw Error(QStringLiteral("Posição de registro inválida."));
     d->mode = Impl::Mode::None;
     d->setPos(position);
 }
-int Recordset::recordCount() const { return int(d->size()); }
+int Recordset::recordCount() const {
+    return int(d->size());
+}
 
 static QByteArray encodeId(qint64 id) {
     QByteArray b(8, Qt::Uninitialized);
@@ -438,6 +486,7 @@ std::unique_ptr<Recordset> Recordset::clone() const {
     c->table = d->table;
     c->keysetSql = d->keysetSql;
     c->distinctRow = d->distinctRow;
+    c->storedOrder = d->storedOrder;
     c->materializeSql = d->materializeSql;
     c->ids = d->ids;
     c->rows = d->rows;
@@ -465,8 +514,12 @@ void Recordset::update() {
     if (d->mode == Impl::Mode::Edit) d->requireCurrent();
     d->write();
 }
-void Recordset::cancelUpdate() { d->mode = Impl::Mode::None; }
-bool Recordset::editing() const { return d->mode != Impl::Mode::None; }
+void Recordset::cancelUpdate() {
+    d->mode = Impl::Mode::None;
+}
+bool Recordset::editing() const {
+    return d->mode != Impl::Mode::None;
+}
 
 void Recordset::remove() {
     if (!d->updatable) throw readOnly();
@@ -481,9 +534,13 @@ void Recordset::remove() {
     d->cacheId = -1;
 }
 
-void Recordset::requery() { d->load(); }
+void Recordset::requery() {
+    d->load();
+}
 
-int Recordset::fieldCount() const { return int(d->fields.size()); }
+int Recordset::fieldCount() const {
+    return int(d->fields.size());
+}
 Field Recordset::field(int index) const {
     d->checkColumn(index);
     return d->fields[index];
@@ -499,7 +556,9 @@ QVariant Recordset::value(int index) const {
     d->requireCurrent();
     return d->currentRow()[size_t(index)];
 }
-QVariant Recordset::value(const QString& name) const { return value(d->column(name)); }
+QVariant Recordset::value(const QString& name) const {
+    return value(d->column(name));
+}
 
 void Recordset::setValue(int index, const QVariant& value) {
     d->checkColumn(index);
@@ -508,7 +567,9 @@ void Recordset::setValue(int index, const QVariant& value) {
     d->buffer[size_t(index)] = value;
     d->dirty[size_t(index)] = true;
 }
-void Recordset::setValue(const QString& name, const QVariant& value) { setValue(d->column(name), value); }
+void Recordset::setValue(const QString& name, const QVariant& value) {
+    setValue(d->column(name), value);
+}
 
 void Recordset::close() {
     d->readStmt.reset();

@@ -14,7 +14,7 @@ namespace db {
 // Values are QVariant: null for Null, QString, int (Integer, Long), double (Single, Double),
 // QDateTime in UTC holding the stored date and time (Date).
 class Recordset {
-public:
+  public:
     ~Recordset();
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
@@ -67,7 +67,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     friend class Database;
     explicit Recordset(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;

@@ -14,7 +14,7 @@ namespace db {
 
 // A prepared statement that finalizes itself.
 class Stmt {
-public:
+  public:
     Stmt() = default;
     Stmt(sqlite3* db, const QString& sql);
     ~Stmt() { sqlite3_finalize(m_stmt); }
@@ -35,7 +35,7 @@ public:
     void bindInt(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
     QString text(int col) const;
 
-private:
+  private:
     sqlite3_stmt* m_stmt = nullptr;
     sqlite3* m_db = nullptr;
 };
@@ -68,7 +68,9 @@ struct Database::Impl {
         names.clear();
         ++ddlChanges;
     }
-    qint64 changeCounter() const { return (handle ? qint64(sqlite3_total_changes(handle)) : 0) + ddlChanges; }
+    qint64 changeCounter() const {
+        return (handle ? qint64(sqlite3_total_changes(handle)) : 0) + ddlChanges;
+    }
 };
 
 }  // namespace db

@@ -1,0 +1,484 @@
+// The engine: encrypted files and their errors, the dialect, text comparison, types and sizes.
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "collation.h"
+#include "dialect.h"
+#include "fixture.h"
+
+class TstEngine : public QObject {
+    Q_OBJECT
+
+    static QString shell(const QString& file, const QString& input) {
+        QProcess p;
+        p.start(QStringLiteral("sqlcipher"), {file});
+        p.waitForStarted();
+        p.write(input.toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    }
+
+  private slots:
+    void fileIsEncryptedAndNeedsTheKey() {
+        QTemporaryDir dir;
+        fixture::make(dir)->close();
+        const QString file = dir.filePath(QStringLiteral("f.dbk"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains("PESSOAS"));  // nothing readable in the clear
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty())
+            QSKIP("no sqlcipher shell");
+        const QString with =
+            shell(file, QStringLiteral("PRAGMA key='rTqx482uzw';\n"
+                                       "select name from sqlite_master where type='table';\n"));
+        QCOMPARE(with.trimmed(), QStringLiteral("PESSOAS\nVINCULOS"));
+        const QString without = shell(file, QStringLiteral("select name from sqlite_master;\n"));
+        QVERIFY2(without.contains(QLatin1String("not a database")), qPrintable(without));
+    }
+
+    void openErrors_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing") << "missing"
+                                 << "Não foi possível encontrar";
+        QTest::newRow("text file") << "text"
+                                   << "não é um banco de dados";
+        QTest::newRow("wrong password") << "password"
+                                        << "Senha incorreta";
+        QTest::newRow("damaged header") << "damaged"
+                                        << "não é um banco de dados";
+        QTest::newRow("plain sqlite") << "plain"
+                                      << "sem senha";
+        QTest::newRow("folder") << "folder"
+                                << "é uma pasta";
+    }
+    void openErrors() {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("x.dbk"));
+        QString connect = db::kConnect;
+        if (kind == QLatin1String("text")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'a'));
+        } else if (kind == QLatin1String("password")) {
+            fixture::make(dir, QStringLiteral("x.dbk"))->close();
+            connect = QStringLiteral(";pwd=outra");
+        } else if (kind == QLatin1String("damaged")) {
+            fixture::make(dir, QStringLiteral("x.dbk"))->close();
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray(64, '\0'));  // the salt and first page are gone
+        } else if (kind == QLatin1String("plain")) {
+            if (QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty())
+                QSKIP("no sqlcipher shell");
+            shell(path, QStringLiteral("create table t(a); insert into t values(1);\n"));
+        } else if (kind == QLatin1String("folder")) {
+            path = dir.path();
+        }
+        try {
+            db::Database::open(path, connect);
+            QFAIL("opened");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.description().contains(expected), qPrintable(e.description()));
+        }
+    }
+
+    void lockedFileIsAnError() {
+        QTemporaryDir dir;
+        auto holder = fixture::make(dir);
+        holder->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        holder->execute(QStringLiteral("update PESSOAS set usuario=9 where numero=1"));
+        try {
+            auto other = db::Database::open(dir.filePath(QStringLiteral("f.dbk")));
+            other->execute(QStringLiteral("update PESSOAS set usuario=1"));
+            QFAIL("wrote through a lock");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.description().contains(QLatin1String("bloqueado")),
+                     qPrintable(e.description()));
+        }
+        holder->execute(QStringLiteral("COMMIT"));
+    }
+
+    void createRefusesExistingFile() {
+        QTemporaryDir dir;
+        fixture::make(dir)->close();
+        QVERIFY_THROWS_EXCEPTION(db::Error,
+                                 db::Database::create(dir.filePath(QStringLiteral("f.dbk"))));
+        QVERIFY_THROWS_EXCEPTION(db::Error,
+                                 db::Database::create(dir.filePath(QStringLiteral("nada/f.dbk"))));
+    }
+
+    void translate_data() {
+        QTest::addColumn<QString>("jet");
+        QTest::addColumn<QString>("sqlite");
+        QTest::newRow("date literal") << "select * from T where d >=#12/25/2003#"
+                                      << "select * from T where d >='2003-12-25'";
+        QTest::newRow("date with time") << "x = #3/1/1980 10:30:00#"
+                                        << "x = '1980-03-01 10:30:00'";
+        QTest::newRow("pm time") << "x = #3/1/1980 1:05 PM#"
+                                 << "x = '1980-03-01 13:05:00'";
+        QTest::newRow("delete star") << "delete * from CLIENTES where numero=1"
+                                     << "delete  from CLIENTES where numero=1";
+        QTest::newRow("delete table star") << "DELETE CLIENTES.* from CLIENTES"
+                                           << "DELETE  from CLIENTES";
+        QTest::newRow("left$") << "left$(nome_sem_acento,4)='JOSE'"
+                               << "jet_left(nome_sem_acento,4)='JOSE' COLLATE PTBR";
+        QTest::newRow("functions")
+            << "Month(d) >= 03 And day(d)=1 and Year(d)<2000 and LCase(e)=UCase(e)"
+            << "jet_month(d) >= 03 And jet_day(d)=1 and jet_year(d)<2000 and "
+               "jet_lcase(e)=jet_ucase(e)";
+        QTest::newRow("string untouched") << "nome='left$(x) #1/1/2000# delete * '"
+                                          << "nome='left$(x) #1/1/2000# delete * ' COLLATE PTBR";
+        QTest::newRow("apostrophe kept") << "nome = 'D''ÁVILA'"
+                                         << "nome = 'D''ÁVILA' COLLATE PTBR";
+        QTest::newRow("double quotes are text") << "nome = \"ANA\""
+                                                << "nome = 'ANA' COLLATE PTBR";
+        QTest::newRow("brackets are names") << "select [nome] from [CLIENTES]"
+                                            << "select \"nome\" from \"CLIENTES\"";
+        QTest::newRow("concatenation") << "select nome & ' ' & rua from T"
+                                       << "select nome || ' ' || rua from T";
+        QTest::newRow("distinctrow") << "select DISTINCTROW nome from T"
+                                     << "select DISTINCT nome from T";
+        QTest::newRow("like keeps pattern") << "obs like '*abc*'"
+                                            << "obs like '*abc*'";
+        QTest::newRow("booleans") << "x = True or y = False"
+                                  << "x = -1 or y = 0";
+    }
+    void translate() {
+        QFETCH(QString, jet);
+        QFETCH(QString, sqlite);
+        QCOMPARE(db::dialect::translate(jet), sqlite);
+    }
+
+    void badLiteralsAreErrors_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("month 13") << "select * from PESSOAS where dtnascimento = #13/1/2000#";
+        QTest::newRow("day 30 of february")
+            << "select * from PESSOAS where dtnascimento = #2/30/2000#";
+        QTest::newRow("unclosed date") << "select * from PESSOAS where dtnascimento = #2/3/2000";
+        QTest::newRow("unclosed text") << "select * from PESSOAS where nome = 'ANA";
+        QTest::newRow("syntax") << "select * frm PESSOAS";
+        QTest::newRow("unknown table") << "select * from NADA";
+        QTest::newRow("unknown column") << "select * from PESSOAS where nada = 1";
+    }
+    void badLiteralsAreErrors() {
+        QFETCH(QString, sql);
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        try {
+            d->openRecordset(sql);
+            QFAIL("accepted");
+        } catch (const db::Error& e) {
+            QVERIFY(!e.description().isEmpty());
+        }
+    }
+
+    void queries_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("expected");
+        const QString p = QStringLiteral("select numero from PESSOAS where ");
+        QTest::newRow("equality ignores case across Unicode")
+            << p + "nome='josé da silva' order by numero" << QStringList{"4", "6"};
+        QTest::newRow("equality keeps accents") << p + "nome='JOSE DA SILVA'" << QStringList{};
+        QTest::newRow("order by is Portuguese dictionary order")
+            << "select nome from PESSOAS order by nome"
+            << QStringList{"álvaro",        "BRUNO",         "ÇAPÉ",        "D'ÁVILA",
+                           "JOSÉ DA SILVA", "josé da silva", "JOSE SANTOS", "ZÉLIA"};
+        QTest::newRow("order descending")
+            << "select numero from PESSOAS where numero<4 order by nome desc"
+            << QStringList{"1", "3", "2"};
+        QTest::newRow("group by ignores case") << "select LCase(nome),count(*) from PESSOAS where "
+                                                  "numero in (4,5,6) group by nome order by 1"
+                                               << QStringList{"jose santos|1", "josé da silva|2"};
+        QTest::newRow("group by email")
+            << "select LCase(email),count(email) from PESSOAS where numero in (1,5) group by email"
+            << QStringList{"zelia@x.com.br|2"};
+        QTest::newRow("distinct ignores case")
+            << "select distinct LCase(nome) from PESSOAS where numero in (4,6)"
+            << QStringList{"josé da silva"};
+        QTest::newRow("date range")
+            << p + "dtnascimento >=#1/1/1970# and dtnascimento <=#12/31/1980# order by numero"
+            << QStringList{"1", "3"};
+        QTest::newRow("end date is that day at midnight")
+            << p + "dtnascimento >=#3/1/1980# and dtnascimento <=#3/1/1980#" << QStringList{};
+        QTest::newRow("month filter")
+            << p + " Month(dtNascimento) >= 03 And Month(dtNascimento) <= 03 order by numero"
+            << QStringList{"1", "3", "5"};
+        QTest::newRow("day and year")
+            << p + "day(dtnascimento)=29 and Year(dtnascimento)=2004" << QStringList{"7"};
+        QTest::newRow("left$") << p + "left$(nome,4)='jose' order by numero" << QStringList{"5"};
+        QTest::newRow("left$ keeps accents")
+            << p + "left$(nome,4)='josé' order by numero" << QStringList{"4", "6"};
+        QTest::newRow("LCase and UCase")
+            << "select LCase(nome), UCase(nome) from PESSOAS where numero=2"
+            << QStringList{"álvaro|ÁLVARO"};
+        QTest::newRow("like star ignores case")
+            << p + "obs like '*abc*' order by numero" << QStringList{"1", "4", "6"};
+        QTest::newRow("like question mark") << p + "nome like 'BRUN?'" << QStringList{"3"};
+        QTest::newRow("like keeps accents") << p + "nome like 'JOSE*'" << QStringList{"5"};
+        QTest::newRow("like hash digit") << p + "email like '*#*'" << QStringList{};
+        QTest::newRow("like set") << p + "nome like '[BZ]*' order by numero"
+                                  << QStringList{"1", "3"};
+        QTest::newRow("apostrophe in text") << p + "nome='D''ÁVILA'" << QStringList{"8"};
+        QTest::newRow("zero-length is not null")
+            << p + "obs='' order by numero" << QStringList{"2", "8"};
+        QTest::newRow("null is not zero-length") << p + "obs is null" << QStringList{"3"};
+        QTest::newRow("max") << "select max(numero) from PESSOAS" << QStringList{"8"};
+        QTest::newRow("count star") << "select count(*) from PESSOAS" << QStringList{"8"};
+        QTest::newRow("not in subquery")
+            << p + "numero not in (select numero_pessoa from VINCULOS) order by numero"
+            << QStringList{"3", "6", "7"};
+        QTest::newRow("inner join distinctrow")
+            << "select DISTINCTROW nome,numero from PESSOAS inner join VINCULOS on PESSOAS.numero "
+               "= "
+               "VINCULOS.numero_pessoa where grupo=1 or grupo=2  order by nome"
+            << QStringList{"álvaro|2", "D'ÁVILA|8", "JOSÉ DA SILVA|4", "ZÉLIA|1"};
+        QTest::newRow("nested joins") << "select DISTINCTROW numero from ((PESSOAS inner join "
+                                         "VINCULOS on PESSOAS.numero = VINCULOS.numero_pessoa) "
+                                         " inner join VINCULOS V2 on PESSOAS.numero = "
+                                         "V2.numero_pessoa) where V2.grupo=3 order by numero"
+                                      << QStringList{"4", "5"};
+        QTest::newRow("dates keep their time") << "select dtnascimento from PESSOAS where numero=3"
+                                               << QStringList{"01/03/1980 10:30:00"};
+        QTest::newRow("order by date")
+            << "select numero from PESSOAS where numero in (1,3,5) order by dtnascimento"
+            << QStringList{"5", "1", "3"};
+        QTest::newRow("group by date")
+            << "select Year(dtnascimento), count(*) from PESSOAS where numero < 4 "
+               "group by Year(dtnascimento) order by 1"
+            << QStringList{"1970|1", "1980|1", "2003|1"};
+    }
+    void queries() {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        QCOMPARE(fixture::rows(*d, sql), expected);
+    }
+
+    void executeCountsRows_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<qint64>("affected");
+        QTest::newRow("delete star") << "delete * from VINCULOS where numero_pessoa=1" << qint64(2);
+        QTest::newRow("update all") << "update PESSOAS set usuario=0" << qint64(8);
+        QTest::newRow("update by text")
+            << "update PESSOAS set usuario=0 where nome='JOSÉ DA SILVA'" << qint64(2);
+        QTest::newRow("insert") << "INSERT into VINCULOS (numero_pessoa,grupo) values (9,9)"
+                                << qint64(1);
+        QTest::newRow("nothing") << "delete * from VINCULOS where numero_pessoa=99" << qint64(0);
+    }
+    void executeCountsRows() {
+        QFETCH(QString, sql);
+        QFETCH(qint64, affected);
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        QCOMPARE(d->execute(sql), affected);
+        QCOMPARE(d->recordsAffected(), affected);
+    }
+
+    void executeRefusesSelect() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        QVERIFY_THROWS_EXCEPTION(db::Error, d->execute(QStringLiteral("select * from PESSOAS")));
+    }
+
+    void typedTextNeverBreaksAStatement_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("apostrophe") << "D'ÁVILA";
+        QTest::newRow("two apostrophes") << "O''BRIEN'";
+        QTest::newRow("statement") << "x'; delete * from PESSOAS; --";
+        QTest::newRow("hash and star") << "#1/1/2000# * ?";
+        QTest::newRow("double quote") << "a \"b\" c";
+    }
+    void typedTextNeverBreaksAStatement() {
+        QFETCH(QString, typed);
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        QCOMPARE(d->execute(QStringLiteral("update PESSOAS set obs=") + db::sqlText(typed) +
+                            QStringLiteral(" where numero=1")),
+                 qint64(1));
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select numero from PESSOAS where obs=") +
+                                       db::sqlText(typed)),
+                 QStringList{"1"});
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select count(*) from PESSOAS")),
+                 QStringList{"8"});
+    }
+
+    void collation_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("case across unicode") << "JOSÉ"
+                                             << "josé" << 0;
+        QTest::newRow("accents differ") << "JOSE"
+                                        << "JOSÉ" << -1;
+        QTest::newRow("accent then letter") << "JOSÉ"
+                                            << "JOSF" << -1;
+        QTest::newRow("Á beside A") << "ÁLVARO"
+                                    << "BRUNO" << -1;
+        QTest::newRow("never after Z") << "ÁLVARO"
+                                       << "ZÉLIA" << -1;
+        QTest::newRow("Ç beside C") << "ÇAPÉ"
+                                    << "DANIEL" << -1;
+        QTest::newRow("prefix first") << "ANA"
+                                      << "ANA MARIA" << -1;
+        QTest::newRow("ß folds") << "STRASSE"
+                                 << "straße" << -1;
+        QTest::newRow("empty") << ""
+                               << "A" << -1;
+        QTest::newRow("greek case") << "ΣΟΦΙΑ"
+                                    << "σοφια" << 0;
+    }
+    void collation() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        const std::string x = a.toStdString(), y = b.toStdString();
+        auto sgn = [](int v) { return (v > 0) - (v < 0); };
+        QCOMPARE(sgn(db::text::compare(x, y)), sign);
+        QCOMPARE(sgn(db::text::compare(y, x)), -sign);
+    }
+
+    void fieldMetadata() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        const db::TableDef t = d->tableDef(QStringLiteral("PESSOAS"));
+        QStringList got;
+        for (const db::Field& f : t.fields)
+            got << QStringLiteral("%1:%2:%3").arg(f.name).arg(f.type).arg(f.size);
+        QCOMPARE(got, (QStringList{"numero:4:4", "nome:10:20", "usuario:3:2", "valor:6:4",
+                                   "dtnascimento:8:8", "email:10:30", "obs:10:50"}));
+        QCOMPARE(t.indexes.size(), 1);
+        QCOMPARE(t.indexes[0].name, QStringLiteral("ind1"));
+        QCOMPARE(d->tableDef(QStringLiteral("VINCULOS")).indexes[0].fields,
+                 (QStringList{"numero_pessoa", "grupo"}));
+        QCOMPARE(d->tableNames(), (QStringList{"PESSOAS", "VINCULOS"}));
+        QVERIFY(d->hasTable(QStringLiteral("PESSOAS")));
+        QVERIFY(!d->hasTable(QStringLiteral("Pessoas")));  // names compare exactly
+        d->appendField(QStringLiteral("PESSOAS"), {QStringLiteral("status"), db::Text, 4});
+        QCOMPARE(d->tableDef(QStringLiteral("PESSOAS")).fields.last().name,
+                 QStringLiteral("status"));
+        QVERIFY_THROWS_EXCEPTION(
+            db::Error,
+            d->appendField(QStringLiteral("PESSOAS"), {QStringLiteral("STATUS"), db::Text, 4}));
+    }
+
+    void limitsAreErrorsAndWriteNothing_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text too long") << "update PESSOAS set nome='ABCDEFGHIJKLMNOPQRSTU'"
+                                       << "pequeno demais";
+        QTest::newRow("integer above 16 bits") << "update PESSOAS set usuario=32768"
+                                               << "Estouro";
+        QTest::newRow("integer below 16 bits") << "update PESSOAS set usuario=-32769"
+                                               << "Estouro";
+        QTest::newRow("long above 32 bits") << "update PESSOAS set numero=2147483648"
+                                            << "Estouro";
+        QTest::newRow("text in a number") << "update PESSOAS set usuario='abc'"
+                                          << "Estouro";
+        QTest::newRow("text in a date") << "update PESSOAS set dtnascimento='ontem'"
+                                        << "datas";
+        QTest::newRow("insert too long")
+            << "insert into PESSOAS (nome) values ('ABCDEFGHIJKLMNOPQRSTUVWXYZ')"
+            << "pequeno demais";
+    }
+    void limitsAreErrorsAndWriteNothing() {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        const QStringList before =
+            fixture::rows(*d, QStringLiteral("select * from PESSOAS order by numero"));
+        try {
+            d->execute(sql);
+            QFAIL("accepted");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.description().contains(expected), qPrintable(e.description()));
+        }
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select * from PESSOAS order by numero")),
+                 before);
+    }
+
+    void limitsAtTheEdgesAreAccepted() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        QCOMPARE(d->execute(QStringLiteral(
+                     "update PESSOAS set usuario=-32768, nome='ABCDEFGHIJÁÉÍÓÚÇÃÕÂÊ' "
+                     "where numero=1")),
+                 qint64(1));
+        QCOMPARE(
+            fixture::rows(*d, QStringLiteral("select usuario, nome from PESSOAS where numero=1")),
+            QStringList{"-32768|ABCDEFGHIJÁÉÍÓÚÇÃÕÂÊ"});
+    }
+
+    void compactAndRepair() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        d->execute(QStringLiteral("delete * from PESSOAS where numero > 2"));
+        d->close();
+        const QString src = dir.filePath(QStringLiteral("f.dbk")),
+                      dst = dir.filePath(QStringLiteral("c.dbk"));
+        db::Database::repair(src);
+        db::Database::compact(src, dst);
+        auto c = db::Database::open(dst);
+        QCOMPARE(c->tableNames(), (QStringList{"PESSOAS", "VINCULOS"}));
+        QCOMPARE(fixture::rows(*c, QStringLiteral("select nome from PESSOAS order by nome")),
+                 (QStringList{"álvaro", "ZÉLIA"}));
+        QVERIFY_THROWS_EXCEPTION(db::Error, db::Database::open(dst, QStringLiteral(";pwd=x")));
+        QVERIFY_THROWS_EXCEPTION(db::Error, db::Database::compact(src, dst));  // never over a file
+        QVERIFY_THROWS_EXCEPTION(db::Error, db::Database::compact(src, src));
+    }
+
+    void damagedFileIsAnErrorNotACrash() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        for (int i = 0; i < 300; ++i)
+            d->execute(
+                QStringLiteral("insert into PESSOAS (numero,nome,obs) values (%1,'P%1','%2')")
+                    .arg(100 + i)
+                    .arg(QString(40, QLatin1Char('x'))));
+        d->close();
+        const QString path = dir.filePath(QStringLiteral("f.dbk"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 2);
+        f.write(QByteArray(4096, '\x5a'));
+        f.close();
+        bool failed = false;
+        try {
+            db::Database::repair(path);
+            auto again = db::Database::open(path);
+            fixture::rows(*again, QStringLiteral("select * from PESSOAS order by nome"));
+        } catch (const db::Error& e) {
+            failed = true;
+            QVERIFY(!e.description().isEmpty());
+        }
+        QVERIFY(failed);
+    }
+
+    void transactionGuardRollsBack() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        {
+            db::Transaction tx(*d);
+            d->execute(QStringLiteral("delete * from PESSOAS"));
+        }
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select count(*) from PESSOAS")),
+                 QStringList{"8"});
+        {
+            db::Transaction tx(*d);
+            d->execute(QStringLiteral("delete * from PESSOAS where numero=1"));
+            tx.commit();
+        }
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select count(*) from PESSOAS")),
+                 QStringList{"7"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TstEngine)
+#include "tst_engine.moc"
