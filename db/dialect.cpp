@@ -449,6 +449,7 @@ SelectShape analyse(const QString& jetSql) {
     }
     if (!ok) return shape;
     shape.rowsOfOneTable = true;
+    shape.ordered = order != 0;
 
     // The row ids in the query's order. With a filter, ordering columns get a unary plus so that
     // SQLite filters first and sorts the few rows left instead of walking an index over the

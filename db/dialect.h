@@ -37,6 +37,7 @@ struct SelectShape {
     QString tableRef;             // the name or alias that qualifies its columns
     QStringList columns;          // the selected columns; empty means all columns of `table`
     bool distinctRow = false;     // DISTINCTROW: each row of `table` once
+    bool ordered = false;         // has an ORDER BY; without one rows come in stored order
     QString keysetSql;            // SQLite statement giving the row ids in the query's order
 };
 SelectShape analyse(const QString& jetSql);

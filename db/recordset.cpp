@@ -353,6 +353,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
         if (keyset) {
             r->keysetSql = shape.keysetSql;
             r->distinctRow = shape.distinctRow;
+            r->storedOrder = !shape.ordered;
         } else {
             r->fields.clear();
             r->materializeSql = dialect::translate(source);
