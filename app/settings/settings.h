@@ -68,6 +68,7 @@ QString panelKeyY(Panel p);
 struct PanelPosition {
     float x = 30;
     float y = 30;
+    friend bool operator==(const PanelPosition&, const PanelPosition&) = default;
 };
 
 struct Settings {
@@ -113,6 +114,8 @@ struct Settings {
 
     PanelPosition& posicao(Panel p) { return posicoes[static_cast<int>(p)]; }
     const PanelPosition& posicao(Panel p) const { return posicoes[static_cast<int>(p)]; }
+
+    friend bool operator==(const Settings&, const Settings&) = default;
 
     // Reads every key; a missing one gives the default above.
     void load();
