@@ -26,25 +26,32 @@ enum class Answer { Ok, Cancel, Yes, No };
 // A file dialog. filter is written as pairs "description|pattern|description|pattern".
 struct FileRequest {
     QString title;
-    QString folder;       // starting folder
-    QString fileName;     // preset name
-    QString filter;       // e.g. "*.dbk|*.dbk"
-    QString defaultExt;   // without the dot, e.g. "dbk"
+    QString folder;      // starting folder
+    QString fileName;    // preset name
+    QString filter;      // e.g. "*.dbk|*.dbk"
+    QString defaultExt;  // without the dot, e.g. "dbk"
 };
 
 // The program title shown on a message box that has no title of its own.
 inline const QString kProgramTitle = QStringLiteral("TELMORA");
 
 class Ui {
-public:
+  public:
     virtual ~Ui() = default;
 
     // A message box. An empty title shows "TELMORA"; a carriage return in text is a line break.
-    virtual Answer message(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
-                           const QString& title = QString(), Answer defaultButton = Answer::Ok) = 0;
+    virtual Answer message(const QString& text, Buttons buttons = Buttons::Ok,
+                           Icon icon = Icon::None, const QString& title = QString(),
+                           Answer defaultButton = Answer::Ok) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& title = QString(),
                                          const QString& initial = QString()) = 0;
+    // An input box whose answer is not echoed while typed (the start-up password); nullopt
+    // when cancelled. Implementations that cannot hide the typing fall back to input().
+    virtual std::optional<QString> secretInput(const QString& prompt,
+                                               const QString& title = QString()) {
+        return input(prompt, title);
+    }
     // File dialogs; an empty text when cancelled.
     virtual QString openFileName(const FileRequest& request) = 0;
     virtual QString saveFileName(const FileRequest& request) = 0;
@@ -77,8 +84,8 @@ public:
         message(text, Buttons::Ok, icon, title);
     }
     // A Yes/No question; true for Yes.
-    bool ask(const QString& text, const QString& title = QString(), Answer defaultButton = Answer::Yes,
-             Icon icon = Icon::Question) {
+    bool ask(const QString& text, const QString& title = QString(),
+             Answer defaultButton = Answer::Yes, Icon icon = Icon::Question) {
         return message(text, Buttons::YesNo, icon, title, defaultButton) == Answer::Yes;
     }
 };
@@ -86,5 +93,12 @@ public:
 // The title a box really shows, and the text with carriage returns as line breaks.
 QString shownTitle(const QString& title);
 QString shownText(const QString& text);
+
+// A file dialog's filter "desc|pattern|desc|pattern" (patterns separated by ";") in Qt's form
+// "desc (pattern pattern);;desc (pattern)".
+QString qtNameFilter(const QString& filter);
+// The name a save dialog returns: defaultExt (without the dot) is added when the chosen name has
+// no extension of its own; an empty name (cancelled) stays empty.
+QString withDefaultExtension(const QString& fileName, const QString& defaultExt);
 
 }  // namespace ui
