@@ -44,7 +44,7 @@ inline char32_t next(std::string_view s, size_t& i) {
     return b0;
 }
 
-// Per code point of the Basic Multilingual Plane: the primary weight (upper case, accents
+// Per code point of the Basic Multilingual Plane: the primary weight (lower case, accents
 // removed) and the secondary weight (case folded, accents kept).
 struct Weights {
     std::vector<char32_t> primary, secondary;
@@ -59,7 +59,7 @@ struct Weights {
                 if (!d.isEmpty() && QChar(char16_t(c)).decompositionTag() == QChar::Canonical)
                     base = QChar::toCaseFolded(char32_t(d.at(0).unicode()));
             }
-            primary[c] = QChar::toUpper(base);
+            primary[c] = QChar::toLower(base);
         }
     }
 };
@@ -70,7 +70,7 @@ const Weights& weights() {
 }
 
 inline char32_t primaryOf(char32_t c) {
-    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
     return c < 0x10000 ? weights().primary[c] : c;
 }
 inline char32_t secondaryOf(char32_t c) {
@@ -165,8 +165,8 @@ int compare(std::string_view a, std::string_view b) {
         const auto cb = static_cast<unsigned char>(b[j]);
         if (ca < 0x80 && cb < 0x80) {
             // ASCII on both sides: the primary weight decides, the fold always agrees.
-            const char32_t pa = (ca >= 'a' && ca <= 'z') ? ca - 32 : ca;
-            const char32_t pb = (cb >= 'a' && cb <= 'z') ? cb - 32 : cb;
+            const char32_t pa = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+            const char32_t pb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
             if (pa != pb) return pa < pb ? -1 : 1;
             ++i;
             ++j;

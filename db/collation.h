@@ -20,7 +20,10 @@ bool like(std::string_view pattern, std::string_view value);
 std::string lower(std::string_view s);
 std::string upper(std::string_view s);
 
-// The name of the collation registered on every connection and given to every text column.
-inline constexpr const char* kCollation = "PTBR";
+// The collation of every text column. The files declare SQLite's own NOCASE, so any SQLite tool
+// can read them (with its ASCII-only rules); every connection of ours replaces NOCASE with the
+// rules above, which agree with it on ASCII text. Indexes written by another tool are put back
+// in order by the repair (REINDEX).
+inline constexpr const char* kCollation = "NOCASE";
 
 }  // namespace db::text

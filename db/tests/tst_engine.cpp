@@ -35,6 +35,12 @@ class TstEngine : public QObject {
             shell(file, QStringLiteral("PRAGMA key='rTqx482uzw';\n"
                                        "select name from sqlite_master where type='table';\n"));
         QCOMPARE(with.trimmed(), QStringLiteral("PESSOAS\nVINCULOS"));
+        // Other SQLite tools read everything, the name index included.
+        const QString count =
+            shell(file, QStringLiteral("PRAGMA key='rTqx482uzw';\n"
+                                       "select count(*) from PESSOAS where nome >= 'A';\n"
+                                       "select numero from PESSOAS order by nome limit 1;\n"));
+        QCOMPARE(count.trimmed(), QStringLiteral("8\n2"));
         const QString without = shell(file, QStringLiteral("select name from sqlite_master;\n"));
         QVERIFY2(without.contains(QLatin1String("not a database")), qPrintable(without));
     }
@@ -127,17 +133,17 @@ class TstEngine : public QObject {
         QTest::newRow("delete table star") << "DELETE CLIENTES.* from CLIENTES"
                                            << "DELETE  from CLIENTES";
         QTest::newRow("left$") << "left$(nome_sem_acento,4)='JOSE'"
-                               << "jet_left(nome_sem_acento,4)='JOSE' COLLATE PTBR";
+                               << "jet_left(nome_sem_acento,4)='JOSE' COLLATE NOCASE";
         QTest::newRow("functions")
             << "Month(d) >= 03 And day(d)=1 and Year(d)<2000 and LCase(e)=UCase(e)"
             << "jet_month(d) >= 03 And jet_day(d)=1 and jet_year(d)<2000 and "
                "jet_lcase(e)=jet_ucase(e)";
         QTest::newRow("string untouched") << "nome='left$(x) #1/1/2000# delete * '"
-                                          << "nome='left$(x) #1/1/2000# delete * ' COLLATE PTBR";
+                                          << "nome='left$(x) #1/1/2000# delete * ' COLLATE NOCASE";
         QTest::newRow("apostrophe kept") << "nome = 'D''ÁVILA'"
-                                         << "nome = 'D''ÁVILA' COLLATE PTBR";
+                                         << "nome = 'D''ÁVILA' COLLATE NOCASE";
         QTest::newRow("double quotes are text") << "nome = \"ANA\""
-                                                << "nome = 'ANA' COLLATE PTBR";
+                                                << "nome = 'ANA' COLLATE NOCASE";
         QTest::newRow("brackets are names") << "select [nome] from [CLIENTES]"
                                             << "select \"nome\" from \"CLIENTES\"";
         QTest::newRow("concatenation") << "select nome & ' ' & rua from T"
