@@ -18,6 +18,9 @@ class Store {
   public:
     explicit Store(QLatin1String app)
         : s_(QSettings::IniFormat, QSettings::UserScope, kOrganization, app) {
+        // Strictly this user's file: a key in a system-wide or organisation-wide file would
+        // otherwise show through, and survive the removal of the user's own key.
+        s_.setFallbacksEnabled(false);
         s_.beginGroup(kGroup);
     }
     QSettings& q() { return s_; }
@@ -455,6 +458,7 @@ bool writeSingleLine(const QString& filePath, const QString& line, QString* erro
     QByteArray bytes = toCp1252(line).value_or(line.toUtf8());
     bytes += "\r\n";
     QSaveFile f(filePath);
+    f.setDirectWriteFallback(true);  // a folder where no temporary file may be made
     if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();

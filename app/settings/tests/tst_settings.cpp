@@ -25,6 +25,7 @@ class TestSettings : public QObject {
     void textForms_data();
     void textForms();
     void ultimaPastaCsvUnderZoz();
+    void otherFilesDoNotShowThrough();
     void passwordRemovedWhenProtectionOff();
     void closeSavesPictureFolderOnlyWhenRemembering();
     void singleWriters();
@@ -271,6 +272,24 @@ void TestSettings::ultimaPastaCsvUnderZoz() {
     Settings back;
     back.load();
     QCOMPARE(back.ultima_pasta_csv, QStringLiteral("/home/ana/importar"));
+}
+
+void TestSettings::otherFilesDoNotShowThrough() {
+    // A system-wide file and the organisation's own file both hold keys of ours.
+    QTemporaryDir system;
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, system.path());
+    for (const QString& path : {system.filePath(QStringLiteral("Zarn/riv2.ini")),
+                                system.filePath(QStringLiteral("Zarn.ini")),
+                                dir_->filePath(QStringLiteral("Zarn.ini"))}) {
+        QSettings other(path, QSettings::IniFormat);
+        other.setValue(QStringLiteral("config/readonly"), QStringLiteral("True"));
+        other.setValue(QStringLiteral("config/zylkdniq7"), QStringLiteral("outra"));
+    }
+    Settings s;
+    s.load();
+    QCOMPARE(s.readonly, false);
+    QCOMPARE(s.zylkdniq7, QString(kPasswordKeyText));
+    QVERIFY(!hasKey(QStringLiteral("zylkdniq7")));
 }
 
 void TestSettings::passwordRemovedWhenProtectionOff() {
