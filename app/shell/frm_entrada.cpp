@@ -1,0 +1,356 @@
+#include "frm_entrada.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+
+#include "entrada_layout.h"
+#include "person_screen.h"
+#include "schema.h"
+#include "ui.h"
+
+namespace shell {
+
+FrmEntrada::FrmEntrada(Context& context)
+    : m_context(context),
+      m_connection(std::make_unique<db::Connection>(static_cast<db::Feedback&>(*this))) {
+    setObjectName(QStringLiteral("frmEntrada"));
+    m_client = new QWidget(this);
+    buildEntrada(m_client, menuBar());
+    setCentralWidget(m_client);
+    m_screen = new people::PersonScreen(this, *m_connection, m_context.settings);
+    m_screen->modoLeitura = [this](bool on) { Modo_Leitura(on); };
+    m_connection->onLoaded = [this] { Carrega_Paremetros_do_DB(); };
+    for (int i = 0; i < 12; ++i) m_freeFieldLabels << QString();
+    connectCommands();
+    setWindowTitle(frame::kProductName);
+}
+
+FrmEntrada::~FrmEntrada() = default;
+
+QAction* FrmEntrada::toolAction(const QString& key) const {
+    auto* tlb = findChild<QToolBar*>(QStringLiteral("tlb1"));
+    for (QAction* a : tlb->actions())
+        if (a->objectName() == key) return a;
+    return nullptr;
+}
+
+void FrmEntrada::message(const QString& text) {
+    m_context.ui.inform(text);
+}
+void FrmEntrada::busy(bool on) {
+    m_context.ui.setBusy(on);
+}
+
+void FrmEntrada::connectCommands() {
+    auto onMenu = [this](const char* name, auto slot) {
+        if (auto* a = findChild<QAction*>(QString::fromLatin1(name)))
+            connect(a, &QAction::triggered, this, slot);
+    };
+    onMenu("mnu_arquivo_Novo", [this] { mnu_arquivo_Novo(); });
+    onMenu("mnu_arquivo_sair", [this] { close(); });
+    connect(findChild<QToolBar*>(QStringLiteral("tlb1")), &QToolBar::actionTriggered, this,
+            [this](QAction* a) {
+                const QString key = a->data().toString();
+                if (key == QLatin1String("SAIR")) close();
+            });
+}
+
+void FrmEntrada::refreshTitle() {
+    QString title = frame::kProductName + QStringLiteral(" - ") + m_context.userName;
+    if (m_connection->isOpen() && m_connection->path() != m_context.folders.dataFolder +
+                                                              frame::kProductName +
+                                                              QStringLiteral(".dbk"))
+        title += QStringLiteral(" - ") + m_connection->path();
+    setWindowTitle(title);
+}
+
+void FrmEntrada::Load() {
+    // 1-2: what the toolbar and menus offer.
+    toolAction(QStringLiteral("MOVER"))->setVisible(false);
+    toolAction(QStringLiteral("POSICAO"))->setEnabled(false);
+    toolAction(QStringLiteral("CAPTION"))->setEnabled(false);
+    control<QAction>(QStringLiteral("mnu_etiq_Teste_CodBarras"))->setEnabled(false);
+    if (m_context.settings.mostra_ocorrencias2 == 1)
+        control(QStringLiteral("fraOcorrencias"))->show();
+    if (m_context.settings.mostra_ocorrencias2 == 2)
+        control(QStringLiteral("fraOcorrencias"))->hide();
+    for (const char* n : {"cmdOcorrencias", "cmdOcorrencias2", "cmdDiscar1", "cmdDiscar2",
+                          "cmdDiscar3", "cmdListar"})
+        control(QString::fromLatin1(n))->show();
+    for (const char* n :
+         {"mnu_opc_tipos_ocorrencias", "mnu_opc_mover", "mnu_opc_EtiqMala", "mnu_opc_EnvMails"})
+        control<QAction>(QString::fromLatin1(n))->setVisible(true);
+    // Card printing is not offered.
+    control<QMenu>(QStringLiteral("mnu_etiquetas"))->menuAction()->setVisible(false);
+    control<QAction>(QStringLiteral("p10"))->setVisible(false);
+    for (const char* k : {"CARTOES", "SEP2", "IMPRIMIRCARTOES", "IMPDIRETO", "MODELOSPAPEIS"})
+        toolAction(QString::fromLatin1(k))->setVisible(false);
+    control(QStringLiteral("cmdBuscar"))->move(48, control(QStringLiteral("cmdBuscar"))->y());
+    control(QStringLiteral("cmdProcurarProximo"))
+        ->move(88, control(QStringLiteral("cmdProcurarProximo"))->y());
+
+    // 3-4
+    refreshTitle();
+    m_screen->Mostra_Campos(false);
+
+    // 5-6: the database.
+    const QString path = frame::Escolhe_Banco(m_context.arguments, m_context.folders.dataFolder);
+    if (!openDatabase(path)) Desabilita_Tudo(false);
+
+    // 7-8
+    control<QPushButton>(QStringLiteral("cmdGravar"))->setEnabled(false);
+    m_screen->Alterou_Nome = m_screen->Alterou_Matricula = false;
+    control<QPushButton>(QStringLiteral("cmdFotoTam"))
+        ->setProperty("tag", m_context.settings.ult_tam_foto);
+
+    // 9-11
+    refreshTitle();
+    if (!m_context.settings.arquivo_logo.isEmpty() &&
+        QFileInfo::exists(m_context.settings.arquivo_logo)) {
+        auto* logo = control<QLabel>(QStringLiteral("picLogo"));
+        const QPixmap pix(m_context.settings.arquivo_logo);
+        if (!pix.isNull())
+            logo->setPixmap(
+                pix.scaled(logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    auto* mens = control(QStringLiteral("picMens"));
+    mens->move((m_client->width() - mens->width()) / 2, (m_client->height() - mens->height()) / 2);
+
+    // 14: the screen check.
+    const QSize screen = m_context.ui.screenSize();
+    if (screen.width() < 800 || screen.height() < 600)
+        m_context.ui.inform(
+            QStringLiteral("Este programa requer a configuração do monitor de no mínimo 800x600.") +
+                QChar(13) +
+                QStringLiteral("A configuração atual não é apropriada para o programa ser usado "
+                               "corretamente.") +
+                QChar(13) + QChar(13) +
+                QStringLiteral("Partes importantes da tela podem não ficar visivel."),
+            QString(), ui::Icon::Exclamation);
+
+    // 15-17
+    const int campo = m_context.settings.campo_buscar;
+    if (campo >= 0 && campo <= 3)
+        control<QRadioButton>(QStringLiteral("optProcurarCampo_%1").arg(campo))->setChecked(true);
+    if (m_context.settings.readonly) Modo_Leitura(true);
+    Posiciao_Objetos_Tela(QStringLiteral("Gravadas"));
+    lastCriterion = QStringLiteral(" nome='/@!'");
+}
+
+bool FrmEntrada::openDatabase(const QString& path) {
+    try {
+        if (path.isEmpty()) {
+            message(QStringLiteral("Banco de dados não encontrado."));
+            return false;
+        }
+        if (!m_connection->Abre_Banco(path)) return false;
+        refreshTitle();
+        return true;
+    } catch (const db::Error& e) {
+        m_context.ui.inform(QStringLiteral("Erro ao tentar abrir banco de dados ") +
+                            e.description());
+        Desabilita_Tudo(false);
+        control<QPushButton>(QStringLiteral("cmdGravar"))->setEnabled(false);
+        refreshTitle();
+        return false;
+    }
+}
+
+void FrmEntrada::Carrega_Paremetros_do_DB() {
+    m_screen->fillChoosers();
+    db::Recordset* rs = m_connection->mainRecordset();
+    if (rs && !rs->eof() && !rs->bof()) m_screen->Novo = false;
+    // The database parameters: labels, defaults and the free-field labels held in memory.
+    m_parameters = db::loadParameters(*m_connection->database());
+    m_screen->applyParameters(m_parameters);
+    if (m_parameters.hasRow) m_freeFieldLabels = m_parameters.labels;
+    frame::Pasta_Imagens(m_connection->database()->path());
+    m_screen->Verif_tot_reg();
+    for (const char* k : {"IMPRIMIRCARTOES", "IMPDIRETO", "SELECIONAR"})
+        toolAction(QString::fromLatin1(k))->setEnabled(false);
+    control(QStringLiteral("imgFiltrando"))->hide();
+    refreshTitle();
+}
+
+void FrmEntrada::Desabilita_Tudo(bool enabled) {
+    for (const char* m : {"mnu_etiquetas", "mnu_opc"})
+        control<QMenu>(QString::fromLatin1(m))->menuAction()->setEnabled(enabled);
+    for (const char* a : {"mnu_listagem", "mnu_arquivo_Recarregar", "mnu_arquivo_reparar",
+                          "mnu_arquivo_SalvarComo"})
+        control<QAction>(QString::fromLatin1(a))->setEnabled(enabled);
+    for (const char* b : {"cmdNovo", "cmdOcorrencias"})
+        control(QString::fromLatin1(b))->setEnabled(enabled);
+    control(QStringLiteral("picProcurar"))->setEnabled(enabled);
+    for (const char* k : {"FILTRAR", "FILTRAMARCADOS", "DESFILTRAR", "LISTAGEM", "CARTOES",
+                          "MARCAR", "IMPRIMIRCARTOES", "IMPDIRETO", "SELECIONAR"})
+        toolAction(QString::fromLatin1(k))->setEnabled(enabled);
+}
+
+void FrmEntrada::Modo_Leitura(bool readOnly) {
+    static const char* const buttons[] = {
+        "cmdGravar",         "cmdNovo",       "cmdExcluir",         "cmdFotoCapturar",
+        "cmdFotoExcluirPeq", "cmdFotoJanela", "cmdFotoPeq",         "cmdEditarFoto",
+        "cmdGrupoEntrar",    "cmdGrupoSair",  "cmdOcorrenciasNova", "cmdOcorrenciasSalvar"};
+    for (int i = 0; i < 12; ++i) {
+        auto* b = control<QPushButton>(QString::fromLatin1(buttons[i]));
+        QPalette pal = b->palette();
+        pal.setColor(QPalette::Button, readOnly ? QColor(255, 0, 0) : QColor(0xA4, 0xA4, 0xA4));
+        b->setPalette(pal);
+        if (i >= 1 && i <= 10) b->setEnabled(!readOnly);
+    }
+    auto* label = control<QLabel>(QStringLiteral("lblReadOnly"));
+    label->setText(QStringLiteral("Somente Leitura"));
+    label->setVisible(readOnly);
+    control(QStringLiteral("cmdGravar"))->setEnabled(false);
+    control(QStringLiteral("cmdOcorrenciasSalvar"))->setEnabled(false);
+}
+
+void FrmEntrada::Posiciao_Objetos_Tela(const QString& view) {
+    using settings::Panel;
+    // Settings order of the panels, matched to their handles.
+    static const std::pair<int, Panel> handles[9] = {
+        {0, Panel::Grupo},        {1, Panel::Ocorrencias}, {2, Panel::Fotos},
+        {3, Panel::Foto},         {4, Panel::Total},       {5, Panel::Procurar},
+        {6, Panel::Ocorrencias2}, {7, Panel::Reg},         {8, Panel::FotoG}};
+    auto place = [this](int handle) { return control(QString::fromLatin1(kPanels[handle])); };
+    bool useDefault = view != QLatin1String("Gravadas");
+    if (!useDefault) {
+        const auto& o1 = m_context.settings.posicao(Panel::Ocorrencias);
+        const auto& o2 = m_context.settings.posicao(Panel::Ocorrencias2);
+        place(1)->move(qRound(o1.x), qRound(o1.y));
+        place(6)->move(qRound(o2.x), qRound(o2.y));
+        // Both occurrence panels on one spot (as on a first start): the saved places are not used.
+        useDefault = o1.x == o2.x && o1.y == o2.y;
+    }
+    if (useDefault) {
+        for (int h = 0; h < 9; ++h)
+            place(h)->move(h == 8 ? control(QStringLiteral("txtDesc"))->pos()
+                                  : defaultPanelPlace(h));
+        m_context.settings.caption_sobre = false;
+        return;
+    }
+    for (const auto& [h, p] : handles) {
+        if (h == 1 || h == 6) continue;
+        const auto& pos = m_context.settings.posicao(p);
+        place(h)->move(qRound(pos.x), qRound(pos.y));
+    }
+}
+
+void FrmEntrada::Mens(const QString& text) {
+    auto* strip = control<QLabel>(QStringLiteral("picMens"));
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(20);
+    strip->setFont(f);
+    strip->setText(text);
+    strip->raise();
+    strip->show();
+    repaint();
+    m_context.ui.pause(900);
+    strip->hide();
+}
+
+bool FrmEntrada::Verifica_Alteracoes() {
+    auto* gravar = control<QPushButton>(QStringLiteral("cmdGravar"));
+    auto* salvarOcorr = control<QPushButton>(QStringLiteral("cmdOcorrenciasSalvar"));
+    const bool occurrenceChanged = salvarOcorr->isEnabled() && salvarOcorr->isVisibleTo(this);
+    if (!gravar->isEnabled() && !occurrenceChanged) return true;
+    if (!m_context.ui.ask(QStringLiteral("Deseja salvar alterações dos dados ? "),
+                          frame::kProductName + QStringLiteral("-DADOS ALTERADOS")))
+        return true;
+    if (gravar->isEnabled()) {
+        if (saveCurrentPerson) saveCurrentPerson();
+        if (gravar->isEnabled()) return false;  // the save was refused
+    }
+    if (salvarOcorr->isEnabled() && saveCurrentOccurrence) saveCurrentOccurrence();
+    return true;
+}
+
+void FrmEntrada::mnu_arquivo_Novo() {
+    if (!Verifica_Alteracoes()) return;
+    m_screen->Mostra_Campos(false);
+    ui::FileRequest request;
+    request.defaultExt = QStringLiteral("dbk");
+    request.filter = QStringLiteral("*.dbk|*.dbk");
+    request.folder = m_context.folders.dataFolder;
+    const QString name = m_context.ui.saveFileName(request).trimmed();
+    if (name.isEmpty()) return;
+    if (QFileInfo::exists(name)) {
+        m_context.ui.inform(
+            QStringLiteral("Já existe Banco de Dados com este nome, tente de novo."));
+        return;
+    }
+    const QString previous = m_connection->path();
+    m_context.ui.setBusy(true);
+    try {
+        if (m_connection->isOpen()) m_connection->Fecha_Banco();
+        db::Cria_Banco(name, m_freeFieldLabels, *this);
+        const bool opened = m_connection->Abre_Banco(name);
+        Desabilita_Tudo(opened);
+        refreshTitle();
+        control(QStringLiteral("cmdGravar"))->setEnabled(false);
+        m_context.ui.setBusy(false);
+    } catch (const db::Error& e) {
+        m_context.ui.setBusy(false);
+        m_context.ui.inform(QStringLiteral("Não foi possivel criar o arquivo. ") + e.description());
+        bool reopened = false;
+        try {
+            reopened = !previous.isEmpty() && m_connection->Abre_Banco(previous);
+        } catch (const db::Error&) {
+        }
+        Desabilita_Tudo(reopened);
+        refreshTitle();
+    }
+}
+
+void FrmEntrada::closeEvent(QCloseEvent* event) {
+    if (!Verifica_Alteracoes()) {
+        event->ignore();
+        return;
+    }
+    settings::Settings& s = m_context.settings;
+    s.campo_buscar = 0;
+    for (int i = 0; i < 4; ++i)
+        if (control<QRadioButton>(QStringLiteral("optProcurarCampo_%1").arg(i))->isChecked())
+            s.campo_buscar = i;
+    s.ult_tam_foto = control(QStringLiteral("cmdFotoTam"))->property("tag").toString();
+    using settings::Panel;
+    const std::pair<const char*, Panel> places[] = {{"picFoto", Panel::Foto},
+                                                    {"picFotoGrande", Panel::FotoG},
+                                                    {"picGrupos", Panel::Grupo},
+                                                    {"picTotal", Panel::Total},
+                                                    {"picProcurar", Panel::Procurar},
+                                                    {"fraOcorrencias", Panel::Ocorrencias},
+                                                    {"fraOcorrencias2", Panel::Ocorrencias2},
+                                                    {"fraFotos", Panel::Fotos},
+                                                    {"picRegistros", Panel::Reg}};
+    for (const auto& [name, panel] : places) {
+        const QPoint p = control(QString::fromLatin1(name))->pos();
+        s.posicao(panel) = {float(p.x()), float(p.y())};
+    }
+    s.saveOnClose();
+    m_connection->Fecha_Banco();
+    event->accept();
+}
+
+void FrmEntrada::changeEvent(QEvent* event) {
+    // Activated with no database open: its commands stay off.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        !m_connection->mainRecordset())
+        Desabilita_Tudo(false);
+    QMainWindow::changeEvent(event);
+}
+
+void FrmEntrada::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (m_client->width() > 0)
+        findChild<QToolBar*>(QStringLiteral("tlb1"))->setFixedWidth(m_client->width() - 1);
+}
+
+}  // namespace shell

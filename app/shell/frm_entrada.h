@@ -1,0 +1,89 @@
+#pragma once
+// frmEntrada, the main window: its frame (menus, toolbar, panels), the database it has open,
+// its life cycle from load to close, and the commands of the File menu.
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "connection.h"
+#include "frame.h"
+#include "settings.h"
+
+namespace ui {
+class Ui;
+}
+namespace people {
+class PersonScreen;
+}
+
+namespace shell {
+
+struct Context {
+    ui::Ui& ui;
+    settings::Settings& settings;
+    frame::Folders folders;
+    QStringList arguments;  // the program's arguments (the first may name a database)
+    QString userName;
+};
+
+class FrmEntrada : public QMainWindow, private db::Feedback {
+    Q_OBJECT
+  public:
+    explicit FrmEntrada(Context& context);
+    ~FrmEntrada() override;
+
+    // The load of the window, after it is shown: opens the database of Escolhe_Banco.
+    void Load();
+
+    // True when the caller may go on: nothing unsaved, or saved, or discarded.
+    bool Verifica_Alteracoes();
+    // Saving as the person screen's save button does; true when it went through. Set by the
+    // person screen; until then nothing can be unsaved.
+    std::function<void()> saveCurrentPerson;
+    std::function<void()> saveCurrentOccurrence;
+
+    // Opens a database and loads what depends on it; reports every failure itself.
+    bool openDatabase(const QString& path);
+    void Carrega_Paremetros_do_DB();
+    void Desabilita_Tudo(bool enabled);
+    void Modo_Leitura(bool readOnly);
+    void Posiciao_Objetos_Tela(const QString& view);
+    void Mens(const QString& text);
+    void mnu_arquivo_Novo();
+
+    db::Connection& connection() { return *m_connection; }
+    people::PersonScreen& screen() { return *m_screen; }
+    const db::DbParameters& parameters() const { return m_parameters; }
+    // The twelve free-field labels held in memory (copied into a new database).
+    QStringList& freeFieldLabels() { return m_freeFieldLabels; }
+    QString lastCriterion = QStringLiteral(" nome='/@!'");
+
+    template <typename T = QWidget>
+    T* control(const QString& name) const {
+        return findChild<T*>(name);
+    }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    // db::Feedback: what the connection shows.
+    void message(const QString& text) override;
+    void busy(bool on) override;
+
+    void connectCommands();
+    void refreshTitle();
+    QAction* toolAction(const QString& key) const;
+
+    Context& m_context;
+    std::unique_ptr<db::Connection> m_connection;
+    people::PersonScreen* m_screen = nullptr;
+    db::DbParameters m_parameters;
+    QStringList m_freeFieldLabels;
+    QWidget* m_client = nullptr;
+};
+
+}  // namespace shell

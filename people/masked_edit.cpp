@@ -1,0 +1,33 @@
+#include "masked_edit.h"
+
+namespace people {
+
+MaskedEdit::MaskedEdit(const QString& mask, QWidget* parent) : QLineEdit(parent) {
+    QString qtMask, empty;
+    for (QChar c : mask) {
+        if (c == QLatin1Char('#')) {
+            qtMask += QLatin1Char('9');
+            empty += QLatin1Char(' ');
+        } else {
+            qtMask += QLatin1Char('\\');
+            qtMask += c;
+            empty += c;
+        }
+    }
+    m_empty = empty;
+    setInputMask(qtMask + QStringLiteral("; "));
+}
+
+void MaskedEdit::setMaskedText(const QString& text) {
+    bool fits = text.size() == m_empty.size();
+    for (qsizetype i = 0; fits && i < text.size(); ++i) {
+        if (m_empty.at(i) == QLatin1Char(' '))
+            fits = text.at(i) == QLatin1Char(' ') ||
+                   (text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9');
+        else
+            fits = text.at(i) == m_empty.at(i);
+    }
+    setText(fits ? text : m_empty);
+}
+
+}  // namespace people

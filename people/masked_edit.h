@@ -1,0 +1,23 @@
+#pragma once
+// An input with a mask of digits, where unfilled places show (and read back) as spaces:
+// "##/##/####" shows "  /  /    " when empty, "#####-###" shows "     -   ".
+#include <QLineEdit>
+
+namespace people {
+
+class MaskedEdit : public QLineEdit {
+    Q_OBJECT
+  public:
+    MaskedEdit(const QString& mask, QWidget* parent = nullptr);
+    // The text as shown, blanks included ("12/05/2003", "  /  /    ").
+    QString maskedText() const { return displayText(); }
+    // Puts a text that fits the mask; anything else gives the empty mask.
+    void setMaskedText(const QString& text);
+    QString emptyText() const { return m_empty; }
+    bool isEmptyMask() const { return maskedText() == m_empty; }
+
+  private:
+    QString m_empty;
+};
+
+}  // namespace people

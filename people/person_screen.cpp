@@ -1,0 +1,289 @@
+#include "person_screen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QWidget>
+
+#include "masked_edit.h"
+#include "settings.h"
+#include "text_rules.h"
+
+namespace people {
+
+namespace {
+// Person columns and the line inputs that show them as plain text.
+const char* const kTextColumns[][2] = {
+    {"nome", "txtNome"},
+    {"telefone1", "txtTel"},
+    {"telefone2", "txttel2"},
+    {"fax", "txtFax"},
+    {"ddd", "txtDDD"},
+    {"celular", "txtCelular"},
+    {"email", "txtEmail"},
+    {"rua", "txtEnder"},
+    {"numero_casa", "txtNumeroCasa"},
+    {"complemento", "txtComplemento"},
+    {"cidade", "txtCidade"},
+    {"estado", "txtEstado"},
+    {"bairro", "txtBairro"},
+    {"pais", "txtPais"},
+    {"matricula", "txtMatricula"},
+};
+
+QString textOf(const QVariant& v) {
+    return text_rules::Texto_Campo(v);
+}
+QString dateOf(const QVariant& v) {
+    return text_rules::Texto_Campo(v, text_rules::FieldKind::Date);
+}
+}  // namespace
+
+template <typename T>
+T* PersonScreen::control(const char* name) const {
+    return m_window->findChild<T*>(QString::fromLatin1(name));
+}
+
+PersonScreen::PersonScreen(QWidget* window, db::Connection& connection,
+                           const settings::Settings& settings)
+    : QObject(window), m_window(window), m_connection(connection), m_settings(settings) {
+    wireChangeTracking();
+}
+
+QString PersonScreen::counterText(int position, int total) {
+    return (QString::number(position) + QStringLiteral(" / ") + QString::number(total))
+        .rightJustified(14, QLatin1Char(' '));
+}
+
+void PersonScreen::Habilita_Salvar() {
+    if (m_settings.readonly) return;
+    if (auto* b = control<QPushButton>("cmdGravar")) b->setEnabled(true);
+}
+void PersonScreen::Habilita_Salvar_Ocorr() {
+    if (m_settings.readonly) return;
+    if (auto* b = control<QPushButton>("cmdOcorrenciasSalvar")) b->setEnabled(true);
+}
+
+void PersonScreen::wireChangeTracking() {
+    auto onEdit = [this](const char* name, std::function<void()> extra = {}) {
+        if (auto* e = control<QLineEdit>(name)) {
+            connect(e, &QLineEdit::textChanged, this, [this, extra] {
+                Habilita_Salvar();
+                if (extra) extra();
+            });
+        } else if (auto* p = control<QPlainTextEdit>(name)) {
+            connect(p, &QPlainTextEdit::textChanged, this, [this] { Habilita_Salvar(); });
+        }
+    };
+    onEdit("txtNome", [this] { Alterou_Nome = true; });
+    onEdit("txtMatricula", [this] { Alterou_Matricula = true; });
+    for (const char* n :
+         {"txtBairro", "txtCelular", "txtCep", "txtCidade", "txtComplemento", "txtDDD", "txtDesc",
+          "txtdtAdmissao", "txtEmail", "txtEnder", "txtEstado", "txtFax", "txtNascimento",
+          "txtNumeroCasa", "txtPais", "txtTel", "txttel2"})
+        onEdit(n);
+    for (int i = 1; i <= 12; ++i)
+        onEdit(QByteArray("txtCampo" + QByteArray::number(i)).constData());
+    if (auto* c = control<QCheckBox>("chkSel"))
+        connect(c, &QCheckBox::clicked, this, [this] { Habilita_Salvar(); });
+    for (const char* n : {"cmbLogr", "cmbSexo"})
+        if (auto* c = control<QComboBox>(n))
+            connect(c, QOverload<int>::of(&QComboBox::activated), this,
+                    [this] { Habilita_Salvar(); });
+    for (const char* n : {"txtDtOcorr", "txtHoraOcorr"})
+        if (auto* e = control<QLineEdit>(n))
+            connect(e, &QLineEdit::textChanged, this, [this] { Habilita_Salvar_Ocorr(); });
+    if (auto* p = control<QPlainTextEdit>("txtOcorr"))
+        connect(p, &QPlainTextEdit::textChanged, this, [this] { Habilita_Salvar_Ocorr(); });
+    if (auto* c = control<QComboBox>("cmbTipoOcorrencia"))
+        connect(c, QOverload<int>::of(&QComboBox::activated), this,
+                [this] { Habilita_Salvar_Ocorr(); });
+}
+
+void PersonScreen::Mostra_Campos(bool visible) {
+    auto* nome = control<QLineEdit>("txtNome");
+    if (nome && nome->isVisibleTo(m_window) == visible) return;
+    for (QLineEdit* e : m_window->findChildren<QLineEdit*>()) {
+        if (qobject_cast<QComboBox*>(e->parentWidget())) continue;  // a combo's own editor
+        e->setVisible(visible);
+    }
+    for (QPlainTextEdit* e : m_window->findChildren<QPlainTextEdit*>()) e->setVisible(visible);
+    for (QComboBox* c : m_window->findChildren<QComboBox*>()) c->setVisible(visible);
+    for (QPushButton* b : m_window->findChildren<QPushButton*>()) b->setEnabled(visible);
+    for (QCheckBox* c : m_window->findChildren<QCheckBox*>()) c->setEnabled(visible);
+    if (auto* tlb = control<QToolBar>("tlb1"))
+        for (QAction* a : tlb->actions())
+            if (a->objectName() == QLatin1String("IMPRIMIRCARTOES") ||
+                a->objectName() == QLatin1String("IMPDIRETO") ||
+                a->objectName() == QLatin1String("SELECIONAR"))
+                a->setEnabled(visible);
+    if (auto* a = m_window->findChild<QAction*>(QStringLiteral("mnu_etiq_Imprimir")))
+        a->setEnabled(visible);
+    for (const char* n : {"lblDtCadastro", "lblNseq"})
+        if (auto* l = control<QLabel>(n)) l->setVisible(visible);
+    if (auto* l = control<QListWidget>("lstGrupos")) l->setVisible(visible);
+    // Whatever happens, the user can add, move and search.
+    for (const char* n : {"cmdNovo", "CmdNavegUlt", "CmdNavegPri", "CmdNavegProx", "CmdNavegAnt",
+                          "cmdProcurar", "cmdBuscar", "cmdAjuda", "cmdListar"})
+        if (auto* b = control<QPushButton>(n)) b->setEnabled(true);
+    if (auto* e = control<QLineEdit>("txtProcurar")) e->setVisible(true);
+    for (const char* n : {"cmdFotoCapturar", "cmdFotoFonte", "cmdOcorrenciasSalvar"})
+        if (auto* b = control<QPushButton>(n)) b->setEnabled(false);
+    if (m_settings.readonly && modoLeitura) modoLeitura(true);
+}
+
+void PersonScreen::Limpa_Tela() {
+    Mostra_Campos(true);
+    for (QLineEdit* e : m_window->findChildren<QLineEdit*>()) {
+        if (qobject_cast<QComboBox*>(e->parentWidget())) continue;
+        if (auto* m = qobject_cast<MaskedEdit*>(e))
+            m->setMaskedText(m->emptyText());
+        else
+            e->clear();
+    }
+    for (QPlainTextEdit* e : m_window->findChildren<QPlainTextEdit*>()) e->clear();
+    for (QComboBox* c : m_window->findChildren<QComboBox*>()) c->setCurrentIndex(-1);
+    for (QListWidget* l : m_window->findChildren<QListWidget*>()) l->clear();
+    if (auto* l = control<QLabel>("lblDtCadastro")) l->clear();
+    for (const char* n : {"imgFoto", "imgFotoGrande"})
+        if (auto* l = control<QLabel>(n)) l->clear();
+}
+
+void PersonScreen::Verif_tot_reg() {
+    db::Recordset* rs = m_connection.mainRecordset();
+    total = rs ? rs->recordCount() : 0;
+    int position = 0;
+    if (rs && total > 0) {
+        rs->moveFirst();
+        position = 1;
+    }
+    m_connection.raisePersonCount(total);
+    if (auto* l = control<QLabel>("pwbTotal")) l->setText(counterText(position, total));
+}
+
+void PersonScreen::Carrega_Pessoa() {
+    db::Recordset* rs = m_connection.mainRecordset();
+    if (!rs || rs->eof() || rs->bof()) return;
+    auto* nome = control<QLineEdit>("txtNome");
+    auto* nseq = control<QLabel>("lblNseq");
+    const QVariant numero = rs->value(QStringLiteral("numero"));
+    if (nseq && nome && nseq->text() == textOf(numero) &&
+        nome->text() == textOf(rs->value(QStringLiteral("nome"))) && nome->isVisibleTo(m_window))
+        return;  // this person is already shown
+    m_loading = true;
+    if (auto* l = control<QLabel>("pwbTotal"))
+        l->setText(counterText(rs->absolutePosition() + 1, total));
+    Mostra_Campos(true);
+    auto* grupos = control<QListWidget>("lstGrupos");
+    if (grupos) grupos->clear();
+
+    if (nseq) nseq->setText(textOf(numero));
+    if (auto* l = control<QLabel>("lblDtCadastro"))
+        l->setText(textOf(rs->value(QStringLiteral("dtcadastro"))));
+    for (const auto& c : kTextColumns)
+        if (auto* e = control<QLineEdit>(c[1]))
+            e->setText(textOf(rs->value(QString::fromLatin1(c[0]))));
+    for (int i = 1; i <= 12; ++i)
+        if (auto* e = m_window->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i)))
+            e->setText(textOf(rs->value(QStringLiteral("campo%1").arg(i))));
+    if (auto* e = control<QPlainTextEdit>("txtDesc"))
+        e->setPlainText(textOf(rs->value(QStringLiteral("observacao"))));
+    if (auto* m = control<MaskedEdit>("txtNascimento"))
+        m->setMaskedText(dateOf(rs->value(QStringLiteral("dtnascimento"))));
+    if (auto* m = control<MaskedEdit>("txtdtAdmissao"))
+        m->setMaskedText(dateOf(rs->value(QStringLiteral("dtadesao"))));
+    if (auto* m = control<MaskedEdit>("txtCep")) {
+        const QString cep = textOf(rs->value(QStringLiteral("cep")));
+        m->setMaskedText(
+            cep.size() == 9 ? text_rules::Texto_Formatado(cep, QString(text_rules::kPostalCodeMask))
+                            : m->emptyText());
+    }
+    if (auto* c = control<QComboBox>("cmbSexo")) {
+        c->setCurrentIndex(-1);
+        const QString s = textOf(rs->value(QStringLiteral("sexo")));
+        if (s == QLatin1String("M")) c->setCurrentIndex(1);
+        if (s == QLatin1String("F")) c->setCurrentIndex(2);
+    }
+    if (auto* c = control<QComboBox>("cmbLogr")) {
+        c->setCurrentIndex(-1);
+        const QString l = textOf(rs->value(QStringLiteral("logradouro")));
+        for (int i = 0; i < c->count(); ++i)
+            if (c->itemText(i) == l) {
+                c->setCurrentIndex(i);
+                break;
+            }
+    }
+    if (auto* c = control<QCheckBox>("chkSel"))
+        c->setChecked(textOf(rs->value(QStringLiteral("sel"))) == QLatin1String("S"));
+
+    // Memberships, by the names of the groups in the chooser (a disabled group is not listed).
+    if (grupos && !numero.isNull()) {
+        auto* cmb = control<QComboBox>("cmbGrupos");
+        auto links = m_connection.database()->openRecordset(
+            QStringLiteral("SELECT numero_grupo from CLIENTES_GRUPOS where numero_cliente=") +
+                numero.toString(),
+            db::RecordsetType::Snapshot);
+        for (; !links->eof(); links->moveNext()) {
+            const QVariant g = links->value(0);
+            if (g.isNull() || !cmb) continue;
+            const int at = cmb->findData(g.toInt());
+            if (at < 0) continue;
+            auto* item = new QListWidgetItem(cmb->itemText(at), grupos);
+            item->setData(Qt::UserRole, g.toInt());
+        }
+    }
+    if (auto* l = control<QLabel>("lblFotoNum")) l->setText(QStringLiteral("1"));
+    if (!numero.isNull())
+        m_connection.setOccurrenceRecordset(m_connection.database()->openRecordset(
+            QStringLiteral("select * from OCORRENCIAS where numero_cliente=") + numero.toString() +
+                QStringLiteral(" order by numero_ocorrencia"),
+            db::RecordsetType::Dynaset));
+    if (m_window->isActiveWindow()) {
+        const char* focus = m_settings.sempre_mover ? "txtProcurar" : "CmdNavegProx";
+        if (auto* w = m_window->findChild<QWidget*>(QString::fromLatin1(focus))) w->setFocus();
+    }
+    if (auto* b = control<QPushButton>("cmdGravar")) b->setEnabled(false);
+    Alterou_Nome = Alterou_Matricula = Novo = false;
+    m_loading = false;
+}
+
+void PersonScreen::fillChoosers() {
+    db::Database* d = m_connection.database();
+    if (!d) return;
+    if (auto* l = control<QListWidget>("lstGrupos")) l->clear();
+    if (auto* c = control<QComboBox>("cmbGrupos")) {
+        c->clear();
+        for (const db::ChooserItem& i : db::groupChoices(*d)) c->addItem(i.text, i.data);
+    }
+    if (auto* c = control<QComboBox>("cmbLogr")) {
+        c->clear();
+        c->addItem(QString());
+        for (const db::ChooserItem& i : db::streetTypeChoices(*d)) c->addItem(i.text, i.data);
+    }
+    if (auto* c = control<QComboBox>("cmbTipoOcorrencia")) {
+        c->clear();
+        for (const db::ChooserItem& i : db::occurrenceTypeChoices(*d)) c->addItem(i.text, i.data);
+    }
+}
+
+void PersonScreen::applyParameters(const db::DbParameters& p) {
+    for (int i = 1; i <= 12; ++i) {
+        auto* label = m_window->findChild<QLabel*>(QStringLiteral("lblCampo%1").arg(i));
+        auto* input = m_window->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i));
+        if (!label || !input) continue;
+        label->setText(p.hasRow && p.labelIsSet.value(i - 1)
+                           ? p.labels.value(i - 1) + QLatin1Char(':')
+                           : QStringLiteral("Campo%1").arg(i));
+        label->adjustSize();
+        label->move(input->x() - label->width(), label->y());
+    }
+}
+
+}  // namespace people
