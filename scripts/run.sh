@@ -6,10 +6,6 @@ scripts/deps.sh
 scripts/build.sh
 data="${XDG_DATA_HOME:-$HOME/.local/share}/Zarn/Telmora"
 mkdir -p "$data"
-if [ -x build/telmora ]; then
-    [ -f "$data/Telmora.dbk" ] || build/telmora-db demo "$data/Telmora.dbk" 3000
-    exec build/telmora "$@"
-fi
-# Until the main window exists, show the demo database through the command-line companion.
-[ -f "$data/Telmora.dbk" ] || build/telmora-db demo "$data/Telmora.dbk" 3000
-exec build/telmora-db sql "$data/Telmora.dbk" "select numero, nome, cidade, email from CLIENTES where numero <= 20 order by nome"
+# The database the program opens by default, unless "Db.txt" names another.
+[ -f "$data/Db.txt" ] || [ -f "$data/Telmora.dbk" ] || build/telmora-db demo "$data/Telmora.dbk" 3000
+exec build/telmora "$@"
