@@ -1,0 +1,93 @@
+#include "email_scan.h"
+
+#include <QSet>
+#include <array>
+
+#include "email_endings.h"
+
+namespace vintrop {
+
+namespace {
+
+// Every text X such that "." + X occurs in the list of accepted endings. Since the list is a run
+// of "."-led entries and X holds no ".", those are exactly the non-empty beginnings of entries
+// (and the empty text).
+struct EndingTable {
+    QSet<QByteArray> beginnings;
+    qsizetype longest = 0;
+    EndingTable() {
+        const QByteArray list = text_rules::acceptedEmailEndings().toUpper().toLatin1();
+        for (const QByteArray& entry : list.split('.')) {
+            longest = qMax(longest, entry.size());
+            for (qsizetype n = 0; n <= entry.size(); ++n) beginnings.insert(entry.left(n));
+        }
+    }
+};
+
+const EndingTable& endingTable() {
+    static const EndingTable table;
+    return table;
+}
+
+}  // namespace
+
+bool endingAccepted(QByteArrayView ending) {
+    const EndingTable& t = endingTable();
+    if (ending.size() > t.longest) return false;
+    std::array<char, 16> buf{};
+    if (ending.size() > qsizetype(buf.size())) return false;
+    for (qsizetype i = 0; i < ending.size(); ++i) {
+        const char c = ending[i];
+        buf[i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+    }
+    return t.beginnings.contains(QByteArray::fromRawData(buf.data(), ending.size()));
+}
+
+QByteArrayView Verifica_email_em_string(QByteArrayView text, qsizetype at) {
+    // The window W: 91 characters from 50 before the "@" (or from the start of the text).
+    const qsizetype w0 = qMax<qsizetype>(0, at - 50);
+    const qsizetype w1 = qMin<qsizetype>(text.size(), w0 + 91);
+    const char* t = text.data();
+
+    qsizetype e = at + 1;  // first non-address character to the right
+    while (e < w1 && isAddressChar(t[e])) ++e;
+    qsizetype s = at - 1;  // first non-address character to the left; w0 - 1 for none
+    while (s >= w0 && isAddressChar(t[s])) --s;
+    // An encoded blank in front of the address is skipped.
+    if (s >= w0 && s + 2 < w1 && t[s] == '%' && t[s + 1] == '2' && t[s + 2] == '0') s += 2;
+
+    qsizetype b = s + 1;
+    qsizetype n = e - b;
+    if (n < 4) return {};
+    while (n > 0 && !isLetter(t[b + n - 1])) --n;
+    if (n < 4) return {};
+    while (!isLetter(t[b]) && !isDigit(t[b])) {
+        ++b;
+        --n;
+    }
+    const QByteArrayView c(t + b, n);
+    const qsizetype p = c.indexOf('@');
+    if (p < 0) return {};
+    if (n <= p + 1 + 4) return {};  // at most four characters after the "@"
+    if (c.contains("@@") || !c.contains('.') || c.contains("@.")) return {};
+    return c;
+}
+
+bool validCandidate(QByteArrayView c) {
+    const qsizetype p = c.indexOf('@');
+    if (p <= 0 || p == c.size() - 1) return false;
+    const qsizetype dot = c.lastIndexOf('.');
+    const QByteArrayView ending = dot < 0 ? c : c.sliced(dot + 1);
+    if (!endingAccepted(ending)) return false;
+    return c.size() >= 6;
+}
+
+bool Valida_Esquerda_Email(QByteArrayView c) {
+    if (c.size() <= 14) return true;
+    int digits = 0;
+    for (char ch : c)
+        if (isDigit(ch)) ++digits;
+    return digits <= 4;
+}
+
+}  // namespace vintrop

@@ -1,0 +1,67 @@
+#pragma once
+// Reads a text file field by field: a field ends at a comma or at the end of a line, blanks in
+// front of it are skipped, and a field that begins with a double quote runs to the closing quote
+// (commas included) and is taken without the quotes.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
+
+#include "text_codec.h"
+
+namespace vintrop {
+
+struct Field {
+    QByteArrayView bytes;  // in the file's encoding; valid until the next call to next()
+    qsizetype units = 0;   // length of the decoded text in UTF-16 code units
+};
+
+class FieldReader {
+  public:
+    // A field that runs this long without a comma or a line end is cut, preferably after a blank,
+    // so that a file without line ends is still read in bounded memory.
+    static constexpr qsizetype kMaxField = 4 * 1024 * 1024;
+
+    explicit FieldReader(qsizetype chunk = 1 << 20);
+
+    // Opens the file and works out its encoding: UTF-8 when the whole file is well-formed UTF-8
+    // (a byte-order mark is dropped), else Windows-1252. Files with a UTF-16 byte-order mark are
+    // read as well. False when the file cannot be opened or read; errorString() says why.
+    bool open(const QString& path);
+    // The same on bytes already in memory (in any of the encodings above).
+    void openBytes(const QByteArray& bytes);
+
+    TextEncoding encoding() const { return encoding_; }
+    bool atEnd();
+    bool next(Field& field);
+    // A read error after a successful open ends the fields early and sets this.
+    bool failed() const { return failed_; }
+    QString errorString() const { return error_; }
+
+  private:
+    bool fill();  // appends more of the file to the buffer; false at the end or on error
+    bool ensure(qsizetype pos);  // makes buf_[pos] available; false at the end
+    void setBytes(QByteArray bytes);
+    QString describe(const QString& what) const;
+
+    QFile file_;
+    QString path_;
+    qsizetype chunk_;
+    QByteArray buf_;
+    qsizetype start_ = 0;  // first byte still needed
+    qsizetype end_ = 0;    // end of valid bytes in buf_
+    bool eof_ = true;
+    bool afterComma_ = false;
+    bool failed_ = false;
+    QString error_;
+    TextEncoding encoding_ = TextEncoding::Utf8;
+    QByteArray scratch_;
+};
+
+// Blanks around a field: spaces and tabs.
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+QString trimBlanks(const QString& text);
+
+}  // namespace vintrop

@@ -1,0 +1,30 @@
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+#include "command_line.h"
+#include "folders.h"
+#include "frm_extracao.h"
+#include "vintrop_ui.h"
+
+int main(int argc, char* argv[]) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    if (vintrop::isCommandLine(args)) {
+        // No window: runs without a display, from scripts.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(vintrop::kProgramTitle);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return vintrop::runCommandLine(args, vintrop::defaultFolders(), out, err);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(vintrop::kProgramTitle);
+    vintrop::QtVintropUi ui;
+    vintrop::frmExtracao window(ui, vintrop::defaultFolders());
+    ui.setParentWidget(&window);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,475 @@
+// The extraction engine: reading fields, cutting and checking addresses, links, ordering, the
+// black list and the encodings.
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "email_endings.h"
+#include "email_scan.h"
+#include "extrator.h"
+#include "field_reader.h"
+#include "lista_negra.h"
+#include "text_codec.h"
+
+using namespace vintrop;
+
+namespace {
+
+QStringList emailsOf(const QByteArray& text, int classificar = NaoClassificar,
+                     TextEncoding enc = TextEncoding::Utf8) {
+    Extrator e;
+    e.string_Inicial = text;
+    e.encoding = enc;
+    e.Extrair_Emails(classificar);
+    QStringList out;
+    for (qsizetype i = 1; i <= e.Total_emails(); ++i) out << e.Resultado_emails(i);
+    return out;
+}
+
+QStringList linksOf(const QByteArray& text, TextEncoding enc = TextEncoding::Utf8) {
+    Extrator e;
+    e.string_Inicial = text;
+    e.encoding = enc;
+    e.Extrair_Links();
+    QStringList out;
+    for (qsizetype i = 1; i <= e.Total_Links(); ++i) out << e.Resultado_links(i);
+    return out;
+}
+
+// The ordering as it was first written: an exchange sort on the keys.
+QStringList exchangeSortLiterally(QStringList list, int classificar) {
+    QStringList keys;
+    for (const QString& a : list) {
+        const qsizetype at = a.indexOf(u'@');
+        keys << (classificar == PorNome ? a : (at < 0 ? QString() : a.mid(at + 1)));
+    }
+    for (qsizetype i = 0; i + 1 < list.size(); ++i)
+        for (qsizetype j = i + 1; j < list.size(); ++j)
+            if (QString::compare(keys[i], keys[j]) > 0) {
+                keys.swapItemsAt(i, j);
+                list.swapItemsAt(i, j);
+            }
+    return list;
+}
+
+QStringList readFields(FieldReader& reader) {
+    QStringList out;
+    Field f;
+    while (reader.next(f)) out << decodeText(f.bytes, reader.encoding());
+    return out;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write");
+    return path;
+}
+
+}  // namespace
+
+class TestVintropEngine : public QObject {
+    Q_OBJECT
+  private slots:
+    void addresses_data();
+    void addresses();
+    void addressesAreFoundAlikeInBothEncodings();
+    void endingTestIsPlainContainment();
+    void orderingByNameAndDomain();
+    void fastOrderingMatchesExchangeSort_data();
+    void fastOrderingMatchesExchangeSort();
+    void links_data();
+    void links();
+    void fields_data();
+    void fields();
+    void fieldsDoNotDependOnBlockSize();
+    void encodingDetection_data();
+    void encodingDetection();
+    void windows1252RoundTrip();
+    void decodedLengthCountsUtf16Units();
+    void blackList_data();
+    void blackList();
+    void blackListKeepsThousandEntries();
+    void blackListFileIsCreatedWithItsComments();
+};
+
+void TestVintropEngine::addresses_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char* name, const QByteArray& text, const QStringList& expected) {
+        QTest::newRow(name) << text << expected;
+    };
+    row("first field, first character kept", "joao@exemplo.com.br resto ", {"joao@exemplo.com.br"});
+    row("capitals become lower case", "Fale com JOAO@EXEMPLO.COM.BR hoje", {"joao@exemplo.com.br"});
+    row("mailto prefix", "<a href=\"mailto:ana@loja.com\">", {"ana@loja.com"});
+    row("encoded blank in front", "to=%20ana@loja.com", {"ana@loja.com"});
+    row("full stop after", "Escreva para ana@loja.com. Obrigado", {"ana@loja.com"});
+    row("hyphen after", "ana@loja.com- ", {"ana@loja.com"});
+    row("digit after is trimmed", "ana@loja.com2 ", {"ana@loja.com"});
+    row("leading non-letters dropped", "x ._-ana@loja.com", {"ana@loja.com"});
+    row("four after the @ refused", "ana@b.br x", {});
+    row("five after the @ accepted", "ana@ex.br x", {"ana@ex.br"});
+    row("ending info refused", "ana@loja.info", {});
+    row("ending of one letter c accepted", "ana@loja.c", {"ana@loja.c"});
+    row("ending ed accepted (beginning of edu)", "ana@escola.ed", {"ana@escola.ed"});
+    row("ending xy refused", "ana@loja.xy", {});
+    row("15 characters with five digits refused", "ab12345@loja.com", {});
+    row("15 characters with four digits accepted", "ab1234@loja.com", {"ab1234@loja.com"});
+    row("14 characters never refused for digits", "12345@abcd.com", {"12345@abcd.com"});
+    row("three times in a part written once", "a1@x.com.br b a1@x.com.br A1@X.COM.BR",
+        {"a1@x.com.br"});
+    row("@ followed by a dot refused", "ana@.loja.com", {});
+    row("no dot refused", "ana@localhost", {});
+    row("two @: the second gives the address", "ana@bia@loja.com", {"bia@loja.com"});
+    row("too short", "a@b.c x", {});
+    row("left side cut at 50 characters", QByteArray(10, 'b') + QByteArray(50, 'a') + "@loja.com",
+        {QString(50, u'a') + "@loja.com"});
+    row("right side cut at 40 characters",
+        QByteArray(60, ' ') + "ana@" + QByteArray(36, 'd') + ".combr",
+        {"ana@" + QString(36, u'd') + ".com"});
+    row("window from the start reaches further right", "ana@" + QByteArray(36, 'd') + ".combr", {});
+    row("accented letter ends the run", "joão@loja.com", {"o@loja.com"});
+    row("order of first appearance", "z@zz.com y@yy.com z@zz.com x@xx.com",
+        {"z@zz.com", "y@yy.com", "x@xx.com"});
+    row("no @ at all", "nada aqui", {});
+    row("empty text", "", {});
+}
+
+void TestVintropEngine::addresses() {
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(emailsOf(text), expected);
+}
+
+void TestVintropEngine::addressesAreFoundAlikeInBothEncodings() {
+    // Whatever the bytes of the accented letters, the cut sees the same characters.
+    const QString text = QStringLiteral(
+        "Ação: joão@empresa.com.br; José <jose.maria@correio.net>, «%20ana@loja.com» "
+        "çççç@xx.com ok.12@ab.com.br");
+    const QStringList expected = {"o@empresa.com.br", "jose.maria@correio.net", "ana@loja.com",
+                                  "ok.12@ab.com.br"};
+    QCOMPARE(emailsOf(text.toUtf8(), 0, TextEncoding::Utf8), expected);
+    QCOMPARE(emailsOf(encodeWindows1252(text), 0, TextEncoding::Windows1252), expected);
+}
+
+void TestVintropEngine::endingTestIsPlainContainment() {
+    const QString list = text_rules::acceptedEmailEndings().toUpper();
+    const QByteArray alphabet = "abcdefghijklmnopqrstuvwxyzAZ09-_@";
+    QList<QByteArray> endings = {"", "info", "comm", "co", "c", "m", "ed", "br", "tv", "xy"};
+    for (char a : alphabet) {
+        endings << QByteArray(1, a);
+        for (char b : alphabet) {
+            endings << (QByteArray(1, a) + b);
+            for (char c : QByteArray("aemotvz")) endings << (QByteArray(1, a) + b + c);
+        }
+    }
+    for (const QByteArray& e : endings) {
+        const bool literal = list.contains(QLatin1Char('.') + QString::fromLatin1(e).toUpper());
+        if (endingAccepted(e) != literal) QFAIL(qPrintable("ending " + e));
+    }
+}
+
+void TestVintropEngine::orderingByNameAndDomain() {
+    const QByteArray text = "c@b.com a@c.com b@a.com d@b.com";
+    QCOMPARE(emailsOf(text, PorNome), QStringList({"a@c.com", "b@a.com", "c@b.com", "d@b.com"}));
+    QCOMPARE(emailsOf(text, PorDominio), QStringList({"b@a.com", "c@b.com", "d@b.com", "a@c.com"}));
+    // Equal domains come out in the exchange sort's own order, not in order of appearance.
+    QCOMPARE(emailsOf("x@b.com y@b.com z@a.com", PorDominio),
+             QStringList({"z@a.com", "y@b.com", "x@b.com"}));
+}
+
+void TestVintropEngine::fastOrderingMatchesExchangeSort_data() {
+    QTest::addColumn<int>("classificar");
+    QTest::addColumn<int>("domains");
+    QTest::addColumn<int>("maxSize");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("domain, 2 domains") << int(PorDominio) << 2 << 60 << 400;
+    QTest::newRow("domain, 5 domains") << int(PorDominio) << 5 << 200 << 300;
+    QTest::newRow("domain, 40 domains, long lists") << int(PorDominio) << 40 << 2500 << 4;
+    QTest::newRow("name, repeated entries") << int(PorNome) << 3 << 150 << 300;
+}
+
+void TestVintropEngine::fastOrderingMatchesExchangeSort() {
+    QFETCH(int, classificar);
+    QFETCH(int, domains);
+    QFETCH(int, maxSize);
+    QFETCH(int, rounds);
+    QRandomGenerator rng(20240601u + classificar * 7 + domains);
+    for (int r = 0; r < rounds; ++r) {
+        const int n = rng.bounded(maxSize + 1);
+        QStringList list;
+        QList<QByteArray> bytes;
+        for (int i = 0; i < n; ++i) {
+            // Few local parts and few domains: many equal keys of both kinds.
+            QString a = QStringLiteral("u%1").arg(rng.bounded(classificar == PorNome ? 6 : 1000));
+            const int d = rng.bounded(domains + 1);
+            if (d < domains) a += QStringLiteral("@d%1.com").arg(d);  // else: no "@" at all
+            list << a;
+            bytes << a.toLatin1();
+        }
+        const QStringList expected = exchangeSortLiterally(list, classificar);
+        QStringList fast = list;
+        orderAddresses(fast, classificar);
+        QCOMPARE(fast, expected);
+        orderAddresses(bytes, classificar);
+        QStringList fromBytes;
+        for (const QByteArray& b : bytes) fromBytes << QString::fromLatin1(b);
+        QCOMPARE(fromBytes, expected);
+    }
+}
+
+void TestVintropEngine::links_data() {
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("href") << QByteArray("<a href=\"http://a.com/x\">")
+                          << QStringList{"http://a.com/x"};
+    QTest::newRow("upper case, single quotes")
+        << QByteArray("<A HREF='http://a.com/y'>") << QStringList{"http://a.com/y"};
+    QTest::newRow("blanks around =")
+        << QByteArray("<a href = \"http://a.com/z\">") << QStringList{"http://a.com/z"};
+    QTest::newRow("# refused, pass goes on")
+        << QByteArray("<a href=\"pag.html#topo\"> <a href=\"b.html\">") << QStringList{"b.html"};
+    QTest::newRow("gif refused whatever its case")
+        << QByteArray("<img src=\"foto.GIF\"> <img src=\"p.html\">") << QStringList{"p.html"};
+    QTest::newRow("cgi is not refused") << QByteArray("<a href=\"x.cgi\">") << QStringList{"x.cgi"};
+    QTest::newRow("refresh target")
+        << QByteArray("<meta http-equiv=\"refresh\" content=\"0; url=http://b.com/\">")
+        << QStringList{"http://b.com/"};
+    QTest::newRow("word src without = ends its pass")
+        << QByteArray("the src of it <img src=\"a.html\"> <a href=\"h.html\">")
+        << QStringList{"h.html"};
+    QTest::newRow("window.location")
+        << QByteArray("window.location=\"http://c.com/\";") << QStringList{"http://c.com/"};
+    QTest::newRow("one pass per key, href first")
+        << QByteArray("<img src=\"s.html\"><a href=\"h.html\">") << QStringList{"h.html", "s.html"};
+    QTest::newRow("repetitions kept, empty skipped")
+        << QByteArray("<a href=\"\"><a href=\"x.html\"><a href=\"x.html\">")
+        << QStringList{"x.html", "x.html"};
+    QTest::newRow("no closing quote") << QByteArray("<a href=\"x.html") << QStringList{};
+    QTest::newRow("accented link kept as written")
+        << QString("<a href=\"http://x.com/ação\">").toUtf8() << QStringList{"http://x.com/ação"};
+}
+
+void TestVintropEngine::links() {
+    QFETCH(QByteArray, html);
+    QFETCH(QStringList, expected);
+    QCOMPARE(linksOf(html), expected);
+    // The same text from a Windows-1252 file gives the same links.
+    QCOMPARE(linksOf(encodeWindows1252(QString::fromUtf8(html)), TextEncoding::Windows1252),
+             expected);
+}
+
+void TestVintropEngine::fields_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char* name, const QByteArray& b, const QStringList& e) {
+        QTest::newRow(name) << b << e;
+    };
+    row("comma and CR LF", "a,b\r\nc", {"a", "b", "c"});
+    row("LF and final line end", "a,b\nc\n", {"a", "b", "c"});
+    row("lone CR", "a\rb", {"a", "b"});
+    row("empty line is an empty field", "a\r\n\r\nb", {"a", "", "b"});
+    row("blanks in front skipped, behind kept", "  a  ,\t b", {"a  ", "b"});
+    row("quoted field with comma", "\"x, y\",z", {"x, y", "z"});
+    row("text after the closing quote kept", "\"Nome\" <n@x.com>,z", {"Nome <n@x.com>", "z"});
+    row("unclosed quote ends at the line end", "\"aberta, sem fim\nb", {"aberta, sem fim", "b"});
+    row("comma at the end", "a,", {"a", ""});
+    row("comma before line end", "a,\r\nb", {"a", "", "b"});
+    row("empty file", "", {});
+    row("one empty line", "\r\n", {""});
+    row("last line of blanks", "a\r\n   ", {"a", ""});
+    row("UTF-8 byte-order mark dropped",
+        "\xEF\xBB\xBF"
+        "a@b.com",
+        {"a@b.com"});
+    row("UTF-16 file",
+        QByteArray("\xFF\xFE"
+                   "a\0,\0\xE7\0\n\0b\0",
+                   12),
+        {"a", "ç", "b"});
+}
+
+void TestVintropEngine::fields() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    FieldReader fromFile(8);
+    QVERIFY(fromFile.open(writeFile(dir, "f.txt", bytes)));
+    QCOMPARE(readFields(fromFile), expected);
+    QVERIFY(!fromFile.failed());
+    FieldReader inMemory;
+    inMemory.openBytes(bytes);
+    QCOMPARE(readFields(inMemory), expected);
+}
+
+void TestVintropEngine::fieldsDoNotDependOnBlockSize() {
+    // Refills may fall anywhere: inside a CR LF, a quote, a multi-byte character.
+    QTemporaryDir dir;
+    QRandomGenerator rng(7);
+    const QList<QByteArray> pieces = {"a", "b@c.com", ",", "\"", "\r", "\n", " ", "\t", "ção"};
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        const int n = rng.bounded(60);
+        for (int i = 0; i < n; ++i) bytes += pieces[rng.bounded(pieces.size())];
+        const QString path = writeFile(dir, QStringLiteral("r%1.txt").arg(round), bytes);
+        FieldReader big;
+        QVERIFY(big.open(path));
+        QStringList expected;
+        QList<qsizetype> units;
+        Field f;
+        while (big.next(f)) {
+            expected << QString::fromUtf8(f.bytes);
+            units << f.units;
+        }
+        for (qsizetype chunk : {1, 2, 3, 5}) {
+            FieldReader small(chunk);
+            QVERIFY(small.open(path));
+            QStringList got;
+            QList<qsizetype> gotUnits;
+            while (!small.atEnd() && small.next(f)) {
+                got << QString::fromUtf8(f.bytes);
+                gotUnits << f.units;
+            }
+            QCOMPARE(got, expected);
+            QCOMPARE(gotUnits, units);
+        }
+        for (qsizetype i = 0; i < expected.size(); ++i) QCOMPARE(units[i], expected[i].size());
+    }
+}
+
+void TestVintropEngine::encodingDetection_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QStringList>("expected");
+    const QString text = QStringLiteral("ação,€ 5,Müller");
+    QTest::newRow("UTF-8") << text.toUtf8() << int(TextEncoding::Utf8)
+                           << QStringList{"ação", "€ 5", "Müller"};
+    QTest::newRow("Windows-1252") << encodeWindows1252(text) << int(TextEncoding::Windows1252)
+                                  << QStringList{"ação", "€ 5", "Müller"};
+    // One stray byte far into an otherwise UTF-8 file makes the whole file Windows-1252.
+    QTest::newRow("late stray byte")
+        << (QString(200000, u'x').toUtf8() + ",ç\xE9") << int(TextEncoding::Windows1252)
+        << QStringList{QString(200000, u'x'), "Ã§é"};
+    QTest::newRow("undefined bytes survive")
+        << QByteArray("\x81\x8D\x8F\x90\x9D") << int(TextEncoding::Windows1252)
+        << QStringList{QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D")};
+    QTest::newRow("overlong form is not UTF-8")
+        << QByteArray("\xC0\xAF") << int(TextEncoding::Windows1252) << QStringList{"À¯"};
+}
+
+void TestVintropEngine::encodingDetection() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, encoding);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    FieldReader reader(4096);
+    QVERIFY(reader.open(writeFile(dir, "e.txt", bytes)));
+    QCOMPARE(int(reader.encoding()), encoding);
+    QCOMPARE(readFields(reader), expected);
+}
+
+void TestVintropEngine::windows1252RoundTrip() {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) all += char(b);
+    const QString text = decodeWindows1252(all);
+    QCOMPARE(text.size(), 256);
+    QCOMPARE(text[0x80], QChar(0x20AC));
+    QCOMPARE(text[0x9F], QChar(0x0178));
+    QCOMPARE(encodeWindows1252(text), all);
+    qsizetype lost = 0;
+    QCOMPARE(encodeWindows1252(QStringLiteral("a日😀b"), &lost), QByteArray("a??b"));
+    QCOMPARE(lost, 2);
+}
+
+void TestVintropEngine::decodedLengthCountsUtf16Units() {
+    const QString text = QStringLiteral("aç😀€ x");
+    QCOMPARE(decodedLength(text.toUtf8(), TextEncoding::Utf8), text.size());
+    QCOMPARE(decodedLength("a\xE7", TextEncoding::Windows1252), 2);
+}
+
+void TestVintropEngine::blackList_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("domain entry") << QStringList{"@spam.com"} << "ana@spam.com" << false;
+    QTest::newRow("domain must match whole")
+        << QStringList{"@spam.com"} << "ana@spam.com.br" << true;
+    QTest::newRow("entry lower-cased") << QStringList{"@SPAM.COM"} << "ana@spam.com" << false;
+    QTest::newRow("text compared unchanged") << QStringList{"@spam.com"} << "ana@SPAM.com" << true;
+    QTest::newRow("word entry") << QStringList{"@@promo"} << "x@promocao.com.br" << false;
+    QTest::newRow("word in the local part") << QStringList{"@@promo"} << "promo.ana@x.com" << false;
+    QTest::newRow("word absent") << QStringList{"@@promo"} << "ana@x.com" << true;
+    QTest::newRow("@@ alone rejects all") << QStringList{"@@"} << "ana@x.com" << false;
+    QTest::newRow("@ alone: empty domain") << QStringList{"@"} << "ana@" << false;
+    QTest::newRow("@ alone: no @") << QStringList{"@"} << "semarroba" << false;
+    QTest::newRow("@ alone: others pass") << QStringList{"@"} << "ana@x.com" << true;
+    QTest::newRow("comment and plain word do nothing")
+        << QStringList{"# @x.com", "x.com", "   "} << "ana@x.com" << true;
+    QTest::newRow("blanks behind an entry") << QStringList{"@spam.com  "} << "a@spam.com" << false;
+    QTest::newRow("domain is after the first @") << QStringList{"@b@c.com"} << "a@b@c.com" << false;
+}
+
+void TestVintropEngine::blackList() {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    ListaNegra list;
+    for (const QString& e : entries) list.addEntry(e);
+    QCOMPARE(list.Nao_na_Lista_Negra(QStringView(text)), accepted);
+    if (text.toLatin1() == text.toUtf8())
+        QCOMPARE(list.Nao_na_Lista_Negra(QByteArrayView(text.toLatin1())), accepted);
+    // Loaded from a file, the same.
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir, "bl.txt", encodeWindows1252(entries.join(QStringLiteral("\r\n"))));
+    ListaNegra loaded;
+    QVERIFY(loaded.Carrega_Lista_Negra(path));
+    QCOMPARE(loaded.Nao_na_Lista_Negra(QStringView(text)), accepted);
+}
+
+void TestVintropEngine::blackListKeepsThousandEntries() {
+    QTemporaryDir dir;
+    QByteArray bytes = "# comentário não conta\r\n";
+    for (int i = 0; i < 1000; ++i) bytes += "@d" + QByteArray::number(i) + ".com\r\n";
+    bytes += "@late.com\r\n@@tarde\r\n";
+    ListaNegra list;
+    QVERIFY(list.Carrega_Lista_Negra(writeFile(dir, "bl.txt", bytes)));
+    QCOMPARE(list.entries().size(), 1000);
+    QCOMPARE(list.ignored(), 2);
+    QVERIFY(!list.Nao_na_Lista_Negra(QStringView(u"a@d999.com")));
+    QVERIFY(list.Nao_na_Lista_Negra(QStringView(u"a@late.com")));
+    QVERIFY(list.Nao_na_Lista_Negra(QStringView(u"tarde@x.com")));
+    // A missing file is an empty list.
+    QVERIFY(list.Carrega_Lista_Negra(dir.filePath("nenhum.txt")));
+    QVERIFY(list.isEmpty());
+}
+
+void TestVintropEngine::blackListFileIsCreatedWithItsComments() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kBlackListFile);
+    QVERIFY(createBlackListFile(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(!isUtf8(bytes));  // Windows-1252: "ç" is one byte
+    const QStringList lines = decodeWindows1252(bytes).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[0], QStringLiteral("# Linhas começadas com # são comentários"));
+    QVERIFY(lines[1].startsWith(QStringLiteral("# Coloque @")));
+    QCOMPARE(lines[2], QStringLiteral("# Coloque @@palavra     para eliminar todos emails que "
+                                      "contenham a \"palavra\""));
+    QCOMPARE(lines[3], QStringLiteral("# Coloque uma entrada por linha e salve o arquivo."));
+    QCOMPARE(lines[4], QStringLiteral("# Após salvar, clique em Recarregar Lista Negra ou "
+                                      "reinicie o programa."));
+    QCOMPARE(lines[5], QStringLiteral("# A lista é carregada no inicio do programa."));
+    QCOMPARE(lines[6], QString());
+    ListaNegra list;
+    QVERIFY(list.Carrega_Lista_Negra(path));
+    QVERIFY(list.Nao_na_Lista_Negra(QStringView(u"ana@exemplo.com.br")));
+    // Not writable: refused, nothing left behind.
+    QVERIFY(!createBlackListFile(dir.filePath("nao/existe/") + kBlackListFile));
+}
+
+QTEST_GUILESS_MAIN(TestVintropEngine)
+#include "tst_vintrop_engine.moc"

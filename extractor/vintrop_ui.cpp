@@ -1,0 +1,49 @@
+#include "vintrop_ui.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QThread>
+#include <QUrl>
+
+namespace vintrop {
+
+void QtVintropUi::message(const QString& text) {
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, shown, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+QStringList QtVintropUi::chooseFiles(const QString& caption, const QString& filter) {
+    const QStringList files = QFileDialog::getOpenFileNames(parent_, caption, lastFolder_, filter);
+    if (!files.isEmpty()) lastFolder_ = QFileInfo(files.first()).absolutePath();
+    return files;
+}
+
+QString QtVintropUi::chooseFile(const QString& caption, const QString& filter) {
+    const QString file = QFileDialog::getOpenFileName(parent_, caption, lastFolder_, filter);
+    if (!file.isEmpty()) lastFolder_ = QFileInfo(file).absolutePath();
+    return file;
+}
+
+bool QtVintropUi::openFile(const QString& path, const QString& workingFolder) {
+    // The desktop starts the program in its own folder; there is no working folder to hand on.
+    Q_UNUSED(workingFolder);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void QtVintropUi::pause(int milliseconds) {
+    QThread::msleep(milliseconds);
+}
+
+void QtVintropUi::setBusy(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+}  // namespace vintrop
