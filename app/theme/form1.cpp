@@ -86,13 +86,13 @@ void paintPicture(QPainter& p, const QSize& size, const Cores& cores) {
     p.drawRect(all.adjusted(margin, margin, -margin, -margin));
 
     // Emblem, name, rule and subtitle stacked in the middle.
-    const qreal emblemHeight = h * 0.22;
+    const qreal emblemHeight = h * 0.25;
     QFont nameFont(QStringLiteral("Arial"));
     nameFont.setBold(true);
     const qreal nameSize = fittingSize(nameFont, kProduct, h * 0.24, w * 0.72);
     nameFont.setPixelSize(std::max(1, static_cast<int>(nameSize)));
     QFont subFont(QStringLiteral("Arial"));
-    const qreal subSize = fittingSize(subFont, kSubtitle, h * 0.062, w * 0.72);
+    const qreal subSize = fittingSize(subFont, kSubtitle, h * 0.066, w * 0.72);
     subFont.setPixelSize(std::max(1, static_cast<int>(subSize)));
 
     const QFontMetricsF nameMetrics(nameFont);
@@ -102,7 +102,7 @@ void paintPicture(QPainter& p, const QSize& size, const Cores& cores) {
     qreal y = (h - total) / 2;
 
     paintEmblem(p, QRectF(0, y, w, emblemHeight), ink, back);
-    y += emblemHeight + gap;
+    y += emblemHeight;
 
     const QRectF nameBox(0, y, w, nameMetrics.height());
     const qreal shadow = std::max<qreal>(1.0, h * 0.008);

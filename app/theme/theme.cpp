@@ -7,10 +7,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionToolBar>
+#include <QToolBar>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -75,7 +79,8 @@ void keepDesktopLook(QWidget* w) {
     w->setPalette(p);
 }
 
-// Keeps the toolbar's gradient as tall as the toolbar.
+// Paints the toolbar's background with the gradient at whatever size it has. The toolbar's own
+// panel is left out: styles draw it in a colour of their own that would cover the gradient.
 class ToolbarGradient : public QObject {
   public:
     ToolbarGradient(QWidget* bar, Bgr top, Bgr bottom) : QObject(bar), top_(top), bottom_(bottom) {
@@ -85,23 +90,36 @@ class ToolbarGradient : public QObject {
     void setColours(Bgr top, Bgr bottom) {
         top_ = top;
         bottom_ = bottom;
-    }
-    void paint(QWidget* bar) const {
-        // One column is enough: a texture brush repeats it across the width.
-        const int height = std::max(1, bar->height());
-        setBackground(bar, QBrush(Degrade(QSize(8, height), QStringLiteral("H"), top_, bottom_)));
+        image_ = QImage();
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize && watched == parent())
-            paint(static_cast<QWidget*>(watched));
-        return false;
+        if (event->type() != QEvent::Paint || watched != parent()) return false;
+        auto* bar = static_cast<QWidget*>(watched);
+        if (image_.size() != bar->size())
+            image_ = Degrade(bar->size(), QStringLiteral("H"), top_, bottom_);
+        QPainter p(bar);
+        p.drawImage(0, 0, image_);
+        auto* toolbar = qobject_cast<QToolBar*>(bar);
+        if (!toolbar) return false;  // any other widget paints itself over it
+        if (toolbar->isMovable()) {
+            QStyleOptionToolBar opt;
+            opt.initFrom(toolbar);
+            opt.features |= QStyleOptionToolBar::Movable;
+            if (toolbar->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+            opt.rect = toolbar->style()->subElementRect(QStyle::SE_ToolBarHandle, &opt, toolbar);
+            if (opt.rect.isValid())
+                toolbar->style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &opt, &p,
+                                                toolbar);
+        }
+        return true;
     }
 
   private:
     Bgr top_;
     Bgr bottom_;
+    QImage image_;
 };
 
 }  // namespace
@@ -245,8 +263,12 @@ void Aplica_Cores_Principal(QWidget* mainWindow, const Cores& cores) {
         if (gradient)
             gradient->setColours(cores.cor_fundo, cores.cor_frente);
         else
-            gradient = new ToolbarGradient(bar, cores.cor_fundo, cores.cor_frente);
-        gradient->paint(bar);
+            new ToolbarGradient(bar, cores.cor_fundo, cores.cor_frente);
+        // Whatever still asks the bar for its colour (its overflow menu) gets the middle one.
+        QPalette p = bar->palette();
+        p.setColor(QPalette::Window, media);
+        bar->setPalette(p);
+        bar->update();
     }
 
     for (const char* name : {"fraOcorrencias", "fraOcorrencias2", "picMens"}) {
