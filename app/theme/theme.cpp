@@ -54,6 +54,8 @@ void setBackground(QWidget* w, const QBrush& brush) {
     QPalette p = w->palette();
     p.setBrush(QPalette::Window, brush);
     w->setPalette(p);
+    // Check boxes and option buttons fill with the button colour unless told otherwise.
+    w->setBackgroundRole(QPalette::Window);
     w->setAutoFillBackground(true);
 }
 
@@ -77,6 +79,8 @@ void keepDesktopLook(QWidget* w) {
         }
     }
     w->setPalette(p);
+    // Filled, or the window's colour would show through behind the desktop's text colour.
+    w->setAutoFillBackground(true);
 }
 
 // Paints the toolbar's background with the gradient at whatever size it has. The toolbar's own

@@ -413,6 +413,16 @@ void TestTheme::aplicaCoresPrincipal() {
     QCOMPARE(textColour(m.window.menuBar()), desktopText());
     QCOMPARE(windowColour(m.window.statusBar()), QApplication::palette().color(QPalette::Window));
 
+    // As painted: a check box shows the background colour beside its text (not the button
+    // grey it fills with by default), the status bar the desktop's colour.
+    const QImage check = m.chkMarcado->grab().toImage();
+    QCOMPARE(check.pixelColor(check.width() - 1, check.height() / 2), fundo);
+    const QImage option = m.optProcurarCampo->grab().toImage();
+    QCOMPARE(option.pixelColor(option.width() - 1, option.height() / 2), fundo);
+    const QImage status = m.window.statusBar()->grab().toImage();
+    QCOMPARE(status.pixelColor(status.width() / 2, status.height() / 2),
+             QApplication::palette().color(QPalette::Window));
+
     // The toolbar shows the gradient from the background at the top to the foreground at the
     // bottom, and keeps it when its height changes.
     for (int height : {0, 60}) {
