@@ -6,7 +6,8 @@
 // A call nobody expected, or one of another kind than the next expectation, fails the running
 // test at once and gets the answer that backs out (Cancel, No, an empty file name, a rejected
 // window); nothing ever waits for a person. Expectations still queued when verifyDone() is
-// called, or when the double is destroyed, fail the test too.
+// called, or when the double is destroyed, fail the test too. Keep the double inside the test
+// function: destroyed outside one with expectations left, it aborts the program instead.
 //
 // Pauses, beeps, the busy pointer, opened addresses and started programs need no expectation;
 // they are only recorded. The clock and the screen size are whatever the test sets.
