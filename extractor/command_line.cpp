@@ -55,10 +55,9 @@ QString usageText() {
 }
 
 bool isCommandLine(const QStringList& args) {
-    if (args.isEmpty()) return false;
-    const QString& a = args.first();
-    return kCommands.contains(a) || a == QLatin1String("--help") || a == QLatin1String("-h") ||
-           a == QLatin1String("--ajuda") || a == QLatin1String("ajuda");
+    // The window takes no arguments: anything on the command line is a command (or a mistake
+    // worth a usage message, never a window popping up in a script).
+    return !args.isEmpty();
 }
 
 int runCommandLine(const QStringList& args, const Folders& folders, QTextStream& out,
@@ -68,13 +67,16 @@ int runCommandLine(const QStringList& args, const Folders& folders, QTextStream&
         err.flush();
         return 2;
     };
-    if (args.isEmpty() || !kCommands.contains(args.first())) {
-        if (!args.isEmpty() && !args.first().startsWith(u'-') && args.first() != "ajuda")
-            return usageError(QStringLiteral("comando desconhecido: ") + args.first());
+    static const QStringList help = {QStringLiteral("--help"), QStringLiteral("-h"),
+                                     QStringLiteral("--ajuda"), QStringLiteral("ajuda")};
+    if (args.isEmpty()) return usageError(QStringLiteral("nenhum comando"));
+    if (help.contains(args.first())) {
         out << usageText();
         out.flush();
-        return args.isEmpty() ? 2 : 0;
+        return 0;
     }
+    if (!kCommands.contains(args.first()))
+        return usageError(QStringLiteral("comando desconhecido: ") + args.first());
 
     Options o;
     o.command = args.first();

@@ -14,7 +14,8 @@
 
 namespace vintrop {
 
-// Whether the arguments (without the program name) ask for a command-line run.
+// Whether the arguments (without the program name) ask for a command-line run rather than
+// the window.
 bool isCommandLine(const QStringList& args);
 
 // Runs one command. Returns the exit status: 0 done, 1 the operation failed or (extraction) a file

@@ -1,0 +1,377 @@
+// The three operations over real files: parts, counters, result files, limits and failures.
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "lista_negra.h"
+#include "operations.h"
+#include "text_codec.h"
+
+using namespace vintrop;
+
+namespace {
+
+struct Recorder : RunObserver {
+    QStringList statuses;
+    qint64 lidos = 0, ok = 0, desprezados = 0;
+    void Status(const QString& text) override { statuses << text; }
+    void addCounts(qint64 l, qint64 o, qint64 d) override {
+        lidos += l;
+        ok += o;
+        desprezados += d;
+    }
+};
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+    return f.readAll();
+}
+
+// Lines of a result file; every line must end in CR LF.
+QStringList resultLines(const QString& path) {
+    const QByteArray bytes = readBytes(path);
+    if (bytes.isEmpty()) return {};
+    if (!bytes.endsWith("\r\n")) return {QStringLiteral("<no CR LF at the end>")};
+    QStringList lines = decodeWindows1252(bytes.chopped(2)).split(QStringLiteral("\r\n"));
+    for (const QString& l : lines)
+        if (l.contains(u'\n') || l.contains(u'\r')) return {QStringLiteral("<bare line end>")};
+    return lines;
+}
+
+ListaNegra blackListOf(const QStringList& entries) {
+    ListaNegra list;
+    for (const QString& e : entries) list.addEntry(e);
+    return list;
+}
+
+}  // namespace
+
+class TestVintropOperations : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+
+    void extractionOverSeveralFiles();
+    void extractionWithSeparatorAndOrder();
+    void extractionGoesOnPastUnreadableFile();
+    void partsAreCountedInCharacters_data();
+    void partsAreCountedInCharacters();
+    void partWithMoreThan32767Addresses();
+    void linksAreWrittenInWindows1252();
+    void extractionCannotWriteResult();
+
+    void lists_data();
+    void lists();
+    void listsMatchAcrossEncodings();
+    void listOverLimitIsRefused_data();
+    void listOverLimitIsRefused();
+    void listStopsAtUnreadableFile_data();
+    void listStopsAtUnreadableFile();
+
+  private:
+    QString file(const QString& name, const QByteArray& bytes);
+    QString path(const QString& name) const { return dir_->filePath(name); }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestVintropOperations::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+QString TestVintropOperations::file(const QString& name, const QByteArray& bytes) {
+    QFile f(path(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write");
+    return path(name);
+}
+
+void TestVintropOperations::extractionOverSeveralFiles() {
+    const QStringList files = {file("a.html",
+                                    "<p>Contato: <a href=\"mailto:Vendas@Loja.com.br\">x</a>, "
+                                    "promo@spam.com.br e vendas@loja.com.br</p>\n"),
+                               file("b.csv",
+                                    "nome,email\r\n\"Silva, Ana\",ana.silva@correio.net\r\n"
+                                    "Loja,VENDAS@LOJA.COM.BR\r\n")};
+    Recorder rec;
+    ExtractionOptions options;
+    options.arquivoInicial = QStringLiteral("inicial.txt");
+    const ListaNegra bl = blackListOf({"@spam.com.br"});
+    const RunResult r = extractAddresses(files, options, bl, path("result_import.txt"), rec);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    // One address per file part is repeated across files: written twice. The black-listed one
+    // is counted in Ok but not written.
+    QCOMPARE(resultLines(path("result_import.txt")),
+             QStringList({"vendas@loja.com.br", "ana.silva@correio.net", "vendas@loja.com.br"}));
+    QCOMPARE(rec.lidos, 4);
+    QCOMPARE(rec.ok, 4);
+    QCOMPARE(rec.desprezados, 0);
+    QCOMPARE(r.lidos, 4);
+    QCOMPARE(r.okCount, 4);
+    QCOMPARE(
+        rec.statuses,
+        QStringList({"Abrindo arq. inicial - inicial.txt", "   Extraindo e-mails do arquivo.",
+                     "   Preparando parte 1", "   Extraindo parte 1", "   imprimindo parte1",
+                     "   Preparando parte 2", "   Extraindo parte 2", "   imprimindo parte2"}));
+}
+
+void TestVintropOperations::extractionWithSeparatorAndOrder() {
+    const QStringList files = {file("a.txt", "c@b.com a@c.com b@a.com\n")};
+    Recorder rec;
+    ExtractionOptions options;
+    options.separador = true;
+    options.classificar = PorNome;
+    QVERIFY(extractAddresses(files, options, {}, path("r.txt"), rec).ok);
+    QCOMPARE(readBytes(path("r.txt")), QByteArray("a@c.com,b@a.com,c@b.com,"));
+    options.textoSeparador = QStringLiteral("; ");
+    options.classificar = PorDominio;
+    QVERIFY(extractAddresses(files, options, {}, path("r.txt"), rec).ok);
+    QCOMPARE(readBytes(path("r.txt")), QByteArray("b@a.com; c@b.com; a@c.com; "));
+}
+
+void TestVintropOperations::extractionGoesOnPastUnreadableFile() {
+    const QStringList files = {file("a.txt", "um@site.com.br"), path("sumiu.txt"),
+                               file("c.txt", "dois@site.com.br")};
+    Recorder rec;
+    const RunResult r = extractAddresses(files, {}, {}, path("r.txt"), rec);
+    QVERIFY(r.ok);
+    QCOMPARE(r.unreadable.size(), 1);
+    QCOMPARE(r.unreadable.first().path, path("sumiu.txt"));
+    QCOMPARE(resultLines(path("r.txt")), QStringList({"um@site.com.br", "dois@site.com.br"}));
+    QCOMPARE(rec.ok, 2);
+}
+
+void TestVintropOperations::partsAreCountedInCharacters_data() {
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("UTF-8") << true;
+    QTest::newRow("Windows-1252") << false;
+}
+
+void TestVintropOperations::partsAreCountedInCharacters() {
+    // 599,990 characters, then the same address twice. Counted in characters, the first
+    // address still joins the first part and the second opens the next one, so the address is
+    // written twice; counted in bytes of UTF-8 it would be found once.
+    QFETCH(bool, utf8);
+    const QString text = QString(599990, u'ç') + QStringLiteral("\na@b.com.br\na@b.com.br\n");
+    const QByteArray bytes = utf8 ? text.toUtf8() : encodeWindows1252(text);
+    Recorder rec;
+    QVERIFY(extractAddresses({file("big.txt", bytes)}, {}, {}, path("r.txt"), rec).ok);
+    QCOMPARE(resultLines(path("r.txt")), QStringList({"a@b.com.br", "a@b.com.br"}));
+    QVERIFY(rec.statuses.contains(QStringLiteral("   imprimindo parte2")));
+    QVERIFY(!rec.statuses.contains(QStringLiteral("   Preparando parte 3")));
+}
+
+void TestVintropOperations::partWithMoreThan32767Addresses() {
+    QByteArray bytes;
+    for (int i = 0; i < 40000; ++i) bytes += "u" + QByteArray::number(i) + "@xy.br ";
+    QVERIFY(bytes.size() < 600000);  // one part
+    Recorder rec;
+    QVERIFY(extractAddresses({file("many.txt", bytes)}, {}, {}, path("r.txt"), rec).ok);
+    const QStringList lines = resultLines(path("r.txt"));
+    QCOMPARE(lines.size(), 40000);
+    QCOMPARE(lines.last(), QStringLiteral("u39999@xy.br"));
+    QCOMPARE(rec.lidos, 40000);
+}
+
+void TestVintropOperations::linksAreWrittenInWindows1252() {
+    const QString html =
+        QStringLiteral("<a href=\"http://x.com/ação\"> <a href=\"http://y.com/\">");
+    ExtractionOptions options;
+    options.links = true;
+    Recorder rec;
+    const ListaNegra bl = blackListOf({"@@y.com"});
+    QVERIFY(extractAddresses({file("l.html", html.toUtf8())}, options, bl, path("r.txt"), rec).ok);
+    QCOMPARE(readBytes(path("r.txt")), QByteArray("http://x.com/a\xE7\xE3o\r\n"));
+    // Links are not addresses: "Lidos" stays, "Ok" counts them all.
+    QCOMPARE(rec.lidos, 0);
+    QCOMPARE(rec.ok, 2);
+}
+
+void TestVintropOperations::extractionCannotWriteResult() {
+    Recorder rec;
+    const QString target = path("nao/existe/result_import.txt");
+    const RunResult r = extractAddresses({file("a.txt", "a@b.com.br")}, {}, {}, target, rec);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(target), qPrintable(r.error));
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestVintropOperations::lists_data() {
+    QTest::addColumn<int>("operation");  // 2 join, 3 exclusive
+    QTest::addColumn<int>("classificar");
+    QTest::addColumn<QStringList>("blackList");
+    QTest::addColumn<QList<QByteArray>>("files");
+    QTest::addColumn<QStringList>("result1");
+    QTest::addColumn<QStringList>("result2");
+    QTest::addColumn<QList<qint64>>("counters");  // Lidos, Ok, Desprezados
+
+    QTest::newRow("join: shared address")
+        << 2 << 0 << QStringList() << QList<QByteArray>{"a@x.com\nb@x.com\n", "b@x.com\nc@x.com\n"}
+        << QStringList{"a@x.com", "b@x.com", "c@x.com"} << QStringList{"Repetidos:1", "b@x.com"}
+        << QList<qint64>{4, 3, 1};
+    QTest::newRow("join: case makes two entries")
+        << 2 << 0 << QStringList() << QList<QByteArray>{"A@x.com\r\n", "a@x.com\r\n"}
+        << QStringList{"A@x.com", "a@x.com"} << QStringList{"Repetidos:0"}
+        << QList<qint64>{2, 2, 0};
+    QTest::newRow("join: blank lines and surrounding blanks")
+        << 2 << 0 << QStringList() << QList<QByteArray>{"a@x.com\n\n  b@x.com  \n\n"}
+        << QStringList{"a@x.com", "", "b@x.com"} << QStringList{"Repetidos:1", ""}
+        << QList<qint64>{4, 3, 1};
+    QTest::newRow("join: black-listed counts nowhere")
+        << 2 << 0 << QStringList{"@x.com"} << QList<QByteArray>{"a@x.com\nb@y.com\n"}
+        << QStringList{"b@y.com"} << QStringList{"Repetidos:0"} << QList<qint64>{1, 1, 0};
+    QTest::newRow("join: by domain") << 2 << int(PorDominio) << QStringList()
+                                     << QList<QByteArray>{"x@b.com\ny@b.com\n", "z@a.com\n"}
+                                     << QStringList{"z@a.com", "y@b.com", "x@b.com"}
+                                     << QStringList{"Repetidos:0"} << QList<qint64>{3, 3, 0};
+    QTest::newRow("join: nothing kept")
+        << 2 << 0 << QStringList() << QList<QByteArray>{""} << QStringList{}
+        << QStringList{"Repetidos:0"} << QList<qint64>{0, 0, 0};
+
+    QTest::newRow("exclusive: first example")
+        << 3 << 0 << QStringList() << QList<QByteArray>{"a\nb\nc\n", "b\nx\n"}
+        << QStringList{"Exclusivos do primeiro arquivo:", "a", "c", "total:2"}
+        << QStringList{"Foram desprezados:1", "b"} << QList<qint64>{5, 2, 3};
+    QTest::newRow("exclusive: twice in the second file")
+        << 3 << 0 << QStringList() << QList<QByteArray>{"a\nb\n", "b\nb\n"}
+        << QStringList{"Exclusivos do primeiro arquivo:", "a", "total:1"}
+        << QStringList{"Foram desprezados:1", "b"} << QList<qint64>{4, 1, 3};
+    QTest::newRow("exclusive: found in the third file only")
+        << 3 << 0 << QStringList() << QList<QByteArray>{"a\nb\nc\n", "x\n", "c\n"}
+        << QStringList{"Exclusivos do primeiro arquivo:", "a", "b", "total:2"}
+        << QStringList{"Foram desprezados:1", "c"} << QList<qint64>{5, 2, 3};
+    QTest::newRow("exclusive: black-listed counted in Lidos of the first file")
+        << 3 << 0 << QStringList{"@y.com"} << QList<QByteArray>{"a@x.com\nb@y.com\n", "z\n"}
+        << QStringList{"Exclusivos do primeiro arquivo:", "a@x.com", "total:1"}
+        << QStringList{"Foram desprezados:0"} << QList<qint64>{3, 1, 1};
+    QTest::newRow("exclusive: no black list on the other files")
+        << 3 << 0 << QStringList{"@y.com"} << QList<QByteArray>{"a@x.com\n", "a@x.com\n"}
+        << QStringList{"Exclusivos do primeiro arquivo:", "total:0"}
+        << QStringList{"Foram desprezados:1", "a@x.com"} << QList<qint64>{2, 0, 2};
+    QTest::newRow("exclusive: repeated in the first file")
+        << 3 << 0 << QStringList() << QList<QByteArray>{"a\na\nb\n", "z\n"}
+        << QStringList{"Exclusivos do primeiro arquivo:", "a", "b", "total:2"}
+        << QStringList{"Foram desprezados:0"} << QList<qint64>{4, 2, 2};
+    QTest::newRow("exclusive: blank line kept but not written")
+        << 3 << 0 << QStringList() << QList<QByteArray>{"a\n\nb\n", "z\n"}
+        << QStringList{"Exclusivos do primeiro arquivo:", "a", "b", "total:2"}
+        << QStringList{"Foram desprezados:0"} << QList<qint64>{4, 3, 1};
+    QTest::newRow("exclusive: in order after removals, by name")
+        << 3 << int(PorNome) << QStringList()
+        << QList<QByteArray>{"c@b.com\na@c.com\nb@a.com\nd@a.com\n", "a@c.com\n"}
+        << QStringList{"Exclusivos do primeiro arquivo:", "b@a.com", "c@b.com", "d@a.com",
+                       "total:3"}
+        << QStringList{"Foram desprezados:1", "a@c.com"} << QList<qint64>{5, 3, 2};
+    QTest::newRow("exclusive: in order after removals, by domain")
+        << 3 << int(PorDominio) << QStringList()
+        << QList<QByteArray>{"c@b.com\na@c.com\nb@a.com\nd@a.com\n", "a@c.com\n"}
+        << QStringList{"Exclusivos do primeiro arquivo:", "b@a.com", "d@a.com", "c@b.com",
+                       "total:3"}
+        << QStringList{"Foram desprezados:1", "a@c.com"} << QList<qint64>{5, 3, 2};
+}
+
+void TestVintropOperations::lists() {
+    QFETCH(int, operation);
+    QFETCH(int, classificar);
+    QFETCH(QStringList, blackList);
+    QFETCH(QList<QByteArray>, files);
+    QFETCH(QStringList, result1);
+    QFETCH(QStringList, result2);
+    QFETCH(QList<qint64>, counters);
+    QStringList paths;
+    for (int i = 0; i < files.size(); ++i)
+        paths << file(QStringLiteral("l%1.txt").arg(i + 1), files[i]);
+    Recorder rec;
+    const ListaNegra bl = blackListOf(blackList);
+    const RunResult r =
+        operation == 2
+            ? sumLists(paths, classificar, bl, path("result1.txt"), path("result2.txt"), rec)
+            : exclusiveToFirst(paths, classificar, bl, path("result1.txt"), path("result2.txt"),
+                               rec);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(resultLines(path("result1.txt")), result1);
+    QCOMPARE(resultLines(path("result2.txt")), result2);
+    QCOMPARE((QList<qint64>{rec.lidos, rec.ok, rec.desprezados}), counters);
+    QCOMPARE((QList<qint64>{r.lidos, r.okCount, r.desprezados}), counters);
+}
+
+void TestVintropOperations::listsMatchAcrossEncodings() {
+    // The same accented address from a UTF-8 file and from a Windows-1252 file is one address.
+    const QString a = QStringLiteral("joão@exemplo.com.br");
+    const QStringList paths = {file("u.txt", (a + "\n").toUtf8()),
+                               file("w.txt", encodeWindows1252(a + "\r\n"))};
+    Recorder rec;
+    QVERIFY(sumLists(paths, 0, {}, path("result1.txt"), path("result2.txt"), rec).ok);
+    QCOMPARE(readBytes(path("result1.txt")), QByteArray("jo\xE3o@exemplo.com.br\r\n"));
+    QCOMPARE(resultLines(path("result2.txt")), QStringList({"Repetidos:1", a}));
+}
+
+void TestVintropOperations::listOverLimitIsRefused_data() {
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("repeatedCopies");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("named");  // the file being read when the list overflowed
+    QTest::newRow("join: 100,000 in all fit") << 2 << 99999 << 0 << false << "";
+    QTest::newRow("join: 100,001 in all refused") << 2 << 100000 << 0 << true << "other.txt";
+    QTest::newRow("join: 100,001 repetitions refused") << 2 << 1 << 100002 << true << "big.txt";
+    QTest::newRow("exclusive: 100,001 distinct refused") << 3 << 100001 << 0 << true << "big.txt";
+}
+
+void TestVintropOperations::listOverLimitIsRefused() {
+    QFETCH(int, operation);
+    QFETCH(int, distinct);
+    QFETCH(int, repeatedCopies);
+    QFETCH(bool, refused);
+    QFETCH(QString, named);
+    QByteArray bytes;
+    for (int i = 0; i < distinct; ++i) bytes += "u" + QByteArray::number(i) + "@x.com\n";
+    for (int i = 0; i < repeatedCopies; ++i) bytes += "u0@x.com\n";
+    const QStringList paths = {file("big.txt", bytes), file("other.txt", "z@z.com\n")};
+    Recorder rec;
+    const RunResult r =
+        operation == 2
+            ? sumLists(paths, 0, {}, path("result1.txt"), path("result2.txt"), rec)
+            : exclusiveToFirst(paths, 0, {}, path("result1.txt"), path("result2.txt"), rec);
+    QCOMPARE(!r.ok, refused);
+    QCOMPARE(QFileInfo::exists(path("result1.txt")), !refused);
+    QCOMPARE(QFileInfo::exists(path("result2.txt")), !refused);
+    if (refused) {
+        QVERIFY2(r.error.contains(QStringLiteral("100.000")), qPrintable(r.error));
+        QVERIFY2(r.error.contains(path(named)), qPrintable(r.error));
+    } else {
+        QCOMPARE(resultLines(path("result1.txt")).size(), distinct + 1);  // + "z@z.com"
+    }
+}
+
+void TestVintropOperations::listStopsAtUnreadableFile_data() {
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("missingIndex");
+    QTest::newRow("join, first file") << 2 << 0;
+    QTest::newRow("join, second file") << 2 << 1;
+    QTest::newRow("exclusive, first file") << 3 << 0;
+    QTest::newRow("exclusive, second file") << 3 << 1;
+}
+
+void TestVintropOperations::listStopsAtUnreadableFile() {
+    QFETCH(int, operation);
+    QFETCH(int, missingIndex);
+    // Earlier results stay as they were.
+    file("result1.txt", "antes\r\n");
+    QStringList paths = {file("a.txt", "a@x.com\n"), file("b.txt", "b@x.com\n")};
+    paths[missingIndex] = path("sumiu.txt");
+    Recorder rec;
+    const RunResult r =
+        operation == 2
+            ? sumLists(paths, 0, {}, path("result1.txt"), path("result2.txt"), rec)
+            : exclusiveToFirst(paths, 0, {}, path("result1.txt"), path("result2.txt"), rec);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QStringLiteral("\"") + path("sumiu.txt") + QStringLiteral("\"")),
+             qPrintable(r.error));
+    QCOMPARE(readBytes(path("result1.txt")), QByteArray("antes\r\n"));
+    QVERIFY(!QFileInfo::exists(path("result2.txt")));
+}
+
+QTEST_GUILESS_MAIN(TestVintropOperations)
+#include "tst_vintrop_operations.moc"
