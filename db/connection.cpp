@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "schema.h"
 #include "text_rules.h"
 
 namespace db {
@@ -100,6 +101,11 @@ bool Connection::Abre_Banco(const QString& path) {
         }
         m_path = path;
         Atualiza_Banco();
+        try {
+            m_db->ensureInternalIndex(QStringLiteral("CLIENTES"), kMarkIndex);
+        } catch (const Error&) {
+            // A read-only file works without it, only slower.
+        }
         m_main = m_db->openRecordset(QStringLiteral("clientes"), RecordsetType::Dynaset);
         if (onLoaded) onLoaded();
         auto count = m_db->openRecordset(QStringLiteral("select count(*) from clientes"),

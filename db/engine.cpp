@@ -627,6 +627,7 @@ const TableDef& Database::Impl::def(const QString& table) const {
             if (physical.startsWith(QLatin1String("sqlite_autoindex"))) continue;
             const QString prefix = t.name + QLatin1Char('.');
             ix.name = physical.startsWith(prefix) ? physical.mid(prefix.size()) : physical;
+            if (ix.name.startsWith(QLatin1String("telmora_"))) continue;  // the engine's own
             ix.unique = sqlite3_column_int(s.get(), 2) != 0;
             Stmt cols(handle, QStringLiteral("PRAGMA index_info(%1)").arg(quoted(physical)));
             while (cols.step()) ix.fields << cols.text(2);
@@ -797,6 +798,18 @@ void Database::createIndex(const QString& table, const Index& index) {
                 .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(),
                      quoted(t.name + QLatin1Char('.') + index.name), quoted(t.name),
                      cols.join(QStringLiteral(", "))));
+    d->schemaChanged();
+}
+
+void Database::ensureInternalIndex(const QString& table, const Index& index) {
+    requireOpen(d.get());
+    if (!index.name.startsWith(QLatin1String("telmora_")))
+        throw Error(QStringLiteral("Nome de índice interno inválido: '%1'.").arg(index.name));
+    const TableDef& t = d->def(table);
+    QStringList cols;
+    for (const QString& f : index.fields) cols << quoted(f);
+    d->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                .arg(quoted(t.name + QLatin1Char('.') + index.name), quoted(t.name), cols.join(QStringLiteral(", "))));
     d->schemaChanged();
 }
 

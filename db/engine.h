@@ -97,6 +97,9 @@ class Database {
     void createTable(const TableDef& table);
     void appendField(const QString& table, const Field& field);
     void createIndex(const QString& table, const Index& index);
+    // An index of the engine's own (its name begins with "telmora_"): made when missing, never
+    // listed among the table's indexes.
+    void ensureInternalIndex(const QString& table, const Index& index);
 
     // Work done between begin and commit is written at once; rollback forgets it.
     void beginTrans();

@@ -110,6 +110,7 @@ bool Cria_Banco(const QString& path, const QStringList& freeFieldLabels, Feedbac
     try {
         auto db = Database::create(path, kCreateSettings);
         for (const TableDef& t : schemaTables()) db->createTable(t);
+        db->ensureInternalIndex(QStringLiteral("CLIENTES"), kMarkIndex);
 
         auto isEmpty = [&](const char* table) {
             auto rs = db->openRecordset(QString::fromLatin1(table), RecordsetType::Dynaset);

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Telmora"));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    ui::installPortugueseTranslations();
     ui::QtUi ui;
     shell::Program program(ui, shell::systemStartOptions(app.arguments().mid(1)));
     if (!program.start()) return 0;  // wrong password: nothing else was opened
