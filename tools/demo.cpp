@@ -67,6 +67,8 @@ const char* const kWords[] = {"cliente antigo",    "prefere contato por e-mail",
                               "aniversariante",    "indicado por amigo",         "pagamento em dia",
                               "mudou de endereço", "abcdário infantil",          "voluntário",
                               "sócio fundador",    "não enviar mala direta",     "ex-aluno"};
+const char* const kJobs[] = {"PROFESSOR", "ENGENHEIRA", "MÉDICO", "COMERCIANTE", "ESTUDANTE", "APOSENTADO",
+                             "ADVOGADA", "MOTORISTA", "ENFERMEIRA", "AUTÔNOMO", "SERVIDOR PÚBLICO", ""};
 const char* const kOccurrenceTypes[] = {"VISITA", "LIGAÇÃO", "PAGAMENTO", "REUNIÃO", "ANIVERSÁRIO"};
 
 template <typename T, size_t N>
@@ -195,7 +197,7 @@ void makeDemo(const QString& path, int count, const std::function<void(int)>& pr
             people->setValue(fMatricula, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')));
             people->setValue(fAdesao,
                              QDateTime(regFrom.addDays(rng() % 9000), QTime(0, 0), Qt::UTC));
-            people->setValue(fCampo1, QString());
+            people->setValue(fCampo1, QString::fromUtf8(pick(rng, kJobs)));
             people->update();
 
             links->addNew();

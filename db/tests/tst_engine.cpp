@@ -374,6 +374,22 @@ class TstEngine : public QObject {
             d->appendField(QStringLiteral("PESSOAS"), {QStringLiteral("STATUS"), db::Text, 4}));
     }
 
+    void internalIndexesStayOutOfTheDefinitions() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        d->ensureInternalIndex(QStringLiteral("PESSOAS"),
+                               {QStringLiteral("telmora_x"), {QStringLiteral("usuario")}});
+        d->ensureInternalIndex(QStringLiteral("PESSOAS"),
+                               {QStringLiteral("telmora_x"), {QStringLiteral("usuario")}});
+        QCOMPARE(d->tableDef(QStringLiteral("PESSOAS")).indexes.size(), 1);
+        QVERIFY_THROWS_EXCEPTION(db::Error, d->ensureInternalIndex(QStringLiteral("PESSOAS"),
+                                                                   {QStringLiteral("ind2"),
+                                                                    {QStringLiteral("usuario")}}));
+        QCOMPARE(
+            fixture::rows(*d, QStringLiteral("select count(*) from PESSOAS where usuario > 3")),
+            QStringList{"5"});
+    }
+
     void limitsAreErrorsAndWriteNothing_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
