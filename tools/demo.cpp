@@ -67,8 +67,9 @@ const char* const kWords[] = {"cliente antigo",    "prefere contato por e-mail",
                               "aniversariante",    "indicado por amigo",         "pagamento em dia",
                               "mudou de endereço", "abcdário infantil",          "voluntário",
                               "sócio fundador",    "não enviar mala direta",     "ex-aluno"};
-const char* const kJobs[] = {"PROFESSOR", "ENGENHEIRA", "MÉDICO", "COMERCIANTE", "ESTUDANTE", "APOSENTADO",
-                             "ADVOGADA", "MOTORISTA", "ENFERMEIRA", "AUTÔNOMO", "SERVIDOR PÚBLICO", ""};
+const char* const kJobs[] = {"PROFESSOR",  "ENGENHEIRA", "MÉDICO",           "COMERCIANTE",
+                             "ESTUDANTE",  "APOSENTADO", "ADVOGADA",         "MOTORISTA",
+                             "ENFERMEIRA", "AUTÔNOMO",   "SERVIDOR PÚBLICO", ""};
 const char* const kOccurrenceTypes[] = {"VISITA", "LIGAÇÃO", "PAGAMENTO", "REUNIÃO", "ANIVERSÁRIO"};
 
 template <typename T, size_t N>
@@ -226,8 +227,14 @@ void makeDemo(const QString& path, int count, const std::function<void(int)>& pr
             if (progress && i % 10000 == 0) progress(i);
         }
         tx.commit();
-        db->execute(QStringLiteral(
-            "update PARAMETROS set cidade='SÃO PAULO', estado='SP', pais='BRASIL', grupo=1"));
+        db->execute(
+            QStringLiteral("update PARAMETROS set cidade='SÃO PAULO', estado='SP', pais='BRASIL', "
+                           "grupo=1, tipo_ocorrencia=1, "
+                           "campo1='Profissão', campo2='Empresa', campo3='Cargo', campo4='Estado "
+                           "civ', campo5='Cônjuge', "
+                           "campo6='Filhos', campo7='Indicação', campo8='Turma', campo9='Curso', "
+                           "campo10='Religião', "
+                           "campo11='Hobby', campo12='Camiseta'"));
         db->close();
         // Keep the planner's statistics with the file.
         {
