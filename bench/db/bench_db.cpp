@@ -32,6 +32,11 @@ void OpenAndCount(benchmark::State& state) {
 }
 BENCHMARK(OpenAndCount)->Unit(benchmark::kMillisecond);
 
+void OpenOnly(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(db::Database::open(file()).get());
+}
+BENCHMARK(OpenOnly)->Unit(benchmark::kMillisecond);
+
 void OpenMainTable(benchmark::State& state) {
     auto db = db::Database::open(file());
     for (auto _ : state) {
@@ -75,9 +80,16 @@ void FindFirst(benchmark::State& state, const QString& criteria) {
         benchmark::DoNotOptimize(rs->value(QStringLiteral("nome")));
     }
 }
+// Each iteration opens a fresh cursor outside the timing, so the count of iterations is fixed.
 BENCHMARK_CAPTURE(FindFirst, left4_JOSE, QStringLiteral("left$(nome_sem_acento,4)='JOSE'"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FindFirst, like_abc, QStringLiteral("observacao like '*abc*'"))->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(FindFirst, like_abc, QStringLiteral("observacao like '*abc*'"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(FindFirst, like_nothing, QStringLiteral("observacao like '*nada disso*'"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BirthMonthFilter(benchmark::State& state) {
     auto db = db::Database::open(file());

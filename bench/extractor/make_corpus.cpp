@@ -1,0 +1,140 @@
+// Writes a deterministic mixed text/HTML/CSV corpus for the extraction benchmarks:
+//   vintrop_corpus texto ARQ MEGABYTES     about one address per 2 KB, among "@" that are not
+//                                          addresses, accented UTF-8 text, quotes and commas
+//   vintrop_corpus listas ARQ1 ARQ2 N      two lists of N addresses each, half of them shared
+//   vintrop_corpus enderecos ARQ N         N addresses (one per line) over few domains
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::mt19937_64 rng(20240601);
+
+size_t pick(size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(rng);
+}
+
+const std::vector<std::string> words = {
+    "cadastro", "pessoa", "endereço", "telefone", "ação", "informação", "São", "Paulo",
+    "reunião", "grupo", "próxima", "não", "também", "está", "você", "é", "de", "do", "da",
+    "para", "com", "sem", "mais", "menos", "relatório", "associação", "município", "número",
+    "contato", "site", "página", "atenção", "código", "março", "até", "então", "lá", "órgão"};
+const std::vector<std::string> domains = {
+    "exemplo.com.br", "correio.net", "empresa.com", "loja.org", "escola.edu", "gov.br",
+    "provedor.com.br", "mail.pt", "site.tv", "clube.org.br", "uni.edu.ar", "x.us"};
+const std::vector<std::string> names = {"ana", "bia", "joao.silva", "maria_souza", "pedro-alves",
+                                        "contato", "vendas", "suporte", "jose.m", "lu2023",
+                                        "Carla.Dias", "ADM"};
+
+std::string address() {
+    std::string a = names[pick(names.size())];
+    if (pick(3) == 0) a += std::to_string(pick(1000));
+    return a + "@" + domains[pick(domains.size())];
+}
+
+std::string sentence() {
+    std::string s;
+    const size_t n = 6 + pick(12);
+    for (size_t i = 0; i < n; ++i) {
+        if (i) s += pick(8) == 0 ? ", " : " ";
+        s += words[pick(words.size())];
+    }
+    return s + ".";
+}
+
+// One line of text, HTML or CSV; with `withAddress`, one address somewhere in it.
+std::string line(bool withAddress) {
+    std::string a = withAddress ? address() : std::string();
+    switch (pick(6)) {
+        case 0:
+            if (withAddress) a = "<a href=\"mailto:" + a + "\">" + a + "</a>";
+            return "<p class=\"texto\">" + sentence() + " " + a + " " + sentence() + "</p>\n";
+        case 1:
+            return "\"" + sentence() + "\"," + a + ",\"" + words[pick(words.size())] + ", " +
+                   words[pick(words.size())] + "\"," + std::to_string(pick(100000)) + "\r\n";
+        case 2:
+            // "@" that are not addresses: handles, prices, decorations.
+            return sentence() + " siga @telmora e @vintrop_oficial, preço @ R$ 10 " + a +
+                   (withAddress ? ". " : " ") + sentence() + "\n";
+        case 3:
+            return "<div><img src=\"foto" + std::to_string(pick(500)) +
+                   ".jpg\" alt=\"" + words[pick(words.size())] + "\"> " + sentence() + " " +
+                   (withAddress ? "Contato: %20" + a : std::string()) + "</div>\n";
+        case 4:
+            if (withAddress) {
+                for (char& c : a) c = char(std::toupper(static_cast<unsigned char>(c)));
+            }
+            return sentence() + " " + a + " " + sentence() + " " + sentence() + "\n";
+        default:
+            return "<li><a href=\"https://www." + domains[pick(domains.size())] + "/p/" +
+                   std::to_string(pick(9999)) + "\">" + sentence() + "</a> " + a + "</li>\n";
+    }
+}
+
+int texto(const char* path, long megabytes) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return 1;
+    const long long target = megabytes * 1000LL * 1000LL;
+    long long written = 0, sinceAddress = 0, addresses = 0;
+    std::string buf;
+    while (written < target) {
+        const bool withAddress = sinceAddress >= 1550 + long(pick(400));
+        const std::string l = line(withAddress);
+        buf += l;
+        written += l.size();
+        sinceAddress = withAddress ? 0 : sinceAddress + l.size();
+        addresses += withAddress;
+        if (buf.size() > (1 << 20)) {
+            std::fwrite(buf.data(), 1, buf.size(), f);
+            buf.clear();
+        }
+    }
+    std::fwrite(buf.data(), 1, buf.size(), f);
+    std::fclose(f);
+    std::fprintf(stderr, "%s: %lld bytes, %lld addresses\n", path, written, addresses);
+    return 0;
+}
+
+int listas(const char* p1, const char* p2, long n) {
+    FILE* f1 = std::fopen(p1, "wb");
+    FILE* f2 = std::fopen(p2, "wb");
+    if (!f1 || !f2) return 1;
+    for (long i = 0; i < n; ++i) {
+        // Half of each list is shared with the other, in another order.
+        std::fprintf(f1, "pessoa%ld@%s\r\n", i, domains[i % domains.size()].c_str());
+        const long j = (i * 7919) % n;
+        if (j % 2 == 0)
+            std::fprintf(f2, "pessoa%ld@%s\r\n", j, domains[j % domains.size()].c_str());
+        else
+            std::fprintf(f2, "outra%ld@%s\r\n", j, domains[(j / 3) % domains.size()].c_str());
+    }
+    std::fclose(f1);
+    std::fclose(f2);
+    return 0;
+}
+
+int enderecos(const char* path, long n) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return 1;
+    for (long i = 0; i < n; ++i) std::fprintf(f, "%s\r\n", address().c_str());
+    std::fclose(f);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && !std::strcmp(argv[1], "texto")) return texto(argv[2], std::atol(argv[3]));
+    if (argc == 5 && !std::strcmp(argv[1], "listas"))
+        return listas(argv[2], argv[3], std::atol(argv[4]));
+    if (argc == 4 && !std::strcmp(argv[1], "enderecos"))
+        return enderecos(argv[2], std::atol(argv[3]));
+    std::fprintf(stderr,
+                 "uso: vintrop_corpus texto ARQ MEGABYTES | listas ARQ1 ARQ2 N | "
+                 "enderecos ARQ N\n");
+    return 2;
+}
