@@ -433,7 +433,9 @@ void buildPanels(QWidget* c) {
     make<QLineEdit>(proc, "txtProcurar", 12, 6, 114, 22)->setMaxLength(60);
     button(proc, "cmdProcurar", QStringLiteral("Obs"), 8, 32, 36, 24,
            QStringLiteral("Procurar por uma observação  igual a digitada"));
-    button(proc, "cmdBuscar", QStringLiteral("Busca"), 48, 32, 38, 24, QStringLiteral("Procurar"));
+    button(proc, "cmdBuscar", QStringLiteral("Busca"), 48, 32, 38, 24, QStringLiteral("Procurar"))
+        ->setFont(small);
+    proc->findChild<QPushButton*>(QStringLiteral("cmdProcurar"))->setFont(small);
     button(proc, "cmdProcurarProximo", QStringLiteral("Próx."), 88, 32, 38, 24,
            QStringLiteral("Buscar o próximo (Ctrl+G)"));
     const char* optCaptions[4][2] = {{"nome", ""},
@@ -490,6 +492,14 @@ void buildPanels(QWidget* c) {
     big->setFrameShadow(QFrame::Sunken);
     make<QLabel>(big, "imgFotoGrande", 2, 2, 374, 436)->setAlignment(Qt::AlignCenter);
     big->hide();
+
+    // Short captions in tight buttons: a smaller face keeps them whole.
+    QFont small = c->font();
+    small.setPixelSize(10);
+    for (const char* n : {"cmdFotoPeq", "cmdFotoCapturar", "cmdFotoExcluirPeq", "cmdFotoJanela",
+                          "cmdEditarFoto", "cmdFotoTam", "cmdFotoFonte", "cmdFotoFormat",
+                          "cmdProcurar", "cmdBuscar", "cmdProcurarProximo"})
+        c->findChild<QPushButton*>(QString::fromLatin1(n))->setFont(small);
 
     for (int i = 0; i < 9; ++i) handle(c->findChild<QWidget*>(QString::fromLatin1(kPanels[i])), i);
 
