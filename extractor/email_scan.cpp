@@ -1,7 +1,7 @@
 #include "email_scan.h"
 
-#include <QSet>
-#include <array>
+#include <QList>
+#include <vector>
 
 #include "email_endings.h"
 
@@ -10,18 +10,37 @@ namespace vintrop {
 namespace {
 
 // Every text X such that "." + X occurs in the list of accepted endings. Since the list is a run
-// of "."-led entries and X holds no ".", those are exactly the non-empty beginnings of entries
-// (and the empty text).
-struct EndingTable {
-    QSet<QByteArray> beginnings;
-    qsizetype longest = 0;
-    EndingTable() {
+// of "."-led entries and X holds no ".", those are exactly the beginnings of entries (the empty
+// text included). Entries are at most three letters, so each beginning gets one bit.
+class EndingTable {
+  public:
+    EndingTable() : bits_(27 * 27 * 27, false) {
         const QByteArray list = text_rules::acceptedEmailEndings().toUpper().toLatin1();
         for (const QByteArray& entry : list.split('.')) {
-            longest = qMax(longest, entry.size());
-            for (qsizetype n = 0; n <= entry.size(); ++n) beginnings.insert(entry.left(n));
+            for (qsizetype n = 0; n <= entry.size(); ++n) {
+                const int k = key(entry.left(n));
+                if (k < 0) qFatal("accepted ending out of range: %s", entry.constData());
+                bits_[k] = true;
+            }
         }
     }
+    bool contains(QByteArrayView upper) const {
+        const int k = key(upper);
+        return k >= 0 && bits_[k];
+    }
+
+  private:
+    // 1-26 per letter, in base 27; -1 for anything else.
+    static int key(QByteArrayView s) {
+        if (s.size() > 3) return -1;
+        int k = 0;
+        for (char c : s) {
+            if (c < 'A' || c > 'Z') return -1;
+            k = k * 27 + (c - 'A' + 1);
+        }
+        return k;
+    }
+    std::vector<bool> bits_;
 };
 
 const EndingTable& endingTable() {
@@ -32,15 +51,13 @@ const EndingTable& endingTable() {
 }  // namespace
 
 bool endingAccepted(QByteArrayView ending) {
-    const EndingTable& t = endingTable();
-    if (ending.size() > t.longest) return false;
-    std::array<char, 16> buf{};
-    if (ending.size() > qsizetype(buf.size())) return false;
+    if (ending.size() > 3) return false;
+    char buf[3];
     for (qsizetype i = 0; i < ending.size(); ++i) {
         const char c = ending[i];
         buf[i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
     }
-    return t.beginnings.contains(QByteArray::fromRawData(buf.data(), ending.size()));
+    return endingTable().contains(QByteArrayView(buf, ending.size()));
 }
 
 QByteArrayView Verifica_email_em_string(QByteArrayView text, qsizetype at) {

@@ -3,28 +3,13 @@
 #include <QStringDecoder>
 #include <cstring>
 
+#include "simd_text.h"
+
 namespace vintrop {
 
 namespace {
 
-// First comma, CR or LF in [p, end), or end.
-const char* findDelimiter(const char* p, const char* end) {
-    // Most text has long runs between delimiters; test eight bytes at a time.
-    constexpr quint64 ones = 0x0101010101010101ULL;
-    constexpr quint64 highs = 0x8080808080808080ULL;
-    while (end - p >= 8) {
-        quint64 w;
-        std::memcpy(&w, p, 8);
-        const quint64 c = w ^ (ones * ',');
-        const quint64 r = w ^ (ones * '\r');
-        const quint64 n = w ^ (ones * '\n');
-        const quint64 zero = ((c - ones) & ~c) | ((r - ones) & ~r) | ((n - ones) & ~n);
-        if (zero & highs) break;
-        p += 8;
-    }
-    while (p < end && *p != ',' && *p != '\r' && *p != '\n') ++p;
-    return p;
-}
+using simd::findDelimiter;
 
 const char* findQuoteOrLineEnd(const char* p, const char* end) {
     while (p < end && *p != '"' && *p != '\r' && *p != '\n') ++p;
@@ -43,6 +28,9 @@ QString trimBlanks(const QString& text) {
 }
 
 FieldReader::FieldReader(qsizetype chunk) : chunk_(chunk) {}
+
+// Once open, the buffer only ever holds file data from start_ to end_, so a failed read leaves
+// start_ == end_ and the fast path in next() never sees stale bytes.
 
 QString FieldReader::describe(const QString& what) const {
     const QString reason = file_.errorString();
@@ -184,6 +172,23 @@ bool FieldReader::atEnd() {
 }
 
 bool FieldReader::next(Field& field) {
+    // The common case first: an unquoted field whose delimiter is already in the buffer.
+    if (start_ < end_) {
+        const char* base = buf_.constData() + start_;
+        const char* end = buf_.constData() + end_;
+        const char* p = base;
+        while (p < end && isBlank(*p)) ++p;
+        if (p < end && *p != '"') {
+            const char* hit = simd::findDelimiter(p, end);
+            if (hit + 1 < end && hit - p <= kMaxField) {
+                field.bytes = QByteArrayView(p, hit - p);
+                field.units = countUnits_ ? decodedLength(field.bytes, encoding_) : -1;
+                afterComma_ = *hit == ',';
+                start_ = (hit - buf_.constData()) + ((*hit == '\r' && hit[1] == '\n') ? 2 : 1);
+                return true;
+            }
+        }
+    }
     if (failed_) return false;
     // Blanks in front of the field.
     bool skipped = false;
@@ -239,7 +244,7 @@ bool FieldReader::next(Field& field) {
             if (cut == kMaxField && encoding_ == TextEncoding::Utf8)
                 while (cut > 1 && (static_cast<unsigned char>(b[cut]) & 0xC0) == 0x80) --cut;
             field.bytes = QByteArrayView(b, cut);
-            field.units = decodedLength(field.bytes, encoding_);
+            field.units = countUnits_ ? decodedLength(field.bytes, encoding_) : -1;
             start_ += cut;
             return true;
         }
@@ -264,7 +269,7 @@ bool FieldReader::next(Field& field) {
             }
         }
     }
-    field.units = decodedLength(field.bytes, encoding_);
+    field.units = countUnits_ ? decodedLength(field.bytes, encoding_) : -1;
 
     // Consume the delimiter. Only a CR at the very end of the buffer needs more data (to see
     // whether an LF follows), and refilling moves the buffer, so the field is copied out first.
@@ -298,6 +303,64 @@ bool FieldReader::next(Field& field) {
             break;
     }
     return true;
+}
+
+qsizetype FieldReader::readPart(QByteArray& part, qsizetype limit,
+                                const std::function<void()>& pulse) {
+    const bool utf8 = encoding_ == TextEncoding::Utf8;
+    qsizetype used = 0;
+    qsizetype counted = 0;  // bytes of `part` whose characters are in `units`
+    qsizetype units = 0;
+    qsizetype nextPulse = 65536;
+    // After each field: has the part reached its size? A byte is at most one character, so the
+    // characters are only counted once the bytes alone could reach the limit.
+    const auto full = [&]() {
+        if (used >= nextPulse) {
+            if (pulse) pulse();
+            nextPulse = used + 65536;
+        }
+        if (!utf8) return used >= limit;
+        if (units + (used - counted) < limit) return false;
+        units += qsizetype(simd::utf16Length(part.constData() + counted, used - counted));
+        counted = used;
+        return units >= limit;
+    };
+    for (;;) {
+        // Fast loop: unquoted fields whose delimiter is in the buffer. Their text never grows
+        // (each delimiter becomes the blank), so the room needed is known in advance.
+        const qsizetype room = used + (end_ - start_) + 32;
+        if (part.size() < room) part.resize(qMax(room, 2 * part.size()));
+        const char* b = buf_.constData();
+        const char* end = b + end_;
+        char* o = part.data() + used;
+        qsizetype f = start_;
+        for (;;) {
+            const char* p = b + f;
+            while (p < end && isBlank(*p)) ++p;
+            if (p >= end || *p == '"') break;
+            const char* hit = simd::copyToDelimiter(p, end, o);
+            if (hit + 1 >= end || hit - p > kMaxField) break;
+            o += hit - p;
+            *o++ = ' ';
+            afterComma_ = *hit == ',';
+            f = (hit - b) + ((*hit == '\r' && hit[1] == '\n') ? 2 : 1);
+            used = o - part.data();
+            if (full()) {
+                start_ = f;
+                return used;
+            }
+        }
+        start_ = f;
+        // Anything else, one field at a time: quotes, refills, the length cap, the end.
+        Field field;
+        if (!next(field)) return used;
+        const qsizetype n = field.bytes.size();
+        if (part.size() < used + n + 32) part.resize(qMax(used + n + 32, 2 * part.size()));
+        if (n > 0) std::memcpy(part.data() + used, field.bytes.data(), n);
+        part[used + n] = ' ';
+        used += n + 1;
+        if (full()) return used;
+    }
 }
 
 }  // namespace vintrop

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <functional>
 
 #include "text_codec.h"
 
@@ -13,7 +14,7 @@ namespace vintrop {
 
 struct Field {
     QByteArrayView bytes;  // in the file's encoding; valid until the next call to next()
-    qsizetype units = 0;   // length of the decoded text in UTF-16 code units
+    qsizetype units = 0;   // length of the decoded text in UTF-16 code units (-1: not counted)
 };
 
 class FieldReader {
@@ -32,8 +33,16 @@ class FieldReader {
     void openBytes(const QByteArray& bytes);
 
     TextEncoding encoding() const { return encoding_; }
+    // Whether next() fills Field::units; a caller that counts in bulk turns it off.
+    void setCountUnits(bool on) { countUnits_ = on; }
     bool atEnd();
     bool next(Field& field);
+    // Puts into `part` (from its start) the text of whole fields, each followed by one blank,
+    // until that text holds at least `limit` characters (UTF-16 code units) or the file ends:
+    // the same as appending what next() gives, only faster. Returns the number of bytes of
+    // `part` used; `part` may be left larger. `pulse` is called every 64 KB or so.
+    qsizetype readPart(QByteArray& part, qsizetype limit, const std::function<void()>& pulse);
+
     // A read error after a successful open ends the fields early and sets this.
     bool failed() const { return failed_; }
     QString errorString() const { return error_; }
@@ -55,6 +64,7 @@ class FieldReader {
     bool failed_ = false;
     QString error_;
     TextEncoding encoding_ = TextEncoding::Utf8;
+    bool countUnits_ = true;
     QByteArray scratch_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <cstring>
 #include <vector>
 
 #include "field_reader.h"
@@ -107,7 +108,7 @@ RunResult extractAddresses(const QStringList& files, const ExtractionOptions& op
     observer.Status(QStringLiteral("   Extraindo e-mails do arquivo."));
     const QByteArray separator = encodeWindows1252(options.textoSeparador);
     qint64 k = 0;
-    QByteArray part;
+    QByteArray part(1 << 20, Qt::Uninitialized);
     for (const QString& path : files) {
         Extrator extrator;
         extrator.pulse = [&observer] { observer.pulse(); };
@@ -116,19 +117,14 @@ RunResult extractAddresses(const QStringList& files, const ExtractionOptions& op
             result.unreadable << FileProblem{path, reader.errorString()};
             continue;
         }
+        reader.setCountUnits(false);
         while (!reader.atEnd()) {
             ++k;
             observer.Status(QStringLiteral("   Preparando parte ") + QString::number(k));
             // A part: whole fields, each followed by a blank, up to 600,000 characters or more.
-            part.resize(0);
-            qsizetype units = 0;
-            Field field;
-            while (units < kPartSize && reader.next(field)) {
-                part.append(field.bytes);
-                part.append(' ');
-                units += field.units + 1;
-                observer.pulse();
-            }
+            const qsizetype used =
+                reader.readPart(part, kPartSize, [&observer] { observer.pulse(); });
+            part.resize(used);
             if (observer.stopRequested()) {
                 out.discard();
                 return stoppedRun();
@@ -147,6 +143,7 @@ RunResult extractAddresses(const QStringList& files, const ExtractionOptions& op
                 observer.addCounts(n, 0, 0);
             }
             extrator.string_Inicial.swap(part);
+            part.resize(part.capacity());
             observer.Status(QStringLiteral("   imprimindo parte") + QString::number(k));
             if (options.links) {
                 for (const QString& link : extrator.links()) {

@@ -28,10 +28,46 @@ int encode1252(char16_t c) {
 
 }  // namespace
 
+Utf8Validator::Utf8Validator() : blocks_(simd::haveBlockValidator()) {}
+
 bool Utf8Validator::feed(QByteArrayView bytes) {
     if (!ok_) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
+    if (!blocks_) {
+        feedScalar(p, end);
+        return ok_;
+    }
+    if (carried_ > 0) {
+        const int take = int(qMin<qsizetype>(16 - carried_, end - p));
+        std::memcpy(carry_ + carried_, p, take);
+        carried_ += take;
+        p += take;
+        if (carried_ < 16) return true;
+        simd::validateUtf8Blocks(state_, carry_, 1);
+        carried_ = 0;
+    }
+    const std::size_t blocks = std::size_t(end - p) / 16;
+    simd::validateUtf8Blocks(state_, p, blocks);
+    p += blocks * 16;
+    carried_ = int(end - p);
+    std::memcpy(carry_, p, carried_);
+    ok_ = !simd::hasUtf8Error(state_);
+    return ok_;
+}
+
+bool Utf8Validator::finish() {
+    if (!ok_) return false;
+    if (!blocks_) return pending_ == 0;
+    // Blanks after the end: a sequence cut short shows up as an error.
+    std::memset(carry_ + carried_, 0, 16 - carried_);
+    simd::validateUtf8Blocks(state_, carry_, 1);
+    carried_ = 0;
+    ok_ = !simd::hasUtf8Error(state_);
+    return ok_;
+}
+
+void Utf8Validator::feedScalar(const unsigned char* p, const unsigned char* end) {
     while (p < end) {
         if (pending_ == 0) {
             while (end - p >= 8 && allAscii8(p)) p += 8;
@@ -52,20 +88,19 @@ bool Utf8Validator::feed(QByteArrayView bytes) {
                 if (b == 0xF4) hi_ = 0x8F;
             } else {
                 ok_ = false;
-                return false;
+                return;
             }
         } else {
             const unsigned char b = *p++;
             if (b < lo_ || b > hi_) {
                 ok_ = false;
-                return false;
+                return;
             }
             lo_ = 0x80;
             hi_ = 0xBF;
             --pending_;
         }
     }
-    return true;
 }
 
 bool isUtf8(QByteArrayView bytes) {
@@ -120,20 +155,7 @@ QByteArray encodeWindows1252(QStringView text, qsizetype* unmappable) {
 
 qsizetype decodedLength(QByteArrayView bytes, TextEncoding encoding) {
     if (encoding == TextEncoding::Windows1252) return bytes.size();
-    // Valid UTF-8: one unit per lead byte, two for the four-byte forms (surrogate pairs).
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    qsizetype units = bytes.size();
-    while (p < end) {
-        while (end - p >= 8 && allAscii8(p)) p += 8;
-        if (p == end) break;
-        const unsigned char b = *p++;
-        if ((b & 0xC0) == 0x80)
-            --units;
-        else if (b >= 0xF0)
-            ++units;
-    }
-    return units;
+    return qsizetype(simd::utf16Length(bytes.data(), std::size_t(bytes.size())));
 }
 
 }  // namespace vintrop

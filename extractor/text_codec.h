@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "simd_text.h"
+
 namespace vintrop {
 
 enum class TextEncoding { Utf8, Windows1252 };
@@ -14,17 +16,26 @@ enum class TextEncoding { Utf8, Windows1252 };
 // surrogates, nothing above U+10FFFF). A sequence may be split across two pieces.
 class Utf8Validator {
   public:
+    Utf8Validator();
     // False as soon as the stream is known not to be UTF-8.
     bool feed(QByteArrayView bytes);
-    // True when the stream fed so far is whole, well-formed UTF-8.
-    bool finish() const { return ok_ && pending_ == 0; }
+    // True when the whole stream is well-formed UTF-8. Call once, after the last feed().
+    bool finish();
     bool ok() const { return ok_; }
 
   private:
+    void feedScalar(const unsigned char* p, const unsigned char* end);
+
     bool ok_ = true;
+    bool blocks_ = false;  // the processor validates 16 bytes at a time
+    // Byte at a time:
     int pending_ = 0;          // continuation bytes still expected
     unsigned char lo_ = 0x80;  // allowed range of the next continuation byte
     unsigned char hi_ = 0xBF;
+    // 16 bytes at a time:
+    simd::Utf8BlockState state_;
+    unsigned char carry_[16] = {};
+    int carried_ = 0;
 };
 
 bool isUtf8(QByteArrayView bytes);

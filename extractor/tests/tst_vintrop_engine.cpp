@@ -84,6 +84,7 @@ class TestVintropEngine : public QObject {
     void fields_data();
     void fields();
     void fieldsDoNotDependOnBlockSize();
+    void partsMatchFieldByFieldReading();
     void encodingDetection_data();
     void encodingDetection();
     void windows1252RoundTrip();
@@ -335,6 +336,62 @@ void TestVintropEngine::fieldsDoNotDependOnBlockSize() {
             QCOMPARE(gotUnits, units);
         }
         for (qsizetype i = 0; i < expected.size(); ++i) QCOMPARE(units[i], expected[i].size());
+    }
+}
+
+void TestVintropEngine::partsMatchFieldByFieldReading() {
+    // The fast part reader against the rule itself: whole fields, each followed by a blank,
+    // until the part holds at least `limit` characters.
+    QTemporaryDir dir;
+    QRandomGenerator rng(11);
+    const QList<QByteArray> pieces = {"abc",
+                                      "x@y.com",
+                                      ",",
+                                      ",",
+                                      "\"",
+                                      "\r\n",
+                                      "\r",
+                                      "\n",
+                                      "  ",
+                                      "\t",
+                                      "ção",
+                                      "😀",
+                                      "longer field text here",
+                                      "é"};
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes;
+        const int n = rng.bounded(120);
+        for (int i = 0; i < n; ++i) bytes += pieces[rng.bounded(pieces.size())];
+        if (round % 3 == 0) bytes = encodeWindows1252(QString::fromUtf8(bytes));  // some 1252
+        const QString path = writeFile(dir, QStringLiteral("p%1.txt").arg(round), bytes);
+        for (qsizetype limit : {1, 7, 30, 100000}) {
+            FieldReader byField;
+            QVERIFY(byField.open(path));
+            QList<QByteArray> expected;
+            while (!byField.atEnd()) {
+                QByteArray part;
+                qsizetype units = 0;
+                Field f;
+                while (units < limit && byField.next(f)) {
+                    part += f.bytes.toByteArray() + ' ';
+                    units += f.units + 1;
+                }
+                expected << part;
+            }
+            for (qsizetype chunk : {1, 3, 16, 1 << 20}) {
+                FieldReader fast(chunk);
+                QVERIFY(fast.open(path));
+                QList<QByteArray> got;
+                QByteArray buffer;
+                while (!fast.atEnd()) got << buffer.left(fast.readPart(buffer, limit, {}));
+                if (got != expected)
+                    QFAIL(qPrintable(QStringLiteral("round %1 limit %2 chunk %3: %4")
+                                         .arg(round)
+                                         .arg(limit)
+                                         .arg(chunk)
+                                         .arg(QString::fromLatin1(bytes.toPercentEncoding()))));
+            }
+        }
     }
 }
 
