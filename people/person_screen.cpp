@@ -1,5 +1,6 @@
 #include "person_screen.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,10 +16,14 @@
 #include "masked_edit.h"
 #include "settings.h"
 #include "text_rules.h"
+#include "ui.h"
 
 namespace people {
 
 namespace {
+const db::Index kNumberIndex{
+    QStringLiteral("telmora_numero"), {QStringLiteral("numero")}, false, false};
+
 // Person columns and the line inputs that show them as plain text.
 const char* const kTextColumns[][2] = {
     {"nome", "txtNome"},
@@ -39,22 +44,21 @@ const char* const kTextColumns[][2] = {
 };
 
 QString textOf(const QVariant& v) {
-    return text_rules::Texto_Campo(v);
+    return v.isNull() ? QString() : text_rules::Texto_Campo(v);
 }
 QString dateOf(const QVariant& v) {
     return text_rules::Texto_Campo(v, text_rules::FieldKind::Date);
 }
 }  // namespace
 
-template <typename T>
-T* PersonScreen::control(const char* name) const {
-    return m_window->findChild<T*>(QString::fromLatin1(name));
-}
-
 PersonScreen::PersonScreen(QWidget* window, db::Connection& connection,
-                           const settings::Settings& settings)
-    : QObject(window), m_window(window), m_connection(connection), m_settings(settings) {
+                           const settings::Settings& settings, ui::Ui& ui)
+    : QObject(window), m_window(window), m_connection(connection), m_settings(settings), m_ui(ui) {
+    lastCriterion = &m_ownCriterion;
+    ensureMatchModeOptions();
     wireChangeTracking();
+    wireCommands();
+    installInputChecks();
 }
 
 QString PersonScreen::counterText(int position, int total) {
@@ -107,6 +111,55 @@ void PersonScreen::wireChangeTracking() {
                 [this] { Habilita_Salvar_Ocorr(); });
 }
 
+void PersonScreen::wireCommands() {
+    auto onClick = [this](const char* name, auto slot) {
+        if (auto* b = control<QPushButton>(name)) connect(b, &QPushButton::clicked, this, slot);
+    };
+    onClick("cmdNovo", [this] { cmdNovo(); });
+    onClick("cmdGravar", [this] { cmdGravar(); });
+    onClick("cmdT1", [this] { cmdT1(); });
+    onClick("cmdT2", [this] { cmdT2(); });
+    onClick("CmdNavegPri", [this] { CmdNavegPri(); });
+    onClick("CmdNavegAnt", [this] { CmdNavegAnt(); });
+    onClick("CmdNavegProx", [this] { CmdNavegProx(); });
+    onClick("CmdNavegUlt", [this] { CmdNavegUlt(); });
+    onClick("cmdBuscar", [this] { cmdBuscar(); });
+    onClick("cmdProcurar", [this] { cmdProcurar(); });
+    onClick("cmdProcurarProximo", [this] { cmdProcurarProximo(); });
+    onClick("cmdExcluir", [this] { cmdExcluir(); });
+    onClick("cmdGrupoEntrar", [this] { cmdGrupoEntrar(); });
+    onClick("cmdGrupoSair", [this] { cmdGrupoSair(); });
+    onClick("cmdGrupos", [this] {
+        // The same window as the groups entry of the menu.
+        if (auto* a = m_window->findChild<QAction*>(QStringLiteral("mnu_opc_grupos"))) a->trigger();
+    });
+    onClick("cmdContatoEnvEmail", [this] { cmdContatoEnvEmail(); });
+    onClick("cmdDiscar1", [this] { cmdDiscar(1); });
+    onClick("cmdDiscar2", [this] { cmdDiscar(2); });
+    onClick("cmdDiscar3", [this] { cmdDiscar(3); });
+    onClick("cmdAjuda", [this] { cmdAjuda(); });
+    for (int i = 0; i < 4; ++i)
+        if (auto* o =
+                m_window->findChild<QRadioButton*>(QStringLiteral("optProcurarCampo_%1").arg(i)))
+            connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
+                if (on) chooseSearchColumn(i);
+            });
+
+    // The texts the buttons show on hovering.
+    const char* const tips[][2] = {
+        {"cmdT1", "Clique aqui para copiar o número do telefone para este campo."},
+        {"cmdT2", "Clique aqui para copiar o número do telefone para este campo."},
+        {"cmdContatoEnvEmail", "Enviar e-mail"},
+        {"cmdDiscar1", "Vorode"},
+        {"cmdDiscar2", "Vorode"},
+        {"cmdDiscar3", "Vorode"},
+        {"cmdAjuda", "AJUDA desta tela"},
+        {"cmdProcurar", "Procurar por uma observação  igual a digitada"},
+    };
+    for (const auto& t : tips)
+        if (auto* b = control<QPushButton>(t[0])) b->setToolTip(QString::fromUtf8(t[1]));
+}
+
 void PersonScreen::Mostra_Campos(bool visible) {
     auto* nome = control<QLineEdit>("txtNome");
     if (nome && nome->isVisibleTo(m_window) == visible) return;
@@ -156,28 +209,15 @@ void PersonScreen::Limpa_Tela() {
         if (auto* l = control<QLabel>(n)) l->clear();
 }
 
-void PersonScreen::Verif_tot_reg() {
-    db::Recordset* rs = m_connection.mainRecordset();
-    total = rs ? rs->recordCount() : 0;
-    int position = 0;
-    if (rs && total > 0) {
-        rs->moveFirst();
-        position = 1;
-    }
-    m_connection.raisePersonCount(total);
-    if (auto* l = control<QLabel>("pwbTotal")) l->setText(counterText(position, total));
-}
-
 void PersonScreen::Carrega_Pessoa() {
     db::Recordset* rs = m_connection.mainRecordset();
-    if (!rs || rs->eof() || rs->bof()) return;
+    if (!rs || rs->eof() || rs->bof() || rs->absolutePosition() < 0) return;
     auto* nome = control<QLineEdit>("txtNome");
     auto* nseq = control<QLabel>("lblNseq");
     const QVariant numero = rs->value(QStringLiteral("numero"));
     if (nseq && nome && nseq->text() == textOf(numero) &&
         nome->text() == textOf(rs->value(QStringLiteral("nome"))) && nome->isVisibleTo(m_window))
         return;  // this person is already shown
-    m_loading = true;
     if (auto* l = control<QLabel>("pwbTotal"))
         l->setText(counterText(rs->absolutePosition() + 1, total));
     Mostra_Campos(true);
@@ -185,8 +225,10 @@ void PersonScreen::Carrega_Pessoa() {
     if (grupos) grupos->clear();
 
     if (nseq) nseq->setText(textOf(numero));
-    if (auto* l = control<QLabel>("lblDtCadastro"))
-        l->setText(textOf(rs->value(QStringLiteral("dtcadastro"))));
+    if (auto* l = control<QLabel>("lblDtCadastro")) {
+        const QVariant v = rs->value(QStringLiteral("dtcadastro"));
+        l->setText(v.isNull() ? QString() : dateOf(v));
+    }
     for (const auto& c : kTextColumns)
         if (auto* e = control<QLineEdit>(c[1]))
             e->setText(textOf(rs->value(QString::fromLatin1(c[0]))));
@@ -213,22 +255,19 @@ void PersonScreen::Carrega_Pessoa() {
     }
     if (auto* c = control<QComboBox>("cmbLogr")) {
         c->setCurrentIndex(-1);
-        const QString l = textOf(rs->value(QStringLiteral("logradouro")));
-        for (int i = 0; i < c->count(); ++i)
-            if (c->itemText(i) == l) {
-                c->setCurrentIndex(i);
-                break;
-            }
+        const QVariant l = rs->value(QStringLiteral("logradouro"));
+        if (!l.isNull()) c->setCurrentIndex(c->findText(l.toString(), Qt::MatchExactly));
     }
     if (auto* c = control<QCheckBox>("chkSel"))
         c->setChecked(textOf(rs->value(QStringLiteral("sel"))) == QLatin1String("S"));
 
     // Memberships, by the names of the groups in the chooser (a disabled group is not listed).
-    if (grupos && !numero.isNull()) {
+    const QString number = numero.isNull() ? QStringLiteral("-999") : numero.toString();
+    if (grupos) {
         auto* cmb = control<QComboBox>("cmbGrupos");
         auto links = m_connection.database()->openRecordset(
             QStringLiteral("SELECT numero_grupo from CLIENTES_GRUPOS where numero_cliente=") +
-                numero.toString(),
+                number,
             db::RecordsetType::Snapshot);
         for (; !links->eof(); links->moveNext()) {
             const QVariant g = links->value(0);
@@ -240,23 +279,36 @@ void PersonScreen::Carrega_Pessoa() {
         }
     }
     if (auto* l = control<QLabel>("lblFotoNum")) l->setText(QStringLiteral("1"));
-    if (!numero.isNull())
-        m_connection.setOccurrenceRecordset(m_connection.database()->openRecordset(
-            QStringLiteral("select * from OCORRENCIAS where numero_cliente=") + numero.toString() +
-                QStringLiteral(" order by numero_ocorrencia"),
-            db::RecordsetType::Dynaset));
+    if (showPhoto1) showPhoto1();
+
+    auto occurrences = m_connection.database()->openRecordset(
+        QStringLiteral("select * from OCORRENCIAS where numero_cliente=") + number +
+            QStringLiteral(" order by numero_ocorrencia"),
+        db::RecordsetType::Dynaset);
+    if (!occurrences->eof()) occurrences->moveLast();
+    m_connection.setOccurrenceRecordset(std::move(occurrences));
+    if (m_settings.mostra_ocorrencias2 > 0 && showLastOccurrence) showLastOccurrence();
+
     if (m_window->isActiveWindow()) {
         const char* focus = m_settings.sempre_mover ? "txtProcurar" : "CmdNavegProx";
         if (auto* w = m_window->findChild<QWidget*>(QString::fromLatin1(focus))) w->setFocus();
     }
     if (auto* b = control<QPushButton>("cmdGravar")) b->setEnabled(false);
+    // A person shown can be deleted again, also after leaving an unsaved new one.
+    if (auto* b = control<QPushButton>("cmdExcluir")) b->setEnabled(!m_settings.readonly);
     Alterou_Nome = Alterou_Matricula = Novo = false;
-    m_loading = false;
 }
 
 void PersonScreen::fillChoosers() {
     db::Database* d = m_connection.database();
     if (!d) return;
+    // The person number is looked up by every save, mark and number search: an index of the
+    // engine's own keeps that from reading every person (made once per file).
+    try {
+        d->ensureInternalIndex(QStringLiteral("CLIENTES"), kNumberIndex);
+    } catch (const db::Error&) {
+        // A file that cannot be written works without it, only slower.
+    }
     if (auto* l = control<QListWidget>("lstGrupos")) l->clear();
     if (auto* c = control<QComboBox>("cmbGrupos")) {
         c->clear();
@@ -284,6 +336,11 @@ void PersonScreen::applyParameters(const db::DbParameters& p) {
         label->adjustSize();
         label->move(input->x() - label->width(), label->y());
     }
+}
+
+bool PersonScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (filterKey(watched, event)) return true;
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace people

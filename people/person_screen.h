@@ -1,41 +1,114 @@
 #pragma once
-// The main window as the person screen: the current record set shown in the person inputs,
-// the counter, the show/hide of the inputs and the choosers filled from the database.
+// The main window as the person screen: the current record set shown in the person inputs, the
+// counter, the show/hide of the inputs, the choosers filled from the database, and the commands
+// that keep a person: new, save, move, search, delete, groups, mark and contact.
+//
+// One class, its procedures spread over one source file per concern:
+//   person_screen.cpp  binding of a row to the inputs, change tracking
+//   saving.cpp         new person, save, the checks while typing, the copy buttons
+//   navigation.cpp     the four moves, searches and the recount
+//   deleting.cpp       deletion of the shown person and of its photo files
+//   groups.cpp         joining and leaving groups, the group keys, the quick mark
+//   contact.cpp        e-mail, dialler and help
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 #include <functional>
 
 #include "connection.h"
 
-class QWidget;
+class QComboBox;
+class QListWidget;
 namespace settings {
 struct Settings;
+}
+namespace ui {
+class Ui;
 }
 
 namespace people {
 
+// The help page of this screen, opened in the browser.
+inline const QString kHelpPage =
+    QStringLiteral("https://www.zarn.com.br/zarn/sistemas/telmora/ajuda.htm?haba=HELP");
+// The dialler beside the program.
+inline const QString kDialerProgram = QStringLiteral("zoridova");
+
 class PersonScreen : public QObject {
     Q_OBJECT
   public:
-    PersonScreen(QWidget* window, db::Connection& connection, const settings::Settings& settings);
+    PersonScreen(QWidget* window, db::Connection& connection, const settings::Settings& settings,
+                 ui::Ui& ui);
 
     // The counter text: "p / t" padded on the left with spaces to 14 characters.
     static QString counterText(int position, int total);
 
+    // ---- Binding -----------------------------------------------------------------------------
     void Carrega_Pessoa();
     void Limpa_Tela();
     void Mostra_Campos(bool visible);
-    // Recounts the current record set, moves it to its first row and shows the counter.
-    void Verif_tot_reg();
     void Habilita_Salvar();
     void Habilita_Salvar_Ocorr();
-
     // The choosers and labels that follow the open database.
     void fillChoosers();
     void applyParameters(const db::DbParameters& parameters);
 
-    // Read-only mode of the window (owned by the frame; called after Mostra_Campos).
-    std::function<void(bool)> modoLeitura;
+    // ---- Saving ------------------------------------------------------------------------------
+    void cmdNovo();
+    // Saves the shown or new person; the save button stays enabled when the save was refused.
+    void cmdGravar();
+    void cmdT1();
+    void cmdT2();
+
+    // ---- Navigation and search ---------------------------------------------------------------
+    // Each move first asks about unsaved changes; false when the answer kept the person.
+    bool CmdNavegPri();
+    bool CmdNavegAnt();
+    bool CmdNavegProx();
+    bool CmdNavegUlt();
+    void cmdBuscar();
+    void cmdProcurar();
+    void cmdProcurarProximo();
+    // Recounts the current record set, moves it to its first row and shows the counter.
+    void Verif_tot_reg();
+    // The criterion a search builds for a typed text, by column index (-1: no column chosen)
+    // and match mode (0: from the start, 1: anywhere).
+    static QString searchCriterion(const QString& typed, int column, int mode);
+
+    // ---- Deleting ----------------------------------------------------------------------------
+    void cmdExcluir();
+    // The photo files of a person in the images folder: 00012P??.jpg for person 12.
+    static QStringList photoFiles(const QString& imagesFolder, qint64 number);
+
+    // ---- Groups and mark ---------------------------------------------------------------------
+    void cmdGrupoEntrar();
+    void cmdGrupoSair();
+    // F5..F8 (index 0..3): join the group of the key; leave it with leave.
+    void groupKey(int index, bool leave);
+    static int Posicao_Grupo(const QComboBox* list, int group);
+    static int Posicao_Grupo(const QListWidget* list, int group);
+    void Marcar_Desmarcar_Este();
+
+    // ---- Contact -----------------------------------------------------------------------------
+    void cmdContatoEnvEmail();
+    void cmdDiscar(int which);  // 1 telephone, 2 second telephone, 3 mobile
+    void cmdAjuda();
+
+    // ---- What the frame hands in -------------------------------------------------------------
+    std::function<void(bool)> modoLeitura;         // read-only look of the window
+    std::function<bool()> verificaAlteracoes;      // may the caller leave the shown person?
+    std::function<void(const QString&)> mens;      // the transient message strip
+    std::function<db::DbParameters()> parameters;  // defaults of the open database
+    std::function<QString()> imagesFolder;         // images folder of the open database
+    QString* lastCriterion = nullptr;              // the criterion of find-next
+    QString programFolder;                         // where the dialler is, ending in "/"
+    // Photos and occurrences are drawn by their own panels: the photo panel shows photo 1 of
+    // the shown person, the occurrence panel its last occurrence or nothing.
+    std::function<void()> showPhoto1;
+    std::function<void()> photosDeleted;
+    std::function<void()> showLastOccurrence;
+    std::function<void()> clearOccurrencePanel;
 
     bool Novo = false;
     bool Alterou_Matricula = false;
@@ -43,15 +116,44 @@ class PersonScreen : public QObject {
     int total = 0;
 
     template <typename T>
-    T* control(const char* name) const;
+    T* control(const char* name) const {
+        return m_window->findChild<T*>(QString::fromLatin1(name));
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void wireChangeTracking();
+    void wireCommands();
+    void installInputChecks();
+    void ensureMatchModeOptions();
+
+    // Saving steps.
+    bool checkBeforeSave(const QString& shown);
+    int nextPersonNumber();
+    void writeColumns(db::Recordset& rs, const QString& number, bool isNew);
+    void writeMemberships(int number);
+    void dateLostFocus(const char* input, const QString& message);
+    void emailLostFocus();
+    bool filterKey(QObject* input, QEvent* event);
+
+    // Navigation steps.
+    bool hasCurrentRow() const;
+    void search(const QString& criterion, const QString& typed);
+    // Runs a command; an engine error is shown and leaves the window usable.
+    void guarded(const std::function<void()>& command);
+    void chooseSearchColumn(int index);
+    int searchColumn() const;
+    int matchMode() const;
+
+    bool membershipExists(int person, int group);
 
     QWidget* m_window;
     db::Connection& m_connection;
     const settings::Settings& m_settings;
-    bool m_loading = false;
+    ui::Ui& m_ui;
+    QString m_ownCriterion = QStringLiteral(" nome='/@!'");
 };
 
 }  // namespace people

@@ -3,14 +3,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
 
 #include "entrada_layout.h"
+#include "masked_edit.h"
 #include "person_screen.h"
 #include "schema.h"
 #include "ui.h"
@@ -24,8 +29,21 @@ FrmEntrada::FrmEntrada(Context& context)
     m_client = new QWidget(this);
     buildEntrada(m_client, menuBar());
     setCentralWidget(m_client);
-    m_screen = new people::PersonScreen(this, *m_connection, m_context.settings);
+    m_screen = new people::PersonScreen(this, *m_connection, m_context.settings, m_context.ui);
     m_screen->modoLeitura = [this](bool on) { Modo_Leitura(on); };
+    m_screen->verificaAlteracoes = [this] { return Verifica_Alteracoes(); };
+    m_screen->mens = [this](const QString& text) { Mens(text); };
+    m_screen->parameters = [this] { return m_parameters; };
+    m_screen->imagesFolder = [this] {
+        return m_connection->isOpen() ? frame::Pasta_Imagens(m_connection->path()) : QString();
+    };
+    m_screen->lastCriterion = &lastCriterion;
+    m_screen->programFolder = m_context.folders.programFolder;
+    // The photo panel draws photo 1 of the shown person here once it exists.
+    m_screen->showPhoto1 = [] {};
+    saveCurrentPerson = [this] { m_screen->cmdGravar(); };
+    control(QStringLiteral("lblCampo1"))->installEventFilter(this);
+    qApp->installEventFilter(this);
     m_connection->onLoaded = [this] { Carrega_Paremetros_do_DB(); };
     for (int i = 0; i < 12; ++i) m_freeFieldLabels << QString();
     connectCommands();
@@ -351,6 +369,171 @@ void FrmEntrada::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (m_client->width() > 0)
         findChild<QToolBar*>(QStringLiteral("tlb1"))->setFixedWidth(m_client->width() - 1);
+}
+
+// ---- Keys --------------------------------------------------------------------------------------
+
+namespace {
+// A control where typed text goes: the caret keys and Delete belong to it. Masked inputs (the
+// dates, the postal code) are not such controls.
+bool isTextInput(const QWidget* w) {
+    if (!w) return false;
+    if (qobject_cast<const people::MaskedEdit*>(w)) return false;
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           w->inherits("QTextEdit");
+}
+}  // namespace
+
+bool FrmEntrada::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // Once per key, when it is about to reach the focused control of this window (a key a
+        // control passes on to its parents is not seen again; other windows are not ours).
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->window() == this) {
+            QWidget* focus = focusWidget();
+            if ((focus ? w == focus : w == this) && keyPressed(static_cast<QKeyEvent*>(event)))
+                return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        watched == control(QStringLiteral("lblCampo1"))) {
+        Lista_Campos();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool FrmEntrada::keyPressed(QKeyEvent* e) {
+    const int key = e->key();
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                         Qt::AltModifier | Qt::MetaModifier);
+    const bool none = mods == Qt::NoModifier;
+    const bool ctrl = mods == Qt::ControlModifier;
+    const bool alt = mods == Qt::AltModifier;
+    QWidget* focus = focusWidget();
+    auto usable = [this](const char* name) {
+        QWidget* w = control(QString::fromLatin1(name));
+        return w && w->isEnabled() && w->isVisibleTo(this);
+    };
+    auto press = [this](const char* name, bool mustBeVisible) {
+        auto* b = control<QPushButton>(QString::fromLatin1(name));
+        if (b && b->isEnabled() && (!mustBeVisible || b->isVisibleTo(this))) b->click();
+    };
+    // Moving through the persons is allowed unless the focus is in a list, a drop-down list or
+    // the observation, and only while a database is open.
+    auto movingAllowed = [&] {
+        if (focus && (qobject_cast<QAbstractItemView*>(focus) || qobject_cast<QComboBox*>(focus) ||
+                      qobject_cast<QComboBox*>(focus->parentWidget()) ||
+                      qobject_cast<QPlainTextEdit*>(focus) || focus->inherits("QTextEdit")))
+            return false;
+        return control(QStringLiteral("picProcurar"))->isEnabled();
+    };
+
+    switch (key) {
+        case Qt::Key_F3:
+            if (!control(QStringLiteral("txtProcurar"))->isEnabled()) break;
+            control(QStringLiteral("txtProcurar"))->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        case Qt::Key_F1:
+            m_screen->cmdAjuda();
+            return true;
+        case Qt::Key_Escape:
+            if (!m_context.settings.tecla_esc) break;
+            close();
+            return true;
+        case Qt::Key_Delete:
+            if (isTextInput(focus)) break;
+            press("cmdExcluir", false);
+            return true;
+        case Qt::Key_F4:
+            if (!usable("cmbGrupos")) break;
+            control(QStringLiteral("cmbGrupos"))->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        case Qt::Key_F5:
+        case Qt::Key_F6:
+        case Qt::Key_F7:
+        case Qt::Key_F8:
+            if (!none && !ctrl) break;
+            m_screen->groupKey(key - Qt::Key_F5, ctrl);
+            return true;
+        case Qt::Key_F9:
+            if (!none || !toolAction(QStringLiteral("SELECIONAR"))->isEnabled()) break;
+            m_screen->Marcar_Desmarcar_Este();
+            return true;
+        case Qt::Key_F11:
+            if (!none) break;
+            press("cmdContatoEnvEmail", true);
+            return true;
+        case Qt::Key_N:
+            if (!alt) break;
+            press("cmdNovo", false);
+            return true;
+        case Qt::Key_S:
+            if (!alt) break;
+            press("cmdGravar", false);
+            return true;
+        case Qt::Key_G:
+            if (!ctrl) break;
+            press("cmdProcurarProximo", true);
+            return true;
+        case Qt::Key_PageDown:
+            if (!none || !movingAllowed()) break;
+            m_screen->CmdNavegProx();
+            return true;
+        case Qt::Key_PageUp:
+            if (!none || !movingAllowed()) break;
+            m_screen->CmdNavegAnt();
+            return true;
+        case Qt::Key_Down:
+            if (!none || !movingAllowed()) break;
+            // Three steps; a refused save stops the rest.
+            for (int i = 0; i < 3 && m_screen->CmdNavegProx(); ++i) {
+            }
+            return true;
+        case Qt::Key_Up:
+            if (!none || !movingAllowed()) break;
+            for (int i = 0; i < 3 && m_screen->CmdNavegAnt(); ++i) {
+            }
+            return true;
+        case Qt::Key_Home:
+            if (!none || !movingAllowed() || isTextInput(focus)) break;
+            m_screen->CmdNavegPri();
+            return true;
+        case Qt::Key_End:
+            if (!none || !movingAllowed() || isTextInput(focus)) break;
+            m_screen->CmdNavegUlt();
+            return true;
+        default:
+            break;
+    }
+    return false;
+}
+
+void FrmEntrada::Lista_Campos() {
+    db::Recordset* rs = m_connection->mainRecordset();
+    if (!rs) return;
+    QList<frame::CatalogEntry> entries;
+    try {
+        entries = catalogue ? catalogue()
+                            : frame::Catalogo_Campos(
+                                  m_connection->isOpen() ? m_connection->database() : nullptr);
+    } catch (const db::Error&) {
+        entries = frame::Catalogo_Campos(nullptr);
+    }
+    QString name = m_context.folders.tempFolder + QStringLiteral("Campos.txt");
+    frame::OutputFile out;
+    if (!out.Abre_Arquivo_Saida(name, m_context.folders.dataFolder)) {
+        m_context.ui.inform(QStringLiteral("Não foi possível criar o arquivo ") + name +
+                                QStringLiteral(" - ") + out.errorString(),
+                            QString(), ui::Icon::Exclamation);
+        return;
+    }
+    for (int i = 0; i < rs->fieldCount(); ++i) {
+        const frame::CatalogEntry entry = i < entries.size() ? entries[i] : frame::CatalogEntry{};
+        out.writeLine(entry.label + QStringLiteral("  |  ") + entry.column +
+                      QStringLiteral("  |  ") + rs->field(i).name);
+    }
+    out.Fecha_Arquivo_Saida(name, m_context.folders.dataFolder, true, m_context.ui);
 }
 
 }  // namespace shell

@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "settings.h"
 
+class QKeyEvent;
 namespace ui {
 class Ui;
 }
@@ -51,6 +52,12 @@ class FrmEntrada : public QMainWindow, private db::Feedback {
     void Posiciao_Objetos_Tela(const QString& view);
     void Mens(const QString& text);
     void mnu_arquivo_Novo();
+    // Writes the columns of the current record set beside the field catalogue ("Campos.txt")
+    // and opens the file.
+    void Lista_Campos();
+    // The field catalogue built at start; until the start-up hands it in, the catalogue of the
+    // open database.
+    std::function<QList<frame::CatalogEntry>()> catalogue;
 
     db::Connection& connection() { return *m_connection; }
     people::PersonScreen& screen() { return *m_screen; }
@@ -65,6 +72,8 @@ class FrmEntrada : public QMainWindow, private db::Feedback {
     }
 
   protected:
+    // The window sees every key before the focused control (keyPressed decides).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -75,6 +84,8 @@ class FrmEntrada : public QMainWindow, private db::Feedback {
     void busy(bool on) override;
 
     void connectCommands();
+    // The keys of the person screen; true when the key is consumed.
+    bool keyPressed(QKeyEvent* key);
     void refreshTitle();
     QAction* toolAction(const QString& key) const;
 

@@ -1,0 +1,76 @@
+// Deleting the shown person with its memberships, occurrences and photo files.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "person_screen.h"
+#include "recordset.h"
+#include "ui.h"
+
+namespace people {
+
+QStringList PersonScreen::photoFiles(const QString& imagesFolder, qint64 number) {
+    if (imagesFolder.isEmpty()) return {};
+    // Always five digits, so person 12 never takes the photos of person 120.
+    const QString pattern = QStringLiteral("%1P??.jpg").arg(number, 5, 10, QLatin1Char('0'));
+    const QDir folder(imagesFolder);
+    QStringList out;
+    for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden))
+        out << folder.filePath(name);
+    return out;
+}
+
+void PersonScreen::cmdExcluir() {
+    db::Recordset* rs = m_connection.mainRecordset();
+    db::Database* d = m_connection.database();
+    if (!rs || !d || !hasCurrentRow()) return;
+    const QString nome = control<QLineEdit>("txtNome")->text();
+    if (!m_ui.ask(QStringLiteral("Tem certeza que quer excluir  ") + nome + QStringLiteral("  ?"),
+                  QStringLiteral("    ") + ui::kProgramTitle, ui::Answer::No))
+        return;
+
+    qint64 number = 0;
+    bool hasNumber = false;
+    try {
+        const QVariant n = rs->value(QStringLiteral("numero"));
+        hasNumber = !n.isNull();
+        number = n.toLongLong();
+        // All of it or nothing: a person is never left without part of what belongs to it.
+        db::Transaction tx(*d);
+        if (hasNumber) {
+            d->execute(QStringLiteral("delete * from CLIENTES_GRUPOS where numero_cliente=") +
+                       QString::number(number));
+            d->execute(QStringLiteral("delete * from OCORRENCIAS where numero_cliente=") +
+                       QString::number(number));
+        }
+        rs->remove();
+        tx.commit();
+    } catch (const db::Error& e) {
+        m_ui.inform(
+            QStringLiteral("Não foi possível excluir esta pessoa.") + QChar(13) + e.description(),
+            QString(), ui::Icon::Exclamation);
+        return;
+    }
+    if (hasNumber) {
+        const QStringList files = photoFiles(imagesFolder ? imagesFolder() : QString(), number);
+        if (!files.isEmpty()) {
+            QStringList kept;
+            for (const QString& f : files)
+                if (!QFile::remove(f)) kept << QDir::toNativeSeparators(f);
+            if (auto* l = control<QLabel>("imgFoto")) l->clear();
+            if (photosDeleted) photosDeleted();
+            // The person is gone; a photo left behind would show on the next person who gets
+            // this number.
+            if (!kept.isEmpty())
+                m_ui.inform(QStringLiteral("A pessoa foi excluída, mas não foi possível apagar "
+                                           "estas fotos:") +
+                                QChar(13) + kept.join(QChar(13)),
+                            QString(), ui::Icon::Exclamation);
+        }
+    }
+    Mostra_Campos(false);
+    Verif_tot_reg();
+}
+
+}  // namespace people

@@ -1,0 +1,118 @@
+// Joining and leaving groups, the group keys F5 to F8 and the quick mark of a person.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "dialect.h"
+#include "person_screen.h"
+#include "recordset.h"
+#include "settings.h"
+#include "ui.h"
+
+namespace people {
+
+int PersonScreen::Posicao_Grupo(const QComboBox* list, int group) {
+    for (int i = 0; list && i < list->count(); ++i)
+        if (list->itemData(i).toInt() == group) return i;
+    return -1;
+}
+
+int PersonScreen::Posicao_Grupo(const QListWidget* list, int group) {
+    for (int i = 0; list && i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toInt() == group) return i;
+    return -1;
+}
+
+void PersonScreen::cmdGrupoEntrar() {
+    auto* cmb = control<QComboBox>("cmbGrupos");
+    auto* lst = control<QListWidget>("lstGrupos");
+    if (!cmb || !lst || cmb->currentIndex() < 0) return;
+    const int group = cmb->currentData().toInt();
+    if (Posicao_Grupo(lst, group) >= 0) return;  // never twice in one group
+    auto* item = new QListWidgetItem(cmb->currentText(), lst);
+    item->setData(Qt::UserRole, group);
+    // A saved person joins at once; a new one when it is saved.
+    const QString number = control<QLabel>("lblNseq")->text();
+    if (number.isEmpty() || !m_connection.database()) return;
+    guarded([&] {
+        if (membershipExists(number.toInt(), group)) return;
+        m_connection.database()->execute(
+            QStringLiteral("INSERT into CLIENTES_GRUPOS (numero_cliente,numero_grupo) values ") +
+            QStringLiteral("(") + number + QStringLiteral(",") + QString::number(group) +
+            QStringLiteral(")"));
+    });
+}
+
+void PersonScreen::cmdGrupoSair() {
+    auto* lst = control<QListWidget>("lstGrupos");
+    if (!lst || lst->currentRow() < 0) return;
+    const int row = lst->currentRow();
+    const int group = lst->item(row)->data(Qt::UserRole).toInt();
+    const QString number = control<QLabel>("lblNseq")->text();
+    if (!number.isEmpty() && m_connection.database()) {
+        bool done = false;
+        guarded([&] {
+            m_connection.database()->execute(
+                QStringLiteral("DELETE * from CLIENTES_GRUPOS where numero_cliente=") + number +
+                QStringLiteral(" and numero_grupo=") + QString::number(group));
+            done = true;
+        });
+        if (!done) return;  // the list keeps showing what the database holds
+    }
+    delete lst->takeItem(row);
+}
+
+void PersonScreen::groupKey(int index, bool leave) {
+    if (index < 0 || index >= int(m_settings.FKey.size())) return;
+    const int group = m_settings.FKey[size_t(index)];
+    // The keys do what the buttons do, and nothing where the buttons cannot be used (no person
+    // shown, read-only mode).
+    if (!leave) {
+        auto* button = control<QPushButton>("cmdGrupoEntrar");
+        auto* cmb = control<QComboBox>("cmbGrupos");
+        if (!button || !button->isEnabled()) return;
+        const int i = Posicao_Grupo(cmb, group);
+        if (i < 0) return;
+        cmb->setCurrentIndex(i);
+        cmdGrupoEntrar();
+    } else {
+        auto* button = control<QPushButton>("cmdGrupoSair");
+        auto* lst = control<QListWidget>("lstGrupos");
+        if (!button || !button->isEnabled()) return;
+        const int i = Posicao_Grupo(lst, group);
+        if (i < 0) return;
+        lst->setCurrentRow(i);
+        cmdGrupoSair();
+    }
+}
+
+void PersonScreen::Marcar_Desmarcar_Este() {
+    if (verificaAlteracoes && !verificaAlteracoes()) return;
+    auto* gravar = control<QPushButton>("cmdGravar");
+    auto* chk = control<QCheckBox>("chkSel");
+    const bool changed = gravar->isEnabled();
+    const QString value = chk->isChecked() ? QStringLiteral("N") : QStringLiteral("S");
+    chk->setChecked(!chk->isChecked());
+    gravar->setEnabled(changed);  // the mark by program is no edit of the person
+    const QString number = control<QLabel>("lblNseq")->text();
+    if (number.isEmpty() || !m_connection.database()) return;  // a new person: written on save
+    guarded([&] {
+        // The shown row is written through the record set, which finds it by its place rather
+        // than by reading every person for its number.
+        db::Recordset* rs = m_connection.mainRecordset();
+        if (hasCurrentRow() && rs->updatable() &&
+            rs->value(QStringLiteral("numero")).toString() == number) {
+            rs->edit();
+            rs->setValue(QStringLiteral("sel"), value);
+            rs->update();
+        } else {
+            m_connection.database()->execute(QStringLiteral("update clientes set sel=") +
+                                             db::sqlText(value) + QStringLiteral(" where numero=") +
+                                             number);
+        }
+    });
+}
+
+}  // namespace people

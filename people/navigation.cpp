@@ -1,0 +1,227 @@
+// The four moves through the current record set, the searches and the recount.
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "dialect.h"
+#include "person_screen.h"
+#include "recordset.h"
+#include "text_rules.h"
+#include "ui.h"
+
+namespace people {
+
+namespace {
+// The columns of the search options, in the order of the options.
+const char* const kSearchColumns[] = {"nome_sem_acento", "observacao", "numero", "matricula"};
+
+// The number a text begins with, as the searched number: leading blanks, a sign, digits and a
+// decimal part with a full stop; 0 when the text does not begin with a number.
+QString leadingNumber(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+    QString n;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        n += text[i++];
+    QString digits;
+    while (i < text.size() && text[i].unicode() >= '0' && text[i].unicode() <= '9')
+        digits += text[i++];
+    QString fraction;
+    if (i < text.size() && (text[i] == QLatin1Char('.') || text[i] == QLatin1Char(','))) {
+        ++i;
+        while (i < text.size() && text[i].unicode() >= '0' && text[i].unicode() <= '9')
+            fraction += text[i++];
+    }
+    if (digits.isEmpty() && fraction.isEmpty()) return QStringLiteral("0");
+    const double value = (n + (digits.isEmpty() ? QStringLiteral("0") : digits) + QLatin1Char('.') +
+                          (fraction.isEmpty() ? QStringLiteral("0") : fraction))
+                             .toDouble();
+    return QString::number(value, 'g', 15);
+}
+}  // namespace
+
+void PersonScreen::guarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const db::Error& e) {
+        m_ui.inform(e.description(), QString(), ui::Icon::Exclamation);
+    }
+}
+
+bool PersonScreen::hasCurrentRow() const {
+    const db::Recordset* rs = m_connection.mainRecordset();
+    return rs && !rs->bof() && !rs->eof() && rs->absolutePosition() >= 0;
+}
+
+bool PersonScreen::CmdNavegPri() {
+    if (verificaAlteracoes && !verificaAlteracoes()) return false;
+    guarded([this] {
+        db::Recordset* rs = m_connection.mainRecordset();
+        if (!rs || rs->recordCount() == 0) return;
+        rs->moveFirst();
+        Carrega_Pessoa();
+    });
+    return true;
+}
+
+bool PersonScreen::CmdNavegAnt() {
+    if (verificaAlteracoes && !verificaAlteracoes()) return false;
+    guarded([this] {
+        db::Recordset* rs = m_connection.mainRecordset();
+        if (!rs || rs->recordCount() == 0) return;
+        if (!rs->bof()) rs->movePrevious();
+        if (rs->bof()) rs->moveFirst();
+        Carrega_Pessoa();
+    });
+    return true;
+}
+
+bool PersonScreen::CmdNavegProx() {
+    if (verificaAlteracoes && !verificaAlteracoes()) return false;
+    guarded([this] {
+        db::Recordset* rs = m_connection.mainRecordset();
+        if (!rs || rs->recordCount() == 0) return;
+        // After the last row was deleted the set stands past its end: next shows the last row.
+        if (!rs->eof()) rs->moveNext();
+        if (rs->eof()) rs->moveLast();
+        Carrega_Pessoa();
+    });
+    return true;
+}
+
+bool PersonScreen::CmdNavegUlt() {
+    if (verificaAlteracoes && !verificaAlteracoes()) return false;
+    guarded([this] {
+        db::Recordset* rs = m_connection.mainRecordset();
+        if (!rs || rs->recordCount() == 0) return;
+        rs->moveLast();
+        Carrega_Pessoa();
+    });
+    return true;
+}
+
+void PersonScreen::Verif_tot_reg() {
+    db::Recordset* rs = m_connection.mainRecordset();
+    auto* counter = control<QLabel>("pwbTotal");
+    if (!rs || rs->recordCount() == 0) {
+        total = 0;
+        if (counter) counter->setText(counterText(0, 0));
+        return;
+    }
+    const int position = rs->absolutePosition();
+    rs->moveLast();
+    if (!rs->bof()) rs->moveFirst();
+    total = rs->recordCount();
+    m_connection.raisePersonCount(total);
+    if (counter) counter->setText(counterText(position + 1, total));
+}
+
+// ---- Searching --------------------------------------------------------------------------------
+
+QString PersonScreen::searchCriterion(const QString& typed, int column, int mode) {
+    // Without a chosen column the folded name is searched with the text as typed.
+    const QString name =
+        QString::fromLatin1(column >= 0 && column < 4 ? kSearchColumns[column] : kSearchColumns[0]);
+    if (column == 2) return name + QLatin1Char('=') + leadingNumber(typed);
+    const QString text = column == 0 ? text_rules::Remove_Acentos(typed) : typed;
+    if (mode == 0) {
+        QString t = text;
+        while (t.endsWith(QLatin1Char(' '))) t.chop(1);
+        return QStringLiteral("left$(") + name + QLatin1Char(',') + QString::number(t.size()) +
+               QStringLiteral(")=") + db::sqlText(t);
+    }
+    return name + QStringLiteral(" like ") +
+           db::sqlText(QLatin1Char('*') + text + QLatin1Char('*'));
+}
+
+int PersonScreen::searchColumn() const {
+    for (int i = 0; i < 4; ++i)
+        if (auto* o =
+                m_window->findChild<QRadioButton*>(QStringLiteral("optProcurarCampo_%1").arg(i)))
+            if (o->isChecked()) return i;
+    return -1;
+}
+
+int PersonScreen::matchMode() const {
+    auto* anywhere = control<QRadioButton>("optProcurar_1");
+    return anywhere && anywhere->isChecked() ? 1 : 0;
+}
+
+void PersonScreen::chooseSearchColumn(int index) {
+    auto* start = control<QRadioButton>("optProcurar_0");
+    auto* anywhere = control<QRadioButton>("optProcurar_1");
+    if (!start || !anywhere) return;
+    // Observations and registration numbers are searched anywhere in the text.
+    if (index == 1 || index == 3) {
+        anywhere->setChecked(true);
+        start->setEnabled(false);
+    } else {
+        start->setEnabled(true);
+    }
+}
+
+void PersonScreen::ensureMatchModeOptions() {
+    auto* panel = control<QWidget>("picProcurar");
+    if (!panel || control<QRadioButton>("optProcurar_0")) return;
+    // Two options of their own group, apart from the column options beside them.
+    auto* group = new QButtonGroup(panel);
+    const char* const captions[] = {"a partir do inicio.", "em qualquer parte."};
+    for (int i = 0; i < 2; ++i) {
+        auto* o = new QRadioButton(QString::fromLatin1(captions[i]), panel);
+        o->setObjectName(QStringLiteral("optProcurar_%1").arg(i));
+        o->setProperty("index", i);
+        o->setGeometry(12, 174 + i * 20, 118, 20);
+        group->addButton(o, i);
+    }
+    control<QRadioButton>("optProcurar_0")->setChecked(true);
+}
+
+void PersonScreen::search(const QString& criterion, const QString& typed) {
+    db::Recordset* rs = m_connection.mainRecordset();
+    if (!rs) return;
+    bool found = false;
+    try {
+        rs->findFirst(criterion);
+        found = !rs->noMatch();
+    } catch (const db::Error&) {
+        found = false;  // a criterion the engine refuses finds nobody
+    }
+    if (found) {
+        guarded([this] { Carrega_Pessoa(); });
+        return;
+    }
+    Mostra_Campos(false);
+    if (mens) mens(typed + QStringLiteral(" não encontrado !"));
+    if (auto* e = control<QLineEdit>("txtProcurar")) e->setFocus();
+}
+
+void PersonScreen::cmdBuscar() {
+    if (verificaAlteracoes && !verificaAlteracoes()) return;
+    const QString typed = control<QLineEdit>("txtProcurar")->text();
+    const QString criterion = searchCriterion(typed, searchColumn(), matchMode());
+    *lastCriterion = criterion;
+    search(criterion, typed);
+}
+
+void PersonScreen::cmdProcurar() {
+    if (verificaAlteracoes && !verificaAlteracoes()) return;
+    const QString typed = control<QLineEdit>("txtProcurar")->text();
+    const QString criterion = searchCriterion(typed, 1, matchMode());
+    *lastCriterion = criterion;
+    search(criterion, typed);
+}
+
+void PersonScreen::cmdProcurarProximo() {
+    db::Recordset* rs = m_connection.mainRecordset();
+    if (!rs || rs->recordCount() == 0) return;
+    try {
+        rs->findNext(*lastCriterion);
+        if (rs->noMatch()) return;
+    } catch (const db::Error&) {
+        return;
+    }
+    guarded([this] { Carrega_Pessoa(); });
+}
+
+}  // namespace people

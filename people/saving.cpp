@@ -1,0 +1,340 @@
+// New person, save, the checks made while typing, the key filters and the copy buttons.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+#include "dialect.h"
+#include "masked_edit.h"
+#include "person_screen.h"
+#include "recordset.h"
+#include "settings.h"
+#include "text_rules.h"
+#include "ui.h"
+
+namespace people {
+
+namespace {
+const QChar kCr(13);
+
+QString trimmed(const QString& s) {
+    return s.trimmed();
+}
+QString numberText(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
+}  // namespace
+
+void PersonScreen::cmdNovo() {
+    if (!m_connection.database()) return;
+    if (verificaAlteracoes && !verificaAlteracoes()) return;
+    Novo = true;
+    Limpa_Tela();
+    if (clearOccurrencePanel) clearOccurrencePanel();
+    if (auto* b = control<QPushButton>("cmdExcluir")) b->setEnabled(false);
+    const db::DbParameters p = parameters ? parameters() : db::DbParameters{};
+    control<QLineEdit>("txtEstado")->setText(p.estado);
+    control<QLineEdit>("txtCidade")->setText(p.cidade);
+    control<QLineEdit>("txtPais")->setText(p.pais);
+    auto* lst = control<QListWidget>("lstGrupos");
+    auto* cmb = control<QComboBox>("cmbGrupos");
+    lst->clear();
+    const int at = cmb->findData(p.grupo);
+    if (at >= 0) {
+        auto* item = new QListWidgetItem(cmb->itemText(at), lst);
+        item->setData(Qt::UserRole, p.grupo);
+    }
+    control<QLabel>("lblNseq")->clear();
+    control<QLineEdit>("txtNome")->setFocus();
+}
+
+int PersonScreen::nextPersonNumber() {
+    // Over the whole table, not only the people of the current selection.
+    auto rs = m_connection.database()->openRecordset(
+        QStringLiteral("select max(numero) from CLIENTES"), db::RecordsetType::Snapshot);
+    return (rs->eof() || rs->value(0).isNull() ? 0 : rs->value(0).toInt()) + 1;
+}
+
+bool PersonScreen::checkBeforeSave(const QString& shown) {
+    db::Database* d = m_connection.database();
+    const QString nome = control<QLineEdit>("txtNome")->text();
+    if (trimmed(nome).isEmpty()) {
+        m_ui.inform(QStringLiteral("Preencha o nome obrigatóriamente."));
+        return false;
+    }
+    // Another person of the same name (the engine compares without regard to case).
+    if (Novo || Alterou_Nome) {
+        auto rs = d->openRecordset(
+            QStringLiteral("select nome,numero from clientes where nome=") + db::sqlText(nome),
+            db::RecordsetType::Snapshot);
+        bool other = false;
+        for (; !rs->eof() && !other; rs->moveNext())
+            other = Novo || numberText(rs->value(1)) != shown;
+        if (other) {
+            if (!m_settings.repetir_nome) {
+                m_ui.inform(QStringLiteral("Este nome já existe no banco de dados !"));
+                return false;
+            }
+            if (!m_ui.ask(QStringLiteral("Já existe este nome no banco de dados.") + kCr +
+                          QStringLiteral("Deseja incluir outro mesmo assim ?")))
+                return false;
+        }
+    }
+    // Another person with the same registration number; the person's own number typed back
+    // is not a repetition.
+    const QString matricula = control<QLineEdit>("txtMatricula")->text();
+    if ((Novo || Alterou_Matricula) && !matricula.isEmpty() && !m_settings.repetir_matricula) {
+        auto rs =
+            d->openRecordset(QStringLiteral("select nome,numero from clientes where matricula=") +
+                                 db::sqlText(matricula),
+                             db::RecordsetType::Snapshot);
+        bool other = false;
+        for (; !rs->eof() && !other; rs->moveNext())
+            other = Novo || numberText(rs->value(1)) != shown;
+        if (other) {
+            m_ui.inform(QStringLiteral("Esta matrícula já existe no banco de dados !"));
+            return false;
+        }
+    }
+    const std::pair<const char*, QString> dates[] = {
+        {"txtNascimento", QStringLiteral("Data nascimento inválida")},
+        {"txtdtAdmissao", QStringLiteral("Data adesão inválida")}};
+    for (const auto& [name, message] : dates) {
+        auto* m = control<MaskedEdit>(name);
+        if (m->isEmptyMask()) continue;
+        QString text = m->maskedText();
+        if (!text_rules::Data_Valida(text)) {
+            m_ui.inform(message);
+            return false;
+        }
+        if (text != m->maskedText()) m->setMaskedText(text);  // the year with four digits
+    }
+    return true;
+}
+
+void PersonScreen::writeColumns(db::Recordset& rs, const QString& number, bool isNew) {
+    auto text = [this](const char* name) { return control<QLineEdit>(name)->text(); };
+    auto set = [&rs](const char* column, const QVariant& value) {
+        rs.setValue(QString::fromLatin1(column), value);
+    };
+    auto dateOf = [this](const char* name) -> QVariant {
+        auto* m = control<MaskedEdit>(name);
+        return m->isEmptyMask() ? QVariant() : QVariant(text_rules::dateFromText(m->maskedText()));
+    };
+    const QString nome = text("txtNome");
+    const QString email = text("txtEmail");
+    set("numero", number.toLongLong());
+    if (isNew) {
+        const QDate today = m_ui.today();
+        set("dtcadastro", today);
+        control<QLabel>("lblDtCadastro")->setText(today.toString(text_rules::kQtDateFormat));
+    }
+    if (const QVariant v = dateOf("txtNascimento"); v.isValid()) set("dtnascimento", v);
+    set("nome", nome);
+    set("nome_sem_acento", text_rules::Remove_Acentos(nome));
+    auto* sexo = control<QComboBox>("cmbSexo");
+    set("sexo", sexo->currentIndex() < 0 ? QString() : sexo->currentText());
+    if (text("txtTel").isEmpty()) control<QLineEdit>("txtTel")->setText(QStringLiteral("0"));
+    set("ddd", text("txtDDD"));
+    set("telefone1", text("txtTel"));
+    set("telefone2", text("txttel2"));
+    set("fax", text("txtFax"));
+    set("logradouro", control<QComboBox>("cmbLogr")->currentText().left(5));
+    set("rua", text("txtEnder"));
+    set("numero_casa", text("txtNumeroCasa"));
+    set("complemento", text("txtComplemento"));
+    set("cidade", text("txtCidade"));
+    set("estado", text("txtEstado"));
+    set("cep", control<MaskedEdit>("txtCep")->maskedText());
+    set("bairro", text("txtBairro"));
+    set("pais", text("txtPais"));
+    set("email", email);
+    set("dominio", text_rules::Dominio_Email(email));
+    set("observacao", control<QPlainTextEdit>("txtDesc")->toPlainText());
+    set("sel",
+        control<QCheckBox>("chkSel")->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
+    for (int i = 1; i <= 12; ++i)
+        rs.setValue(QStringLiteral("campo%1").arg(i),
+                    m_window->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i))->text());
+    set("celular", text("txtCelular"));
+    set("Matricula", text("txtMatricula"));
+    if (const QVariant v = dateOf("txtdtAdmissao"); v.isValid()) set("dtadesao", v);
+}
+
+bool PersonScreen::membershipExists(int person, int group) {
+    auto rs = m_connection.database()->openRecordset(
+        QStringLiteral("SELECT numero_grupo from CLIENTES_GRUPOS where numero_cliente=") +
+            QString::number(person) + QStringLiteral(" and numero_grupo=") + QString::number(group),
+        db::RecordsetType::Snapshot);
+    return !rs->eof();
+}
+
+void PersonScreen::writeMemberships(int number) {
+    auto* lst = control<QListWidget>("lstGrupos");
+    for (int i = 0; i < lst->count(); ++i) {
+        const QListWidgetItem* item = lst->item(i);
+        if (item->text().isEmpty()) continue;
+        const int group = item->data(Qt::UserRole).toInt();
+        if (membershipExists(number, group)) continue;
+        m_connection.database()->execute(
+            QStringLiteral("INSERT into CLIENTES_GRUPOS (numero_cliente,numero_grupo) values ") +
+            QStringLiteral("(") + QString::number(number) + QStringLiteral(",") +
+            QString::number(group) + QStringLiteral(")"));
+    }
+}
+
+void PersonScreen::cmdGravar() {
+    db::Recordset* rs = m_connection.mainRecordset();
+    if (!rs || !m_connection.database()) return;
+    if (!hasCurrentRow() && !Novo) return;
+    auto* nseq = control<QLabel>("lblNseq");
+    auto* dtCadastro = control<QLabel>("lblDtCadastro");
+    const QString shown = nseq->text();
+    try {
+        if (!checkBeforeSave(shown)) return;
+    } catch (const db::Error& e) {
+        m_ui.inform(QStringLiteral("Não foi possível salvar os dados desta pessoa.") + kCr +
+                    e.description());
+        return;
+    }
+    const bool wasNome = Alterou_Nome, wasMatricula = Alterou_Matricula;
+    const QString wasCadastro = dtCadastro->text();
+    Alterou_Nome = Alterou_Matricula = false;
+
+    const bool isNew = Novo;
+    QString number = shown;
+    try {
+        if (isNew) {
+            number = QString::number(nextPersonNumber());
+            nseq->setText(number);
+            rs->addNew();
+        } else {
+            rs->edit();
+        }
+        writeColumns(*rs, number, isNew);
+        rs->update();
+    } catch (const db::Error& e) {
+        // Nothing was written: the person stays as typed, unsaved, and can be corrected.
+        if (rs->editing()) rs->cancelUpdate();
+        nseq->setText(shown);
+        dtCadastro->setText(wasCadastro);
+        Alterou_Nome = wasNome;
+        Alterou_Matricula = wasMatricula;
+        m_ui.inform(QStringLiteral("Não foi possível salvar os dados desta pessoa.") + kCr +
+                        e.description(),
+                    QString(), ui::Icon::Exclamation);
+        return;
+    }
+    if (isNew) {
+        rs->moveLast();
+        Novo = false;
+    }
+    try {
+        writeMemberships(number.toInt());
+    } catch (const db::Error& e) {
+        m_ui.inform(QStringLiteral("Os dados foram salvos, mas não foi possível gravar os grupos "
+                                   "desta pessoa.") +
+                        kCr + e.description(),
+                    QString(), ui::Icon::Exclamation);
+    }
+    const int position = rs->absolutePosition();
+    Verif_tot_reg();
+    if (position >= 0) rs->setAbsolutePosition(position);
+    control<QPushButton>("cmdGravar")->setEnabled(false);
+    control<QPushButton>("cmdExcluir")->setEnabled(!m_settings.readonly);
+    if (mens) mens(QStringLiteral("Dados foram salvos !"));
+}
+
+void PersonScreen::cmdT1() {
+    control<QLineEdit>("txtFax")->setText(control<QLineEdit>("txtTel")->text());
+}
+void PersonScreen::cmdT2() {
+    control<QLineEdit>("txtCelular")->setText(control<QLineEdit>("txtTel")->text());
+}
+
+// ---- Checks while typing ----------------------------------------------------------------------
+
+void PersonScreen::installInputChecks() {
+    for (const char* n : {"txtNascimento", "txtdtAdmissao", "txtEmail", "txtNome", "txtEstado",
+                          "txtDDD", "txtProcurar"})
+        if (auto* w = control<QWidget>(n)) w->installEventFilter(this);
+}
+
+void PersonScreen::dateLostFocus(const char* input, const QString& message) {
+    auto* m = control<MaskedEdit>(input);
+    if (m->isEmptyMask()) return;
+    QString text = m->maskedText();
+    if (!text_rules::Data_Valida(text)) {
+        m_ui.inform(message);
+        return;
+    }
+    if (text != m->maskedText()) m->setMaskedText(text);
+}
+
+void PersonScreen::emailLostFocus() {
+    const QString email = control<QLineEdit>("txtEmail")->text();
+    if (!trimmed(email).isEmpty() && !text_rules::Email_Valido(email))
+        m_ui.inform(QStringLiteral("E-mail invalido."));
+}
+
+bool PersonScreen::filterKey(QObject* input, QEvent* event) {
+    const QString name = input->objectName();
+    if (event->type() == QEvent::FocusOut) {
+        // Leaving for another window or a menu is not leaving the input.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+        if (name == QLatin1String("txtNascimento"))
+            dateLostFocus("txtNascimento", QStringLiteral("Data nascimento invalida."));
+        else if (name == QLatin1String("txtdtAdmissao"))
+            dateLostFocus("txtdtAdmissao", QStringLiteral("Data de adesão invalida."));
+        else if (name == QLatin1String("txtEmail"))
+            emailLostFocus();
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn && name == QLatin1String("txtProcurar")) {
+        // Typing replaces what was searched before.
+        auto* e = static_cast<QLineEdit*>(input);
+        QTimer::singleShot(0, e, [e] { e->selectAll(); });
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (name == QLatin1String("txtProcurar")) {
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            guarded([this] { cmdBuscar(); });
+            return true;
+        }
+        return false;
+    }
+    // Only typed characters are filtered; moving, deleting and shortcuts pass as they are.
+    const QList<uint> typed = key->text().toUcs4();
+    if (typed.isEmpty() || (key->modifiers() & Qt::ControlModifier)) return false;
+    for (uint c : typed)
+        if (c < 0x20 || c == 0x7f) return false;
+    auto* edit = static_cast<QLineEdit*>(input);
+    if (name == QLatin1String("txtDDD")) {
+        for (uint c : typed)
+            if (text_rules::Tecla_Numerica(edit->text(), char32_t(c), true) == 0) return true;
+        return false;
+    }
+    const bool upper = name == QLatin1String("txtEstado") ||
+                       (name == QLatin1String("txtNome") && m_settings.nome_maiusculo);
+    if (!upper) return false;
+    QString out;
+    for (uint c : typed) {
+        const char32_t u = text_rules::Tecla_Maiuscula(char32_t(c));
+        out += QString::fromUcs4(&u, 1);
+    }
+    if (out == key->text()) return false;
+    edit->insert(out);
+    return true;
+}
+
+}  // namespace people
