@@ -5,6 +5,7 @@
 #if defined(__x86_64__) && defined(__SSE2__)
 #define VINTROP_X86 1
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -28,32 +29,67 @@ constexpr std::uint8_t TWO_CONTS = 1 << 7;  // two continuations: fine only insi
 constexpr std::uint8_t CARRY = TOO_SHORT | TOO_LONG | TWO_CONTS;
 
 #define B(x) char(x)
+// The three lookup tables, one 16-byte row each (repeated per 128-bit lane for AVX2).
+alignas(16) constexpr char kByte1High[16] = {
+    B(TOO_LONG),
+    B(TOO_LONG),
+    B(TOO_LONG),
+    B(TOO_LONG),
+    B(TOO_LONG),
+    B(TOO_LONG),
+    B(TOO_LONG),
+    B(TOO_LONG),
+    B(TWO_CONTS),
+    B(TWO_CONTS),
+    B(TWO_CONTS),
+    B(TWO_CONTS),
+    B(TOO_SHORT | OVERLONG_2),
+    B(TOO_SHORT),
+    B(TOO_SHORT | OVERLONG_3 | SURROGATE),
+    B(TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4)};
+alignas(16) constexpr char kByte1Low[16] = {B(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4),
+                                            B(CARRY | OVERLONG_2),
+                                            B(CARRY),
+                                            B(CARRY),
+                                            B(CARRY | TOO_LARGE),
+                                            B(CARRY | TOO_LARGE | TOO_LARGE_1000),
+                                            B(CARRY | TOO_LARGE | TOO_LARGE_1000),
+                                            B(CARRY | TOO_LARGE | TOO_LARGE_1000),
+                                            B(CARRY | TOO_LARGE | TOO_LARGE_1000),
+                                            B(CARRY | TOO_LARGE | TOO_LARGE_1000),
+                                            B(CARRY | TOO_LARGE | TOO_LARGE_1000),
+                                            B(CARRY | TOO_LARGE | TOO_LARGE_1000),
+                                            B(CARRY | TOO_LARGE | TOO_LARGE_1000),
+                                            B(CARRY | TOO_LARGE | TOO_LARGE_1000 | SURROGATE),
+                                            B(CARRY | TOO_LARGE | TOO_LARGE_1000),
+                                            B(CARRY | TOO_LARGE | TOO_LARGE_1000)};
+alignas(16) constexpr char kByte2High[16] = {
+    B(TOO_SHORT),
+    B(TOO_SHORT),
+    B(TOO_SHORT),
+    B(TOO_SHORT),
+    B(TOO_SHORT),
+    B(TOO_SHORT),
+    B(TOO_SHORT),
+    B(TOO_SHORT),
+    B(TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4),
+    B(TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE),
+    B(TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE),
+    B(TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE),
+    B(TOO_SHORT),
+    B(TOO_SHORT),
+    B(TOO_SHORT),
+    B(TOO_SHORT)};
+// A block whose last bytes start a sequence longer than what is left of it.
+alignas(16) constexpr char kMaxAtEnd[16] = {
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, B(0xF0 - 1), B(0xE0 - 1), B(0xC0 - 1)};
+
 __attribute__((target("ssse3"))) void blocksSsse3(Utf8BlockState& st, const std::uint8_t* p,
                                                   std::size_t blocks) {
-    const __m128i byte1High = _mm_setr_epi8(
-        B(TOO_LONG), B(TOO_LONG), B(TOO_LONG), B(TOO_LONG), B(TOO_LONG), B(TOO_LONG), B(TOO_LONG),
-        B(TOO_LONG), B(TWO_CONTS), B(TWO_CONTS), B(TWO_CONTS), B(TWO_CONTS),
-        B(TOO_SHORT | OVERLONG_2), B(TOO_SHORT), B(TOO_SHORT | OVERLONG_3 | SURROGATE),
-        B(TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4));
-    const __m128i byte1Low = _mm_setr_epi8(
-        B(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4), B(CARRY | OVERLONG_2), B(CARRY), B(CARRY),
-        B(CARRY | TOO_LARGE), B(CARRY | TOO_LARGE | TOO_LARGE_1000),
-        B(CARRY | TOO_LARGE | TOO_LARGE_1000), B(CARRY | TOO_LARGE | TOO_LARGE_1000),
-        B(CARRY | TOO_LARGE | TOO_LARGE_1000), B(CARRY | TOO_LARGE | TOO_LARGE_1000),
-        B(CARRY | TOO_LARGE | TOO_LARGE_1000), B(CARRY | TOO_LARGE | TOO_LARGE_1000),
-        B(CARRY | TOO_LARGE | TOO_LARGE_1000), B(CARRY | TOO_LARGE | TOO_LARGE_1000 | SURROGATE),
-        B(CARRY | TOO_LARGE | TOO_LARGE_1000), B(CARRY | TOO_LARGE | TOO_LARGE_1000));
-    const __m128i byte2High = _mm_setr_epi8(
-        B(TOO_SHORT), B(TOO_SHORT), B(TOO_SHORT), B(TOO_SHORT), B(TOO_SHORT), B(TOO_SHORT),
-        B(TOO_SHORT), B(TOO_SHORT),
-        B(TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4),
-        B(TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE),
-        B(TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE),
-        B(TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE), B(TOO_SHORT), B(TOO_SHORT),
-        B(TOO_SHORT), B(TOO_SHORT));
-    // A block whose last bytes start a sequence longer than what is left of it.
-    const __m128i maxAtEnd = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                           B(0xF0 - 1), B(0xE0 - 1), B(0xC0 - 1));
+    const __m128i byte1High = _mm_load_si128(reinterpret_cast<const __m128i*>(kByte1High));
+    const __m128i byte1Low = _mm_load_si128(reinterpret_cast<const __m128i*>(kByte1Low));
+    const __m128i byte2High = _mm_load_si128(reinterpret_cast<const __m128i*>(kByte2High));
+    const __m128i maxAtEnd = _mm_load_si128(reinterpret_cast<const __m128i*>(kMaxAtEnd));
     const __m128i nibble = _mm_set1_epi8(0x0F);
     __m128i prev = _mm_load_si128(reinterpret_cast<const __m128i*>(st.prev));
     __m128i error = _mm_load_si128(reinterpret_cast<const __m128i*>(st.error));
@@ -87,16 +123,80 @@ __attribute__((target("ssse3"))) void blocksSsse3(Utf8BlockState& st, const std:
     _mm_store_si128(reinterpret_cast<__m128i*>(st.error), error);
     _mm_store_si128(reinterpret_cast<__m128i*>(st.incomplete), incomplete);
 }
+
+// The same, 32 bytes at a time. `blocks` counts 16-byte blocks and is even.
+__attribute__((target("avx2"))) void blocksAvx2(Utf8BlockState& st, const std::uint8_t* p,
+                                                std::size_t blocks) {
+#define ROW(t) _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t)))
+    const __m256i byte1High = ROW(kByte1High);
+    const __m256i byte1Low = ROW(kByte1Low);
+    const __m256i byte2High = ROW(kByte2High);
+#undef ROW
+    // Only the end of the upper half can be unfinished.
+    const __m256i maxAtEnd = _mm256_set_m128i(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kMaxAtEnd)), _mm_set1_epi8(-1));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    // The previous 16 bytes sit in the upper half, where the lane-crossing shifts look for them.
+    __m256i prev = _mm256_set_m128i(_mm_load_si128(reinterpret_cast<const __m128i*>(st.prev)),
+                                    _mm_setzero_si128());
+    __m256i error =
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(st.error)));
+    error = _mm256_inserti128_si256(error, _mm_setzero_si128(), 1);
+    __m256i incomplete = _mm256_set_m128i(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(st.incomplete)), _mm_setzero_si128());
+    for (std::size_t b = 0; b < blocks; b += 2, p += 32) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if (_mm256_movemask_epi8(in) == 0) {
+            error = _mm256_or_si256(error, incomplete);
+            incomplete = _mm256_setzero_si256();
+            prev = in;
+            continue;
+        }
+        // [upper half of prev, lower half of in] lets alignr reach across the lanes.
+        const __m256i shifted = _mm256_permute2x128_si256(prev, in, 0x21);
+        const __m256i prev1 = _mm256_alignr_epi8(in, shifted, 15);
+        const __m256i b1h =
+            _mm256_shuffle_epi8(byte1High, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble));
+        const __m256i b1l = _mm256_shuffle_epi8(byte1Low, _mm256_and_si256(prev1, nibble));
+        const __m256i b2h =
+            _mm256_shuffle_epi8(byte2High, _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble));
+        const __m256i special = _mm256_and_si256(_mm256_and_si256(b1h, b1l), b2h);
+        const __m256i prev2 = _mm256_alignr_epi8(in, shifted, 14);
+        const __m256i prev3 = _mm256_alignr_epi8(in, shifted, 13);
+        const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(B(0xE0 - 0x80)));
+        const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(B(0xF0 - 0x80)));
+        const __m256i must23 =
+            _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(B(0x80)));
+        error = _mm256_or_si256(error, _mm256_xor_si256(must23, special));
+        incomplete = _mm256_subs_epu8(in, maxAtEnd);
+        prev = in;
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.prev), _mm256_extracti128_si256(prev, 1));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(st.error),
+        _mm_or_si128(_mm256_castsi256_si128(error), _mm256_extracti128_si256(error, 1)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.incomplete),
+                    _mm256_extracti128_si256(incomplete, 1));
+}
 #undef B
 
 }  // namespace
 
-bool haveBlockValidator() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
+int bestUtf8Level() {
+    static const int level = __builtin_cpu_supports("avx2")    ? 2
+                             : __builtin_cpu_supports("ssse3") ? 1
+                                                               : 0;
+    return level;
 }
 
-void validateUtf8Blocks(Utf8BlockState& state, const std::uint8_t* p, std::size_t blocks) {
+void validateUtf8Blocks(Utf8BlockState& state, const std::uint8_t* p, std::size_t blocks,
+                        int level) {
+    if (level >= 2 && blocks >= 2) {
+        const std::size_t even = blocks & ~std::size_t(1);
+        blocksAvx2(state, p, even);
+        p += even * 16;
+        blocks -= even;
+    }
     blocksSsse3(state, p, blocks);
 }
 
@@ -171,10 +271,10 @@ const char* copyToDelimiter(const char* p, const char* end, char* out) {
 
 #else  // no SSE: plain loops
 
-bool haveBlockValidator() {
-    return false;
+int bestUtf8Level() {
+    return 0;
 }
-void validateUtf8Blocks(Utf8BlockState&, const std::uint8_t*, std::size_t) {}
+void validateUtf8Blocks(Utf8BlockState&, const std::uint8_t*, std::size_t, int) {}
 bool hasUtf8Error(const Utf8BlockState&) {
     return false;
 }

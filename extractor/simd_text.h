@@ -13,10 +13,11 @@ struct Utf8BlockState {
     alignas(16) std::uint8_t error[16] = {};       // any bit set: not UTF-8
     alignas(16) std::uint8_t incomplete[16] = {};  // the previous block ends inside a sequence
 };
-// Whether the block validator can run on this processor.
-bool haveBlockValidator();
-// Validates `blocks` blocks of 16 bytes.
-void validateUtf8Blocks(Utf8BlockState& state, const std::uint8_t* p, std::size_t blocks);
+// What this processor can run: 0 byte at a time, 1 SSSE3 (16 bytes), 2 AVX2 (32 bytes).
+int bestUtf8Level();
+// Validates `blocks` blocks of 16 bytes at `level` (1 or 2, at most bestUtf8Level()).
+void validateUtf8Blocks(Utf8BlockState& state, const std::uint8_t* p, std::size_t blocks,
+                        int level);
 // Whether the stream fed so far holds an error (incomplete endings are not errors yet).
 bool hasUtf8Error(const Utf8BlockState& state);
 

@@ -28,13 +28,14 @@ int encode1252(char16_t c) {
 
 }  // namespace
 
-Utf8Validator::Utf8Validator() : blocks_(simd::haveBlockValidator()) {}
+Utf8Validator::Utf8Validator(int level)
+    : level_(level < 0 ? simd::bestUtf8Level() : qMin(level, simd::bestUtf8Level())) {}
 
 bool Utf8Validator::feed(QByteArrayView bytes) {
     if (!ok_) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
-    if (!blocks_) {
+    if (level_ == 0) {
         feedScalar(p, end);
         return ok_;
     }
@@ -44,11 +45,11 @@ bool Utf8Validator::feed(QByteArrayView bytes) {
         carried_ += take;
         p += take;
         if (carried_ < 16) return true;
-        simd::validateUtf8Blocks(state_, carry_, 1);
+        simd::validateUtf8Blocks(state_, carry_, 1, level_);
         carried_ = 0;
     }
     const std::size_t blocks = std::size_t(end - p) / 16;
-    simd::validateUtf8Blocks(state_, p, blocks);
+    simd::validateUtf8Blocks(state_, p, blocks, level_);
     p += blocks * 16;
     carried_ = int(end - p);
     std::memcpy(carry_, p, carried_);
@@ -58,10 +59,10 @@ bool Utf8Validator::feed(QByteArrayView bytes) {
 
 bool Utf8Validator::finish() {
     if (!ok_) return false;
-    if (!blocks_) return pending_ == 0;
+    if (level_ == 0) return pending_ == 0;
     // Blanks after the end: a sequence cut short shows up as an error.
     std::memset(carry_ + carried_, 0, 16 - carried_);
-    simd::validateUtf8Blocks(state_, carry_, 1);
+    simd::validateUtf8Blocks(state_, carry_, 1, level_);
     carried_ = 0;
     ok_ = !simd::hasUtf8Error(state_);
     return ok_;

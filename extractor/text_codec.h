@@ -16,7 +16,8 @@ enum class TextEncoding { Utf8, Windows1252 };
 // surrogates, nothing above U+10FFFF). A sequence may be split across two pieces.
 class Utf8Validator {
   public:
-    Utf8Validator();
+    // `level`: how many bytes at a time (see simd::bestUtf8Level()); -1 for the best there is.
+    explicit Utf8Validator(int level = -1);
     // False as soon as the stream is known not to be UTF-8.
     bool feed(QByteArrayView bytes);
     // True when the whole stream is well-formed UTF-8. Call once, after the last feed().
@@ -27,7 +28,7 @@ class Utf8Validator {
     void feedScalar(const unsigned char* p, const unsigned char* end);
 
     bool ok_ = true;
-    bool blocks_ = false;  // the processor validates 16 bytes at a time
+    int level_ = 0;  // 0: byte at a time; else 16 or 32 bytes at a time
     // Byte at a time:
     int pending_ = 0;          // continuation bytes still expected
     unsigned char lo_ = 0x80;  // allowed range of the next continuation byte

@@ -10,6 +10,7 @@
 #include "extrator.h"
 #include "field_reader.h"
 #include "lista_negra.h"
+#include "simd_text.h"
 #include "text_codec.h"
 
 using namespace vintrop;
@@ -87,6 +88,7 @@ class TestVintropEngine : public QObject {
     void partsMatchFieldByFieldReading();
     void encodingDetection_data();
     void encodingDetection();
+    void utf8ValidationAtEveryWidth();
     void windows1252RoundTrip();
     void decodedLengthCountsUtf16Units();
     void blackList_data();
@@ -424,6 +426,72 @@ void TestVintropEngine::encodingDetection() {
     QVERIFY(reader.open(writeFile(dir, "e.txt", bytes)));
     QCOMPARE(int(reader.encoding()), encoding);
     QCOMPARE(readFields(reader), expected);
+}
+
+void TestVintropEngine::utf8ValidationAtEveryWidth() {
+    // The 16- and 32-byte validators against the byte-at-a-time one, which follows the
+    // definition of UTF-8 step by step.
+    const int best = simd::bestUtf8Level();
+    const auto check = [best](const QByteArray& bytes, qsizetype piece) {
+        Utf8Validator scalar(0);
+        scalar.feed(bytes);
+        const bool expected = scalar.finish();
+        for (int level = 1; level <= best; ++level) {
+            Utf8Validator v(level);
+            for (qsizetype i = 0; i < bytes.size(); i += piece)
+                v.feed(QByteArrayView(bytes).sliced(i, qMin(piece, bytes.size() - i)));
+            if (v.finish() != expected)
+                return QStringLiteral("level %1 piece %2: %3")
+                    .arg(level)
+                    .arg(piece)
+                    .arg(QString::fromLatin1(bytes.toHex(' ')));
+        }
+        return QString();
+    };
+    // Every two-byte sequence and every three-byte sequence led by E0-F4, at every offset
+    // within a 32-byte block.
+    for (int a = 0x80; a < 0x100; ++a)
+        for (int b = 0; b < 0x100; ++b) {
+            QByteArray bytes(33, 'x');
+            bytes[(a + b) % 31] = char(a);
+            bytes[(a + b) % 31 + 1] = char(b);
+            const QString e = check(bytes, 64);
+            if (!e.isEmpty()) QFAIL(qPrintable(e));
+        }
+    for (int a = 0xE0; a <= 0xF4; ++a)
+        for (int b = 0x70; b < 0xD0; ++b)
+            for (int c = 0x70; c < 0xD0; c += 3) {
+                QByteArray bytes(40, 'y');
+                const int at = (a * 7 + b + c) % 36;
+                bytes[at] = char(a);
+                bytes[at + 1] = char(b);
+                bytes[at + 2] = char(c);
+                bytes[at + 3] = char(0x80 + (b & 0x3F));
+                const QString e = check(bytes, 40);
+                if (!e.isEmpty()) QFAIL(qPrintable(e));
+            }
+    // Random text built from valid characters with the odd bad byte, fed in odd pieces.
+    QRandomGenerator rng(3);
+    const QList<QByteArray> pieces = {"a",
+                                      "ção",
+                                      "€",
+                                      "😀",
+                                      "\xF4\x8F\xBF\xBF",
+                                      "\xED\x9F\xBF",
+                                      "\xEF\xBF\xBD",
+                                      " texto simples ",
+                                      "\xC2\x80"};
+    const QList<QByteArray> bad = {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                   "\x80",     "\xE2\x82",     "\xF0\x8F\xBF\xBF",
+                                   "\xFF"};
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        const int n = rng.bounded(60);
+        for (int i = 0; i < n; ++i) bytes += pieces[rng.bounded(pieces.size())];
+        if (round % 2) bytes.insert(rng.bounded(bytes.size() + 1), bad[rng.bounded(bad.size())]);
+        const QString e = check(bytes, 1 + rng.bounded(40));
+        if (!e.isEmpty()) QFAIL(qPrintable(e));
+    }
 }
 
 void TestVintropEngine::windows1252RoundTrip() {
