@@ -12,3 +12,4 @@ file="$data/demo-1m.dbk"
 [ -f "$file" ] || build/telmora-db demo "$file" 1000000
 TELMORA_BENCH_DB="$file" build/bench_db --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 bench/db/shell_timings.sh "$file"
+TELMORA_BENCH_DB="$file" build/bench_startup
