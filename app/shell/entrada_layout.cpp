@@ -433,9 +433,7 @@ void buildPanels(QWidget* c) {
     make<QLineEdit>(proc, "txtProcurar", 12, 6, 114, 22)->setMaxLength(60);
     button(proc, "cmdProcurar", QStringLiteral("Obs"), 8, 32, 36, 24,
            QStringLiteral("Procurar por uma observação  igual a digitada"));
-    button(proc, "cmdBuscar", QStringLiteral("Busca"), 48, 32, 38, 24, QStringLiteral("Procurar"))
-        ->setFont(small);
-    proc->findChild<QPushButton*>(QStringLiteral("cmdProcurar"))->setFont(small);
+    button(proc, "cmdBuscar", QStringLiteral("Busca"), 48, 32, 38, 24, QStringLiteral("Procurar"));
     button(proc, "cmdProcurarProximo", QStringLiteral("Próx."), 88, 32, 38, 24,
            QStringLiteral("Buscar o próximo (Ctrl+G)"));
     const char* optCaptions[4][2] = {{"nome", ""},

@@ -359,6 +359,67 @@ class TstStartup : public QObject {
                            "corretamente.\n\nPartes importantes da tela podem não ficar visivel."));
     }
 
+    void readOnlyModeAtStart() {
+        Sandbox box;
+        makeDatabase(box.dataFolder + "Telmora.dbk");
+        settings::writeBool(QStringLiteral("readonly"), true);
+        ScriptedUi ui;
+        ui.setScreenSize({1280, 800});
+        shell::Program program(ui, box.options());
+        shell::FrmEntrada* w = startProgram(program);
+        QVERIFY(w);
+        auto* label = w->findChild<QLabel*>(QStringLiteral("lblReadOnly"));
+        QVERIFY(label->isVisibleTo(w));
+        QCOMPARE(label->text(), QStringLiteral("Somente Leitura"));
+        for (const char* b :
+             {"cmdNovo", "cmdExcluir", "cmdGrupoEntrar", "cmdOcorrenciasNova", "cmdGravar"})
+            QVERIFY2(!w->findChild<QPushButton*>(QString::fromLatin1(b))->isEnabled(), b);
+        w->Modo_Leitura(false);
+        QVERIFY(!label->isVisibleTo(w));
+        QVERIFY(w->findChild<QPushButton*>(QStringLiteral("cmdNovo"))->isEnabled());
+        QVERIFY(!w->findChild<QPushButton*>(QStringLiteral("cmdGravar"))->isEnabled());
+    }
+
+    void unsavedChangesQuestion() {
+        Sandbox box;
+        makeDatabase(box.dataFolder + "Telmora.dbk");
+        ScriptedUi ui;
+        ui.setScreenSize({1280, 800});
+        shell::Program program(ui, box.options());
+        shell::FrmEntrada* w = startProgram(program);
+        QVERIFY(w);
+        auto* gravar = w->findChild<QPushButton*>(QStringLiteral("cmdGravar"));
+        QVERIFY(w->Verifica_Alteracoes());  // nothing changed: no question
+        QVERIFY(ui.messages().isEmpty());
+        int saves = 0;
+        bool refuse = true;
+        w->saveCurrentPerson = [&] {
+            ++saves;
+            if (!refuse) gravar->setEnabled(false);
+        };
+        gravar->setEnabled(true);
+        ui.expectMessage(QStringLiteral("Deseja salvar alterações dos dados ? "), Answer::No);
+        QVERIFY(w->Verifica_Alteracoes());
+        QCOMPARE(saves, 0);
+        QCOMPARE(ui.lastMessage().title, QStringLiteral("Telmora-DADOS ALTERADOS"));
+        QCOMPARE(ui.lastMessage().buttons, ui::Buttons::YesNo);
+        ui.expectMessage(Answer::Yes);
+        QVERIFY(!w->Verifica_Alteracoes());  // the save was refused: the caller stops
+        QCOMPARE(saves, 1);
+        refuse = false;
+        ui.expectMessage(Answer::Yes);
+        QVERIFY(w->Verifica_Alteracoes());
+        QCOMPARE(saves, 2);
+        // A refused save also keeps the window open.
+        gravar->setEnabled(true);
+        refuse = true;
+        ui.expectMessage(Answer::Yes);
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        ui.verifyDone();
+        QVERIFY(ui.failures().isEmpty());
+    }
+
     void closeWritesTheWindowSettings() {
         Sandbox box;
         makeDatabase(box.dataFolder + "Telmora.dbk");
