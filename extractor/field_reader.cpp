@@ -112,7 +112,7 @@ bool FieldReader::open(const QString& path) {
     const bool bom = head.startsWith("\xEF\xBB\xBF");
     Utf8Validator validator;
     validator.feed(QByteArrayView(head).sliced(bom ? 3 : 0));
-    QByteArray block(qMax<qsizetype>(chunk_, 64 * 1024), Qt::Uninitialized);
+    QByteArray block(256 * 1024, Qt::Uninitialized);
     while (validator.ok()) {
         const qint64 n = file_.read(block.data(), block.size());
         if (n < 0) {
@@ -222,35 +222,32 @@ bool FieldReader::next(Field& field) {
             if (!fill()) return end_ - start_;
         }
     };
-    const auto isDelimiterAt = [this](qsizetype offset) {
-        if (start_ + offset >= end_) return false;
-        const char c = buf_[start_ + offset];
-        return c == ',' || c == '\r' || c == '\n';
+    // A field longer than the cap (its delimiter further than that, whatever the buffer holds)
+    // is cut, preferably after a blank; the rest is read as the next field.
+    const auto cut = [this, &field](qsizetype from) {
+        const char* b = buf_.constData() + start_;
+        qsizetype at = kMaxField;
+        for (qsizetype i = kMaxField; i > kMaxField - 65536; --i)
+            if (isBlank(b[i - 1])) {
+                at = i;
+                break;
+            }
+        if (at == kMaxField && encoding_ == TextEncoding::Utf8)
+            while (at > from + 1 && (static_cast<unsigned char>(b[at]) & 0xC0) == 0x80) --at;
+        field.bytes = QByteArrayView(b + from, at - from);
+        field.units = countUnits_ ? decodedLength(field.bytes, encoding_) : -1;
+        start_ += at;
+        return true;
     };
 
     qsizetype delim;
     if (buf_[start_] != '"') {
         delim = scanTo(0, false);
-        if (delim > kMaxField && !isDelimiterAt(delim)) {
-            // An over-long run: cut after the last blank near the cap, else at a character
-            // boundary; the rest is read as the next field.
-            const char* b = buf_.constData() + start_;
-            qsizetype cut = kMaxField;
-            for (qsizetype i = kMaxField; i > kMaxField - 65536; --i)
-                if (isBlank(b[i - 1])) {
-                    cut = i;
-                    break;
-                }
-            if (cut == kMaxField && encoding_ == TextEncoding::Utf8)
-                while (cut > 1 && (static_cast<unsigned char>(b[cut]) & 0xC0) == 0x80) --cut;
-            field.bytes = QByteArrayView(b, cut);
-            field.units = countUnits_ ? decodedLength(field.bytes, encoding_) : -1;
-            start_ += cut;
-            return true;
-        }
+        if (delim > kMaxField) return cut(0);
         field.bytes = QByteArrayView(buf_.constData() + start_, delim);
     } else {
         const qsizetype close = scanTo(1, true);
+        if (close > kMaxField) return cut(1);
         const bool closed = start_ + close < end_ && buf_[start_ + close] == '"';
         if (!closed) {
             // No closing quote on this line: the rest of the line is the field.
@@ -258,6 +255,7 @@ bool FieldReader::next(Field& field) {
             field.bytes = QByteArrayView(buf_.constData() + start_ + 1, close - 1);
         } else {
             delim = scanTo(close + 1, false);
+            if (delim > kMaxField) delim = kMaxField;  // cut; the rest is the next field
             if (delim == close + 1) {
                 field.bytes = QByteArrayView(buf_.constData() + start_ + 1, close - 1);
             } else {
@@ -326,10 +324,11 @@ qsizetype FieldReader::readPart(QByteArray& part, qsizetype limit,
         return units >= limit;
     };
     for (;;) {
-        // Fast loop: unquoted fields whose delimiter is in the buffer. Their text never grows
-        // (each delimiter becomes the blank), so the room needed is known in advance.
+        // Field text never grows (each delimiter becomes the blank), so the room needed for
+        // what is in the buffer is known in advance.
         const qsizetype room = used + (end_ - start_) + 32;
         if (part.size() < room) part.resize(qMax(room, 2 * part.size()));
+        // One field at a time: unquoted fields whose delimiter is in the buffer.
         const char* b = buf_.constData();
         const char* end = b + end_;
         char* o = part.data() + used;

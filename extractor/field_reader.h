@@ -23,7 +23,7 @@ class FieldReader {
     // so that a file without line ends is still read in bounded memory.
     static constexpr qsizetype kMaxField = 4 * 1024 * 1024;
 
-    explicit FieldReader(qsizetype chunk = 1 << 20);
+    explicit FieldReader(qsizetype chunk = 1 << 19);
 
     // Opens the file and works out its encoding: UTF-8 when the whole file is well-formed UTF-8
     // (a byte-order mark is dropped), else Windows-1252. Files with a UTF-16 byte-order mark are

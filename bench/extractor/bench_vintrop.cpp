@@ -1,7 +1,9 @@
 // Benchmarks of the extraction tool's engine. bench/extractor/run.sh makes the data and sets
 // VINTROP_BENCH_DATA to its folder:
 //   corpus.txt            200 MB of mixed text, HTML and CSV, about one address per 2 KB
-//   lista1.txt lista2.txt 100,000 addresses each, half of them in both
+//   lista1.txt            100,000 addresses
+//   lista2.txt            the same in another order (joined: 100,000 kept, 100,000 repeated)
+//   lista3.txt            100,000 addresses, half of them in lista1.txt
 //   enderecos30k.txt      30,000 addresses over a dozen domains
 #include <benchmark/benchmark.h>
 
@@ -100,13 +102,13 @@ BENCHMARK(BM_Somar)->Arg(NaoClassificar)->Arg(PorDominio)->Unit(benchmark::kMill
 
 void BM_Exclusivos(benchmark::State& state) {
     const QString a = dataFile("lista1.txt");
-    const QString b = dataFile("lista2.txt");
+    const QString b = dataFile("lista3.txt");
     if (!haveData(state, a) || !haveData(state, b)) return;
     RunObserver quiet;
     for (auto _ : state) {
-        const RunResult r = exclusiveToFirst({a, b}, int(state.range(0)), {},
-                                             dataFile("result1.txt"), dataFile("result2.txt"),
-                                             quiet);
+        const RunResult r =
+            exclusiveToFirst({a, b}, int(state.range(0)), {}, dataFile("result1.txt"),
+                             dataFile("result2.txt"), quiet);
         if (!r.ok) state.SkipWithError(qPrintable(r.error));
     }
 }

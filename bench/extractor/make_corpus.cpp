@@ -1,7 +1,8 @@
 // Writes a deterministic mixed text/HTML/CSV corpus for the extraction benchmarks:
 //   vintrop_corpus texto ARQ MEGABYTES     about one address per 2 KB, among "@" that are not
 //                                          addresses, accented UTF-8 text, quotes and commas
-//   vintrop_corpus listas ARQ1 ARQ2 N      two lists of N addresses each, half of them shared
+//   vintrop_corpus listas ARQ1 ARQ2 ARQ3 N three lists of N addresses: the first, the same in
+//                                          another order, and one sharing half of them
 //   vintrop_corpus enderecos ARQ N         N addresses (one per line) over few domains
 #include <cstdio>
 #include <cstdlib>
@@ -19,16 +20,18 @@ size_t pick(size_t n) {
 }
 
 const std::vector<std::string> words = {
-    "cadastro", "pessoa", "endereço", "telefone", "ação", "informação", "São", "Paulo",
-    "reunião", "grupo", "próxima", "não", "também", "está", "você", "é", "de", "do", "da",
-    "para", "com", "sem", "mais", "menos", "relatório", "associação", "município", "número",
-    "contato", "site", "página", "atenção", "código", "março", "até", "então", "lá", "órgão"};
+    "cadastro", "pessoa",  "endereço", "telefone",  "ação",       "informação", "São",
+    "Paulo",    "reunião", "grupo",    "próxima",   "não",        "também",     "está",
+    "você",     "é",       "de",       "do",        "da",         "para",       "com",
+    "sem",      "mais",    "menos",    "relatório", "associação", "município",  "número",
+    "contato",  "site",    "página",   "atenção",   "código",     "março",      "até",
+    "então",    "lá",      "órgão"};
 const std::vector<std::string> domains = {
-    "exemplo.com.br", "correio.net", "empresa.com", "loja.org", "escola.edu", "gov.br",
-    "provedor.com.br", "mail.pt", "site.tv", "clube.org.br", "uni.edu.ar", "x.us"};
-const std::vector<std::string> names = {"ana", "bia", "joao.silva", "maria_souza", "pedro-alves",
-                                        "contato", "vendas", "suporte", "jose.m", "lu2023",
-                                        "Carla.Dias", "ADM"};
+    "exemplo.com.br",  "correio.net", "empresa.com", "loja.org",     "escola.edu", "gov.br",
+    "provedor.com.br", "mail.pt",     "site.tv",     "clube.org.br", "uni.edu.ar", "x.us"};
+const std::vector<std::string> names = {"ana",         "bia",     "joao.silva", "maria_souza",
+                                        "pedro-alves", "contato", "vendas",     "suporte",
+                                        "jose.m",      "lu2023",  "Carla.Dias", "ADM"};
 
 std::string address() {
     std::string a = names[pick(names.size())];
@@ -61,8 +64,8 @@ std::string line(bool withAddress) {
             return sentence() + " siga @telmora e @vintrop_oficial, preço @ R$ 10 " + a +
                    (withAddress ? ". " : " ") + sentence() + "\n";
         case 3:
-            return "<div><img src=\"foto" + std::to_string(pick(500)) +
-                   ".jpg\" alt=\"" + words[pick(words.size())] + "\"> " + sentence() + " " +
+            return "<div><img src=\"foto" + std::to_string(pick(500)) + ".jpg\" alt=\"" +
+                   words[pick(words.size())] + "\"> " + sentence() + " " +
                    (withAddress ? "Contato: %20" + a : std::string()) + "</div>\n";
         case 4:
             if (withAddress) {
@@ -99,21 +102,28 @@ int texto(const char* path, long megabytes) {
     return 0;
 }
 
-int listas(const char* p1, const char* p2, long n) {
+// Three lists of n addresses: the second holds those of the first in another order (joining
+// them stays within the 100,000-entry limit of a list), the third shares half of them.
+int listas(const char* p1, const char* p2, const char* p3, long n) {
     FILE* f1 = std::fopen(p1, "wb");
     FILE* f2 = std::fopen(p2, "wb");
-    if (!f1 || !f2) return 1;
+    FILE* f3 = std::fopen(p3, "wb");
+    if (!f1 || !f2 || !f3) return 1;
+    const auto person = [](long i) {
+        return "pessoa" + std::to_string(i) + "@" + domains[i % domains.size()];
+    };
     for (long i = 0; i < n; ++i) {
-        // Half of each list is shared with the other, in another order.
-        std::fprintf(f1, "pessoa%ld@%s\r\n", i, domains[i % domains.size()].c_str());
-        const long j = (i * 7919) % n;
+        std::fprintf(f1, "%s\r\n", person(i).c_str());
+        const long j = (i * 7919) % n;  // 7919 is prime: a permutation of 0..n-1
+        std::fprintf(f2, "%s\r\n", person(j).c_str());
         if (j % 2 == 0)
-            std::fprintf(f2, "pessoa%ld@%s\r\n", j, domains[j % domains.size()].c_str());
+            std::fprintf(f3, "%s\r\n", person(j).c_str());
         else
-            std::fprintf(f2, "outra%ld@%s\r\n", j, domains[(j / 3) % domains.size()].c_str());
+            std::fprintf(f3, "outra%ld@%s\r\n", j, domains[(j / 3) % domains.size()].c_str());
     }
     std::fclose(f1);
     std::fclose(f2);
+    std::fclose(f3);
     return 0;
 }
 
@@ -129,12 +139,12 @@ int enderecos(const char* path, long n) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && !std::strcmp(argv[1], "texto")) return texto(argv[2], std::atol(argv[3]));
-    if (argc == 5 && !std::strcmp(argv[1], "listas"))
-        return listas(argv[2], argv[3], std::atol(argv[4]));
+    if (argc == 6 && !std::strcmp(argv[1], "listas"))
+        return listas(argv[2], argv[3], argv[4], std::atol(argv[5]));
     if (argc == 4 && !std::strcmp(argv[1], "enderecos"))
         return enderecos(argv[2], std::atol(argv[3]));
     std::fprintf(stderr,
-                 "uso: vintrop_corpus texto ARQ MEGABYTES | listas ARQ1 ARQ2 N | "
+                 "uso: vintrop_corpus texto ARQ MEGABYTES | listas ARQ1 ARQ2 ARQ3 N | "
                  "enderecos ARQ N\n");
     return 2;
 }

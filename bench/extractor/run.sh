@@ -15,7 +15,8 @@ cmake --build "$build" --target vintrop vintrop_corpus bench_vintrop -j 2
 
 mkdir -p "$data"
 [ -f "$data/corpus.txt" ] || "$build/vintrop_corpus" texto "$data/corpus.txt" 200
-[ -f "$data/lista2.txt" ] || "$build/vintrop_corpus" listas "$data/lista1.txt" "$data/lista2.txt" 100000
+[ -f "$data/lista3.txt" ] ||
+    "$build/vintrop_corpus" listas "$data/lista1.txt" "$data/lista2.txt" "$data/lista3.txt" 100000
 [ -f "$data/enderecos30k.txt" ] || "$build/vintrop_corpus" enderecos "$data/enderecos30k.txt" 30000
 
 VINTROP_BENCH_DATA="$data" "$build/bench_vintrop" --benchmark_repetitions=3 \

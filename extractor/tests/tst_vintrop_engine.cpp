@@ -86,6 +86,7 @@ class TestVintropEngine : public QObject {
     void fields();
     void fieldsDoNotDependOnBlockSize();
     void partsMatchFieldByFieldReading();
+    void overlongFieldsAreCutAlike();
     void encodingDetection_data();
     void encodingDetection();
     void utf8ValidationAtEveryWidth();
@@ -394,6 +395,46 @@ void TestVintropEngine::partsMatchFieldByFieldReading() {
                                          .arg(QString::fromLatin1(bytes.toPercentEncoding()))));
             }
         }
+    }
+}
+
+void TestVintropEngine::overlongFieldsAreCutAlike() {
+    // A field longer than the cap is cut at the same place whatever the reading blocks, and
+    // nothing of it is lost.
+    QTemporaryDir dir;
+    const qsizetype cap = FieldReader::kMaxField;
+    QByteArray noBlank = "a," + QByteArray(cap + 1000, 'x') + ",b\n";
+    QByteArray withBlank = QByteArray(cap - 100, 'y') + " tail" + QByteArray(5000, 'z') + "\n";
+    QByteArray quoted = "\"" + QByteArray(cap + 10, 'q') + "\"after,c";
+    for (const QByteArray& bytes : {noBlank, withBlank, quoted}) {
+        const QString path = writeFile(dir, QStringLiteral("long.txt"), bytes);
+        QList<QByteArray> reference;
+        for (qsizetype chunk : {qsizetype(1) << 16, qsizetype(1) << 20, qsizetype(1) << 23}) {
+            FieldReader reader(chunk);
+            QVERIFY(reader.open(path));
+            QList<QByteArray> fields;
+            Field f;
+            while (reader.next(f)) {
+                QVERIFY(f.bytes.size() <= cap);
+                fields << f.bytes.toByteArray();
+            }
+            if (reference.isEmpty())
+                reference = fields;
+            else
+                QCOMPARE(fields, reference);
+            FieldReader parts(chunk);
+            QVERIFY(parts.open(path));
+            QByteArray buffer;
+            QByteArray text;
+            while (!parts.atEnd()) text += buffer.left(parts.readPart(buffer, 600000, {}));
+            QCOMPARE(text, reference.join(' ') + ' ');
+        }
+        QVERIFY(reference.size() >= 2);
+        QByteArray content = bytes;
+        // Only the opening quote goes: once the field is cut, its closing quote is plain text.
+        content.replace(',', "").replace('\n', "");
+        if (content.startsWith('"')) content.remove(0, 1);
+        QCOMPARE(reference.join(), content);
     }
 }
 
