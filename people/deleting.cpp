@@ -24,7 +24,8 @@ QStringList PersonScreen::photoFiles(const QString& imagesFolder, qint64 number)
 void PersonScreen::cmdExcluir() {
     db::Recordset* rs = m_connection.mainRecordset();
     db::Database* d = m_connection.database();
-    if (!rs || !d || !hasCurrentRow()) return;
+    // A new person is not saved yet: the row under it belongs to someone else.
+    if (!rs || !d || Novo || !hasCurrentRow()) return;
     const QString nome = control<QLineEdit>("txtNome")->text();
     if (!m_ui.ask(QStringLiteral("Tem certeza que quer excluir  ") + nome + QStringLiteral("  ?"),
                   QStringLiteral("    ") + ui::kProgramTitle, ui::Answer::No))

@@ -73,6 +73,10 @@ void FrmEntrada::connectCommands() {
     };
     onMenu("mnu_arquivo_Novo", [this] { mnu_arquivo_Novo(); });
     onMenu("mnu_arquivo_sair", [this] { close(); });
+    // The person screen's commands on the toolbar and in the Help menu.
+    onMenu("SELECIONAR", [this] { m_screen->Marcar_Desmarcar_Este(); });
+    onMenu("AJUDA", [this] { m_screen->cmdAjuda(); });
+    onMenu("mnu_help_help", [this] { m_screen->cmdAjuda(); });
     connect(findChild<QToolBar*>(QStringLiteral("tlb1")), &QToolBar::actionTriggered, this,
             [this](QAction* a) {
                 const QString key = a->data().toString();
