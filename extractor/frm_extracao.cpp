@@ -20,8 +20,6 @@ namespace vintrop {
 
 namespace {
 
-constexpr int kRepaintEveryMs = 40;
-
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
@@ -53,6 +51,8 @@ frmExtracao::frmExtracao(VintropUi& ui, const Folders& folders, QWidget* parent)
         QStringLiteral("Vintrop - Extração de emails de arquivos e operações com "
                        "arquivos"));
     buildWindow();
+    // Room for long paths in the list; still fits an 800 x 600 screen when made smaller.
+    resize(1040, 620);
     Carrega_Lista_Negra();
 }
 
@@ -430,7 +430,7 @@ void frmExtracao::showCounts() {
 
 void frmExtracao::pulse() {
     // Repainting after every item would cost more than the work itself.
-    if (sincePaint_.elapsed() < kRepaintEveryMs) return;
+    if (sincePaint_.elapsed() < repaintEveryMs_) return;
     showCounts();
     QApplication::processEvents();
     sincePaint_.start();

@@ -30,6 +30,8 @@ class frmExtracao : public QWidget, private RunObserver {
     const ListaNegra& listaNegra() const { return listaNegra_; }
     QStringList arquivos() const;
     bool isRunning() const { return running_; }
+    // How often a run repaints the window and processes its events (40 ms by default).
+    void setRepaintInterval(int milliseconds) { repaintEveryMs_ = milliseconds; }
 
     // The status line: the text of the last step.
     void Status(const QString& text) override;
@@ -79,6 +81,7 @@ class frmExtracao : public QWidget, private RunObserver {
     bool running_ = false;
     bool closeRequested_ = false;
     QElapsedTimer sincePaint_;
+    int repaintEveryMs_ = 40;
     qint64 pendingLidos_ = 0;
     qint64 pendingOk_ = 0;
     qint64 pendingDesprezados_ = 0;

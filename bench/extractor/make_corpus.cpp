@@ -1,5 +1,6 @@
 // Writes a deterministic mixed text/HTML/CSV corpus for the extraction benchmarks:
-//   vintrop_corpus texto ARQ MEGABYTES     about one address per 2 KB, among "@" that are not
+//   vintrop_corpus texto ARQ MEGABYTES [SEMENTE]
+//                                          about one address per 2 KB, among "@" that are not
 //                                          addresses, accented UTF-8 text, quotes and commas
 //   vintrop_corpus listas ARQ1 ARQ2 ARQ3 N three lists of N addresses: the first, the same in
 //                                          another order, and one sharing half of them
@@ -138,13 +139,16 @@ int enderecos(const char* path, long n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && !std::strcmp(argv[1], "texto")) return texto(argv[2], std::atol(argv[3]));
+    if ((argc == 4 || argc == 5) && !std::strcmp(argv[1], "texto")) {
+        if (argc == 5) rng.seed(std::strtoull(argv[4], nullptr, 10));
+        return texto(argv[2], std::atol(argv[3]));
+    }
     if (argc == 6 && !std::strcmp(argv[1], "listas"))
         return listas(argv[2], argv[3], argv[4], std::atol(argv[5]));
     if (argc == 4 && !std::strcmp(argv[1], "enderecos"))
         return enderecos(argv[2], std::atol(argv[3]));
     std::fprintf(stderr,
-                 "uso: vintrop_corpus texto ARQ MEGABYTES | listas ARQ1 ARQ2 ARQ3 N | "
+                 "uso: vintrop_corpus texto ARQ MEGABYTES [SEMENTE] | listas ARQ1 ARQ2 ARQ3 N | "
                  "enderecos ARQ N\n");
     return 2;
 }

@@ -8,8 +8,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "frm_extracao.h"
@@ -54,6 +56,8 @@ class TestVintropWindow : public QObject {
     void sumRunOpensBothResults();
     void exclusiveRun();
     void listOperationFailureIsShown();
+    void closingDuringARunStopsIt_data();
+    void closingDuringARunStopsIt();
     void resultThatCannotBeOpenedIsNamed();
     void blackListEditCreatesAndOpens();
     void blackListEditReportsUnwritableFolder();
@@ -318,6 +322,37 @@ void TestVintropWindow::listOperationFailureIsShown() {
              qPrintable(ui_.messages.first()));
     QVERIFY(!QFileInfo::exists(folders_.temp + "result1.txt"));
     QVERIFY(control<QPushButton>(*w_, "cmdEfetuar")->isEnabled());
+}
+
+void TestVintropWindow::closingDuringARunStopsIt_data() {
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("extraction") << 0 << "result_import.txt";
+    QTest::newRow("join") << 1 << "result1.txt";
+}
+
+void TestVintropWindow::closingDuringARunStopsIt() {
+    QFETCH(int, operation);
+    QFETCH(QString, result);
+    QByteArray bytes;
+    for (int i = 0; i < 200000; ++i) bytes += "u" + QByteArray::number(i) + "@site.com.br\n";
+    addFiles({file("big.txt", bytes)});
+    choose(QStringLiteral("optOeracoes%1").arg(operation));
+    w_->show();
+    w_->setRepaintInterval(0);
+    QSignalSpy finished(w_.get(), &frmExtracao::finished);
+    // Closing is asked for while the run lets the window process its events.
+    QTimer::singleShot(0, w_.get(), [this] {
+        QVERIFY(w_->isRunning());
+        w_->close();
+        QVERIFY(w_->isVisible());  // not before the run has let go of its files
+    });
+    click("cmdEfetuar");
+    QVERIFY(!w_->isRunning());
+    QVERIFY(!w_->isVisible());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(ui_.opened, QStringList());
+    QVERIFY(!QFileInfo::exists(folders_.temp + result));
 }
 
 void TestVintropWindow::resultThatCannotBeOpenedIsNamed() {
