@@ -171,7 +171,7 @@ void PersonScreen::ensureMatchModeOptions() {
         auto* o = new QRadioButton(QString::fromLatin1(captions[i]), panel);
         o->setObjectName(QStringLiteral("optProcurar_%1").arg(i));
         o->setProperty("index", i);
-        o->setGeometry(12, 174 + i * 20, 118, 20);
+        o->setGeometry(8, 174 + i * 20, 124, 20);
         group->addButton(o, i);
     }
     control<QRadioButton>("optProcurar_0")->setChecked(true);

@@ -56,6 +56,7 @@ PersonScreen::PersonScreen(QWidget* window, db::Connection& connection,
     : QObject(window), m_window(window), m_connection(connection), m_settings(settings), m_ui(ui) {
     lastCriterion = &m_ownCriterion;
     ensureMatchModeOptions();
+    tidyInputs();
     wireChangeTracking();
     wireCommands();
     installInputChecks();
@@ -330,8 +331,10 @@ void PersonScreen::applyParameters(const db::DbParameters& p) {
         auto* label = m_window->findChild<QLabel*>(QStringLiteral("lblCampo%1").arg(i));
         auto* input = m_window->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i));
         if (!label || !input) continue;
-        label->setText(p.hasRow && p.labelIsSet.value(i - 1)
-                           ? p.labels.value(i - 1) + QLatin1Char(':')
+        // A name left blank would leave the title a lone ":".
+        const QString name = p.labels.value(i - 1);
+        label->setText(p.hasRow && p.labelIsSet.value(i - 1) && !name.trimmed().isEmpty()
+                           ? name + QLatin1Char(':')
                            : QStringLiteral("Campo%1").arg(i));
         label->adjustSize();
         label->move(input->x() - label->width(), label->y());

@@ -10,6 +10,7 @@
 //   deleting.cpp       deletion of the shown person and of its photo files
 //   groups.cpp         joining and leaving groups, the group keys, the quick mark
 //   contact.cpp        e-mail, dialler and help
+//   screen_layout.cpp  small corrections of the inputs' look
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -128,6 +129,7 @@ class PersonScreen : public QObject {
     void wireCommands();
     void installInputChecks();
     void ensureMatchModeOptions();
+    void tidyInputs();
 
     // Saving steps.
     bool checkBeforeSave(const QString& shown);
