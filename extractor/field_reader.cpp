@@ -38,6 +38,8 @@ QString FieldReader::describe(const QString& what) const {
 }
 
 void FieldReader::setBytes(QByteArray bytes) {
+    settled_ = true;
+    wrong_ = false;
     buf_ = std::move(bytes);
     start_ = 0;
     end_ = buf_.size();
@@ -66,11 +68,13 @@ void FieldReader::openBytes(const QByteArray& bytes) {
     setBytes(bytes);
 }
 
-bool FieldReader::open(const QString& path) {
+bool FieldReader::open(const QString& path, Detection detection) {
     file_.close();
     path_ = path;
     error_.clear();
     failed_ = false;
+    settled_ = true;
+    wrong_ = false;
     buf_.clear();
     start_ = end_ = 0;
     eof_ = true;
@@ -110,6 +114,12 @@ bool FieldReader::open(const QString& path) {
         return true;
     }
     const bool bom = head.startsWith("\xEF\xBB\xBF");
+    if (detection == Detection::WhileReading) {
+        encoding_ = TextEncoding::Utf8;
+        settled_ = false;
+        validator_ = Utf8Validator();
+        return openAt(bom ? 3 : 0);
+    }
     Utf8Validator validator;
     validator.feed(QByteArrayView(head).sliced(bom ? 3 : 0));
     QByteArray block(256 * 1024, Qt::Uninitialized);
@@ -124,13 +134,59 @@ bool FieldReader::open(const QString& path) {
     }
     // A byte-order mark in front of text that is not UTF-8 is taken as Windows-1252 text too.
     encoding_ = validator.finish() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
-    if (!file_.seek(bom && encoding_ == TextEncoding::Utf8 ? 3 : 0)) {
+    return openAt(bom && encoding_ == TextEncoding::Utf8 ? 3 : 0);
+}
+
+bool FieldReader::openAt(qint64 offset) {
+    if (!file_.isOpen() && !file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        error_ = describe(QStringLiteral("não foi possível abrir"));
+        return false;
+    }
+    if (!file_.seek(offset)) {
         error_ = describe(QStringLiteral("erro de leitura"));
         return false;
     }
     buf_ = QByteArray(chunk_ + 8, Qt::Uninitialized);
+    start_ = end_ = 0;
     eof_ = false;
+    afterComma_ = false;
+    failed_ = false;
     return true;
+}
+
+void FieldReader::check(QByteArrayView bytes) {
+    if (settled_) return;
+    if (bytes.isEmpty() ? !validator_.finish() : !validator_.feed(bytes)) wrong_ = true;
+    if (wrong_ || bytes.isEmpty()) settled_ = true;
+}
+
+bool FieldReader::settleEncoding() {
+    if (settled_) return true;
+    const qint64 resumeAt = file_.pos();
+    QByteArray block(256 * 1024, Qt::Uninitialized);
+    while (!settled_) {
+        const qint64 n = file_.read(block.data(), block.size());
+        if (n < 0) {
+            failed_ = true;
+            error_ = describe(QStringLiteral("erro de leitura"));
+            return false;
+        }
+        check(QByteArrayView(block.constData(), n));
+    }
+    // Reading goes on where it was; the rest has been checked already.
+    if (!file_.seek(resumeAt)) {
+        failed_ = true;
+        error_ = describe(QStringLiteral("erro de leitura"));
+        return false;
+    }
+    return true;
+}
+
+bool FieldReader::restartAsWindows1252() {
+    encoding_ = TextEncoding::Windows1252;
+    settled_ = true;
+    wrong_ = false;
+    return openAt(0);
 }
 
 bool FieldReader::fill() {
@@ -149,6 +205,7 @@ bool FieldReader::fill() {
         eof_ = true;
         return false;
     }
+    check(QByteArrayView(buf_.constData() + end_, n));
     if (n == 0) {
         eof_ = true;
         file_.close();

@@ -25,14 +25,32 @@ class FieldReader {
 
     explicit FieldReader(qsizetype chunk = 1 << 19);
 
+    enum class Detection {
+        // The whole file is checked before the first field.
+        BeforeReading,
+        // Fields come at once, as UTF-8, while the file is checked as it is read; when
+        // encodingWrong() turns true, the caller drops what it made of this file and calls
+        // restartAsWindows1252(). Saves reading a large file twice.
+        WhileReading,
+    };
+
     // Opens the file and works out its encoding: UTF-8 when the whole file is well-formed UTF-8
     // (a byte-order mark is dropped), else Windows-1252. Files with a UTF-16 byte-order mark are
     // read as well. False when the file cannot be opened or read; errorString() says why.
-    bool open(const QString& path);
+    bool open(const QString& path, Detection detection = Detection::BeforeReading);
     // The same on bytes already in memory (in any of the encodings above).
     void openBytes(const QByteArray& bytes);
 
     TextEncoding encoding() const { return encoding_; }
+    // While reading with Detection::WhileReading: the file has turned out not to be UTF-8.
+    bool encodingWrong() const { return wrong_; }
+    // The encoding is known for certain (always, except while checking as the file is read).
+    bool encodingSettled() const { return settled_; }
+    // Checks the rest of the file now, without reading its fields (for a caller that cannot
+    // hold its output back any longer). False on a read error.
+    bool settleEncoding();
+    // Starts over from the first byte, as Windows-1252.
+    bool restartAsWindows1252();
     // Whether next() fills Field::units; a caller that counts in bulk turns it off.
     void setCountUnits(bool on) { countUnits_ = on; }
     bool atEnd();
@@ -49,6 +67,8 @@ class FieldReader {
 
   private:
     bool fill();  // appends more of the file to the buffer; false at the end or on error
+    void check(QByteArrayView bytes);  // the encoding check while reading
+    bool openAt(qint64 offset);
     bool ensure(qsizetype pos);  // makes buf_[pos] available; false at the end
     void setBytes(QByteArray bytes);
     QString describe(const QString& what) const;
@@ -64,6 +84,9 @@ class FieldReader {
     bool failed_ = false;
     QString error_;
     TextEncoding encoding_ = TextEncoding::Utf8;
+    bool settled_ = true;
+    bool wrong_ = false;
+    Utf8Validator validator_;
     bool countUnits_ = true;
     QByteArray scratch_;
 };

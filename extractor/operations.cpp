@@ -109,70 +109,112 @@ RunResult extractAddresses(const QStringList& files, const ExtractionOptions& op
     const QByteArray separator = encodeWindows1252(options.textoSeparador);
     qint64 k = 0;
     QByteArray part(1 << 20, Qt::Uninitialized);
+    // One part: search it, write what the black list lets through, count.
+    const auto extractPart = [&](Extrator& extrator, TextEncoding encoding, qint64& fileLidos,
+                                 qint64& fileOk) {
+        observer.Status(QStringLiteral("   Extraindo parte ") + QString::number(k));
+        extrator.string_Inicial.swap(part);
+        extrator.encoding = encoding;
+        qsizetype n;
+        if (options.links) {
+            extrator.Extrair_Links();
+            n = extrator.Total_Links();
+        } else {
+            extrator.Extrair_Emails(options.classificar);
+            n = extrator.Total_emails();
+            result.lidos += n;
+            fileLidos += n;
+            observer.addCounts(n, 0, 0);
+        }
+        extrator.string_Inicial.swap(part);
+        part.resize(part.capacity());
+        observer.Status(QStringLiteral("   imprimindo parte") + QString::number(k));
+        if (options.links) {
+            for (const QString& link : extrator.links()) {
+                if (!blackList.Nao_na_Lista_Negra(QStringView(link))) continue;
+                out.write(link);
+                if (options.separador)
+                    out.writeAscii(separator);
+                else
+                    out.writeAscii("\r\n");
+            }
+        } else {
+            for (const QByteArray& address : extrator.emails()) {
+                if (!blackList.Nao_na_Lista_Negra(QByteArrayView(address))) continue;
+                if (options.separador) {
+                    out.writeAscii(address);
+                    out.writeAscii(separator);
+                } else {
+                    out.writeAsciiLine(address);
+                }
+            }
+        }
+        result.okCount += n;
+        fileOk += n;
+        observer.addCounts(0, n, 0);
+    };
+
     for (const QString& path : files) {
         Extrator extrator;
         extrator.pulse = [&observer] { observer.pulse(); };
+        // The file is read once, as UTF-8, checked as it comes. Should it turn out not to be
+        // UTF-8, what was made of it is dropped and it is read again as Windows-1252; until its
+        // encoding is certain, its results are held back.
         FieldReader reader;
-        if (!reader.open(path)) {
+        if (!reader.open(path, FieldReader::Detection::WhileReading)) {
             result.unreadable << FileProblem{path, reader.errorString()};
             continue;
         }
         reader.setCountUnits(false);
-        while (!reader.atEnd()) {
-            ++k;
-            observer.Status(QStringLiteral("   Preparando parte ") + QString::number(k));
-            // A part: whole fields, each followed by a blank, up to 600,000 characters or more.
-            const qsizetype used =
-                reader.readPart(part, kPartSize, [&observer] { observer.pulse(); });
-            part.resize(used);
-            if (observer.stopRequested()) {
-                out.discard();
-                return stoppedRun();
-            }
-            observer.Status(QStringLiteral("   Extraindo parte ") + QString::number(k));
-            extrator.string_Inicial.swap(part);
-            extrator.encoding = reader.encoding();
-            qsizetype n;
-            if (options.links) {
-                extrator.Extrair_Links();
-                n = extrator.Total_Links();
-            } else {
-                extrator.Extrair_Emails(options.classificar);
-                n = extrator.Total_emails();
-                result.lidos += n;
-                observer.addCounts(n, 0, 0);
-            }
-            extrator.string_Inicial.swap(part);
-            part.resize(part.capacity());
-            observer.Status(QStringLiteral("   imprimindo parte") + QString::number(k));
-            if (options.links) {
-                for (const QString& link : extrator.links()) {
-                    if (!blackList.Nao_na_Lista_Negra(QStringView(link))) continue;
-                    out.write(link);
-                    if (options.separador)
-                        out.writeAscii(separator);
-                    else
-                        out.writeAscii("\r\n");
+        out.hold();
+        const qint64 firstPart = k;
+        qint64 fileLidos = 0;
+        qint64 fileOk = 0;
+        bool readable = true;
+        for (;;) {
+            bool wrong = false;
+            while (!reader.atEnd()) {
+                ++k;
+                observer.Status(QStringLiteral("   Preparando parte ") + QString::number(k));
+                // A part: whole fields, each followed by a blank, up to 600,000 characters.
+                part.resize(reader.readPart(part, kPartSize, [&observer] { observer.pulse(); }));
+                if (observer.stopRequested()) {
+                    out.discard();
+                    return stoppedRun();
                 }
-            } else {
-                for (const QByteArray& address : extrator.emails()) {
-                    if (!blackList.Nao_na_Lista_Negra(QByteArrayView(address))) continue;
-                    if (options.separador) {
-                        out.writeAscii(address);
-                        out.writeAscii(separator);
-                    } else {
-                        out.writeAsciiLine(address);
-                    }
+                if (reader.encodingWrong()) {
+                    wrong = true;
+                    break;
                 }
+                extractPart(extrator, reader.encoding(), fileLidos, fileOk);
+                if (observer.stopRequested()) {
+                    out.discard();
+                    return stoppedRun();
+                }
+                // Held results may not grow without bound: settle the question now.
+                if (out.held() > options.holdLimit && !reader.encodingSettled() &&
+                    reader.settleEncoding() && reader.encodingWrong()) {
+                    wrong = true;
+                    break;
+                }
+                if (reader.encodingSettled()) out.release();
             }
-            result.okCount += n;
-            observer.addCounts(0, n, 0);
-            if (observer.stopRequested()) {
-                out.discard();
-                return stoppedRun();
+            // The very last bytes may decide it too.
+            if (!wrong && !reader.encodingWrong()) break;
+            out.rollback();
+            result.lidos -= fileLidos;
+            result.okCount -= fileOk;
+            observer.addCounts(-fileLidos, -fileOk, 0);
+            fileLidos = fileOk = 0;
+            k = firstPart;
+            if (!reader.restartAsWindows1252()) {
+                readable = false;
+                break;
             }
         }
-        if (reader.failed()) result.unreadable << FileProblem{path, reader.errorString()};
+        out.release();
+        if (!readable || reader.failed())
+            result.unreadable << FileProblem{path, reader.errorString()};
     }
     result.unmappable = out.unmappable();
     if (!out.commit()) {

@@ -40,6 +40,9 @@ struct ExtractionOptions {
     bool separador = false;
     QString textoSeparador = QStringLiteral(",");
     QString arquivoInicial;  // only shown in the first status line
+    // Results of one file held back until its encoding is certain, at most (then the rest of
+    // the file is checked ahead of reading it).
+    qsizetype holdLimit = qsizetype(64) << 20;
 };
 
 struct FileProblem {

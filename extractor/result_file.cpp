@@ -6,6 +6,7 @@ namespace vintrop {
 
 bool ResultFile::open(const QString& path) {
     failed_ = false;
+    holding_ = false;
     unmappable_ = 0;
     buf_.clear();
     buf_.reserve(kFlushAt + 4096);
@@ -19,7 +20,7 @@ bool ResultFile::open(const QString& path) {
 
 void ResultFile::write(QStringView text) {
     appendWindows1252(buf_, text, &unmappable_);
-    if (buf_.size() >= kFlushAt) flush();
+    if (buf_.size() >= kFlushAt && !holding_) flush();
 }
 
 void ResultFile::flush() {
@@ -29,6 +30,7 @@ void ResultFile::flush() {
 }
 
 bool ResultFile::commit() {
+    holding_ = false;
     flush();
     if (toStdout_) {
         const bool ok = !failed_ && stdout_.flush();

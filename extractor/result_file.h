@@ -15,7 +15,7 @@ class ResultFile {
     void write(QStringView text);
     void writeAscii(QByteArrayView bytes) {
         buf_.append(bytes);
-        if (buf_.size() >= kFlushAt) flush();
+        if (buf_.size() >= kFlushAt && !holding_) flush();
     }
     void writeLine(QStringView text) {
         write(text);
@@ -24,8 +24,18 @@ class ResultFile {
     void writeAsciiLine(QByteArrayView bytes) {
         buf_.append(bytes);
         buf_.append("\r\n", 2);
-        if (buf_.size() >= kFlushAt) flush();
+        if (buf_.size() >= kFlushAt && !holding_) flush();
     }
+    // From now on nothing reaches the disk until release(); rollback() forgets everything
+    // written since. held() is how much is waiting.
+    void hold() {
+        flush();
+        holding_ = true;
+    }
+    void rollback() { buf_.clear(); }
+    void release() { holding_ = false; }
+    qsizetype held() const { return holding_ ? buf_.size() : 0; }
+
     // Writes what is left and puts the file in place. False on any write error.
     bool commit();
     void discard();
@@ -42,6 +52,7 @@ class ResultFile {
     bool toStdout_ = false;
     QByteArray buf_;
     bool failed_ = false;
+    bool holding_ = false;
     qsizetype unmappable_ = 0;
 };
 

@@ -58,6 +58,8 @@ class TestVintropOperations : public QObject {
     void extractionGoesOnPastUnreadableFile();
     void partsAreCountedInCharacters_data();
     void partsAreCountedInCharacters();
+    void lateStrayByteMeansWindows1252_data();
+    void lateStrayByteMeansWindows1252();
     void partWithMoreThan32767Addresses();
     void linksAreWrittenInWindows1252();
     void extractionCannotWriteResult();
@@ -160,6 +162,40 @@ void TestVintropOperations::partsAreCountedInCharacters() {
     QCOMPARE(resultLines(path("r.txt")), QStringList({"a@b.com.br", "a@b.com.br"}));
     QVERIFY(rec.statuses.contains(QStringLiteral("   imprimindo parte2")));
     QVERIFY(!rec.statuses.contains(QStringLiteral("   Preparando parte 3")));
+}
+
+void TestVintropOperations::lateStrayByteMeansWindows1252_data() {
+    QTest::addColumn<qsizetype>("holdLimit");
+    QTest::addColumn<bool>("stray");
+    QTest::newRow("found at the end") << qsizetype(64) << true;
+    QTest::newRow("found by checking ahead") << qsizetype(0) << true;
+    QTest::newRow("UTF-8 after all") << qsizetype(64) << false;
+    QTest::newRow("UTF-8, checked ahead") << qsizetype(0) << false;
+}
+
+void TestVintropOperations::lateStrayByteMeansWindows1252() {
+    // Read as UTF-8, the first part takes in the first address and the second part the other:
+    // written twice. One byte at the very end makes the file Windows-1252, where the first
+    // field alone fills a part and both addresses share the next: written once. The file is
+    // read as UTF-8 first, so what was made of it must be taken back.
+    QFETCH(qsizetype, holdLimit);
+    QFETCH(bool, stray);
+    QByteArray bytes = (QString(599990, u'ç') + "\nz@b.com.br\nz@b.com.br\n").toUtf8();
+    if (stray) bytes += "fim\xE9";
+    const QStringList files = {file("big.txt", bytes), file("small.txt", "ok@site.com.br")};
+    Recorder rec;
+    ExtractionOptions options;
+    options.holdLimit = holdLimit;
+    const RunResult r = extractAddresses(files, options, {}, path("r.txt"), rec);
+    QVERIFY(r.ok);
+    const QStringList expected = stray ? QStringList{"z@b.com.br", "ok@site.com.br"}
+                                       : QStringList{"z@b.com.br", "z@b.com.br", "ok@site.com.br"};
+    QCOMPARE(resultLines(path("r.txt")), expected);
+    QCOMPARE(r.lidos, expected.size());
+    QCOMPARE(r.okCount, expected.size());
+    QCOMPARE(rec.lidos, expected.size());
+    QCOMPARE(rec.ok, expected.size());
+    QCOMPARE(rec.statuses.last(), QStringLiteral("   imprimindo parte3"));
 }
 
 void TestVintropOperations::partWithMoreThan32767Addresses() {
