@@ -234,6 +234,20 @@ class TstPersonNavigation : public QObject {
         QCOMPARE(s.edit("txtProcurar")->selectedText(), QStringLiteral("antigo"));
     }
 
+    void escapeLeavesOnlyWhenAsked_data() {
+        QTest::addColumn<bool>("teclaEsc");
+        QTest::newRow("tecla_esc on") << true;
+        QTest::newRow("tecla_esc off") << false;
+    }
+    void escapeLeavesOnlyWhenAsked() {
+        QFETCH(bool, teclaEsc);
+        Screen s(kFive, {}, [&] { settings::writeBool(QStringLiteral("tecla_esc"), teclaEsc); });
+        s.screen().CmdNavegPri();
+        s.focus("txtNome");
+        s.key(Qt::Key_Escape);
+        QCOMPARE(s.w->isVisible(), !teclaEsc);
+    }
+
     void recount() {
         Screen s(kFive);
         s.rs()->setAbsolutePosition(3);
