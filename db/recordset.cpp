@@ -66,14 +66,7 @@ struct Recordset::Impl {
     qint64 findCounter = -1;
     std::unordered_set<qint64> matches;
     std::unique_ptr<Stmt> probe;
-    QHash<QString, std::shared_ptr<Stmt>> writes;  // prepared once per shape of change
-
-    Stmt& writeStmt(const QString& sql) {
-        auto it = writes.find(sql);
-        if (it == writes.end()) it = writes.insert(sql, std::make_shared<Stmt>(h(), sql));
-        (*it)->reset();
-        return **it;
-    }
+    QHash<QString, std::shared_ptr<Stmt>> writes;  // by kind and changed fields
 
     qint64 size() const { return qint64(ids->size()); }
     bool inRange() const { return pos >= 0 && pos < size(); }
@@ -255,50 +248,59 @@ struct Recordset::Impl {
         noMatch = true;
     }
 
-    void write() {
-        if (mode == Mode::Add) {
-            QStringList cols, marks;
-            std::vector<QVariant> values;
+    // The statement for this set of changed fields, built once per set.
+    Stmt& writeStmtFor(bool insert) {
+        QByteArray key(1, insert ? 'I' : 'U');
+        key.reserve(fields.size() + 1);
+        for (bool b : dirty) key.append(b ? '1' : '0');
+        auto it = writes.find(QString::fromLatin1(key));
+        if (it == writes.end()) {
+            QStringList cols;
             for (int c = 0; c < fields.size(); ++c)
-                if (dirty[size_t(c)]) {
-                    cols << quotedName(fields[c].name);
-                    marks << QStringLiteral("?%1").arg(values.size() + 1);
-                    values.push_back(stored[size_t(c)]);
-                }
-            const QString sql =
-                cols.isEmpty()
-                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
-                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(quotedName(table), cols.join(QLatin1Char(',')),
-                               marks.join(QLatin1Char(',')));
-            Stmt& s = writeStmt(sql);
-            for (size_t i = 0; i < values.size(); ++i) s.bind(int(i + 1), values[i]);
+                if (dirty[size_t(c)]) cols << quotedName(fields[c].name);
+            QString sql;
+            if (insert) {
+                QStringList marks;
+                for (int i = 1; i <= cols.size(); ++i) marks << QStringLiteral("?%1").arg(i);
+                sql = cols.isEmpty()
+                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
+                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(quotedName(table), cols.join(QLatin1Char(',')),
+                                     marks.join(QLatin1Char(',')));
+            } else {
+                QStringList sets;
+                for (int i = 0; i < cols.size(); ++i)
+                    sets << QStringLiteral("%1=?%2").arg(cols[i]).arg(i + 1);
+                sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
+                          .arg(quotedName(table), sets.join(QLatin1Char(',')))
+                          .arg(cols.size() + 1);
+            }
+            it = writes.insert(QString::fromLatin1(key), std::make_shared<Stmt>(h(), sql));
+        }
+        (*it)->reset();
+        return **it;
+    }
+
+    void write() {
+        const bool insert = mode == Mode::Add;
+        int changed = 0;
+        for (bool b : dirty) changed += b ? 1 : 0;
+        if (insert || changed > 0) {
+            Stmt& s = writeStmtFor(insert);
+            int n = 0;
+            for (int c = 0; c < fields.size(); ++c)
+                if (dirty[size_t(c)]) s.bind(++n, stored[size_t(c)]);
+            if (!insert) s.bindInt(n + 1, curId);
             s.step();
             s.reset();
+        }
+        if (insert) {
             const qint64 id = sqlite3_last_insert_rowid(h());
             const bool wasAtEnd = pos >= size();
             ids->push_back(id);  // a row added through a dynaset joins its end
             if (wasAtEnd) pos = size();
             lastMod = id;
         } else {
-            QStringList sets;
-            std::vector<QVariant> values;
-            for (int c = 0; c < fields.size(); ++c)
-                if (dirty[size_t(c)]) {
-                    sets << QStringLiteral("%1=?%2")
-                                .arg(quotedName(fields[c].name))
-                                .arg(values.size() + 1);
-                    values.push_back(stored[size_t(c)]);
-                }
-            if (!sets.isEmpty()) {
-                Stmt& s = writeStmt(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
-                                        .arg(quotedName(table), sets.join(QLatin1Char(',')))
-                                        .arg(values.size() + 1));
-                for (size_t i = 0; i < values.size(); ++i) s.bind(int(i + 1), values[i]);
-                s.bindInt(int(values.size() + 1), curId);
-                s.step();
-                s.reset();
-            }
             lastMod = curId;
         }
         mode = Mode::None;
