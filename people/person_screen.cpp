@@ -305,11 +305,13 @@ void PersonScreen::fillChoosers() {
     if (!d) return;
     // The person number is looked up by every save, mark and number search: an index of the
     // engine's own keeps that from reading every person (made once per file).
+    m_ui.setBusy(true);
     try {
         d->ensureInternalIndex(QStringLiteral("CLIENTES"), kNumberIndex);
     } catch (const db::Error&) {
         // A file that cannot be written works without it, only slower.
     }
+    m_ui.setBusy(false);
     if (auto* l = control<QListWidget>("lstGrupos")) l->clear();
     if (auto* c = control<QComboBox>("cmbGrupos")) {
         c->clear();
