@@ -29,9 +29,6 @@ QString trimBlanks(const QString& text) {
 
 FieldReader::FieldReader(qsizetype chunk) : chunk_(chunk) {}
 
-// Once open, the buffer only ever holds file data from start_ to end_, so a failed read leaves
-// start_ == end_ and the fast path in next() never sees stale bytes.
-
 QString FieldReader::describe(const QString& what) const {
     const QString reason = file_.errorString();
     return reason.isEmpty() ? what : what + QStringLiteral(": ") + reason;
@@ -312,7 +309,13 @@ bool FieldReader::next(Field& field) {
             field.bytes = QByteArrayView(buf_.constData() + start_ + 1, close - 1);
         } else {
             delim = scanTo(close + 1, false);
-            if (delim > kMaxField) delim = kMaxField;  // cut; the rest is the next field
+            if (delim > kMaxField) {
+                // Cut (between characters); the rest is the next field.
+                delim = kMaxField;
+                while (encoding_ == TextEncoding::Utf8 && delim > close + 1 &&
+                       (static_cast<unsigned char>(buf_[start_ + delim]) & 0xC0) == 0x80)
+                    --delim;
+            }
             if (delim == close + 1) {
                 field.bytes = QByteArrayView(buf_.constData() + start_ + 1, close - 1);
             } else {

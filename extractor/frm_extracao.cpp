@@ -224,6 +224,7 @@ void frmExtracao::buildWindow() {
 
     auto* root = new QVBoxLayout(this);
     root->addLayout(columns, 1);
+    root->addSpacing(6);
     root->addLayout(counters);
     root->addWidget(lblStatus);
     root->addLayout(bottom);

@@ -79,7 +79,7 @@ void BM_LerPartes(benchmark::State& state) {
     QByteArray part;
     for (auto _ : state) {
         FieldReader reader;
-        reader.open(corpus);
+        reader.open(corpus, FieldReader::Detection::WhileReading);
         reader.setCountUnits(false);
         while (!reader.atEnd()) benchmark::DoNotOptimize(reader.readPart(part, kPartSize, {}));
     }
