@@ -367,6 +367,13 @@ bool frmExtracao::endRun(const RunResult& result) {
     return true;
 }
 
+void frmExtracao::reportUnmappable(const RunResult& result) {
+    if (result.unmappable > 0)
+        ui_.message(QStringLiteral("%1 caractere(s) sem lugar na codificação dos arquivos de "
+                                   "resultado (Windows-1252) foram gravados como \"?\".")
+                        .arg(result.unmappable));
+}
+
 void frmExtracao::openResult(const QString& path) {
     if (!ui_.openFile(path, folders_.temp))
         ui_.message(QStringLiteral("O resultado está em \"%1\", mas não foi possível abri-lo com "
@@ -386,6 +393,7 @@ void frmExtracao::runExtraction() {
     const RunResult result = extractAddresses(arquivos(), options, listaNegra_, path, *this);
     if (!endRun(result)) return;
     openResult(path);
+    reportUnmappable(result);
     if (!result.unreadable.isEmpty()) {
         QString text = QStringLiteral("Estes arquivos não puderam ser lidos e ficaram de fora:");
         for (const FileProblem& p : result.unreadable)
@@ -403,6 +411,7 @@ void frmExtracao::runSum() {
     openResult(r1);
     ui_.pause(500);
     openResult(r2);
+    reportUnmappable(result);
 }
 
 void frmExtracao::runExclusive() {
@@ -414,6 +423,7 @@ void frmExtracao::runExclusive() {
     if (!endRun(result)) return;
     openResult(r1);
     openResult(r2);
+    reportUnmappable(result);
 }
 
 void frmExtracao::addCounts(qint64 lidos, qint64 ok, qint64 desprezados) {

@@ -65,6 +65,7 @@ class frmExtracao : public QWidget, private RunObserver {
     void beginRun();
     bool endRun(const RunResult& result);  // false when the run gave nothing to show
     void openResult(const QString& path);
+    void reportUnmappable(const RunResult& result);
     int chosenOrder() const;
     void updateListed();
     void resetCounters();

@@ -56,6 +56,7 @@ class TestVintropWindow : public QObject {
     void sumRunOpensBothResults();
     void exclusiveRun();
     void listOperationFailureIsShown();
+    void charactersOutsideWindows1252AreReported();
     void closingDuringARunStopsIt_data();
     void closingDuringARunStopsIt();
     void resultThatCannotBeOpenedIsNamed();
@@ -322,6 +323,18 @@ void TestVintropWindow::listOperationFailureIsShown() {
              qPrintable(ui_.messages.first()));
     QVERIFY(!QFileInfo::exists(folders_.temp + "result1.txt"));
     QVERIFY(control<QPushButton>(*w_, "cmdEfetuar")->isEnabled());
+}
+
+void TestVintropWindow::charactersOutsideWindows1252AreReported() {
+    addFiles({file("l1.txt", QString("ana@x.com\n日本@x.com\n").toUtf8())});
+    choose("optOeracoes1");
+    ui_.expectOpenFile();
+    ui_.expectOpenFile();
+    ui_.expectMessage();
+    click("cmdEfetuar");
+    QCOMPARE(readBytes(folders_.temp + "result1.txt"), QByteArray("ana@x.com\r\n??@x.com\r\n"));
+    QCOMPARE(ui_.messages, QStringList({"2 caractere(s) sem lugar na codificação dos arquivos de "
+                                        "resultado (Windows-1252) foram gravados como \"?\"."}));
 }
 
 void TestVintropWindow::closingDuringARunStopsIt_data() {
