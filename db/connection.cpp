@@ -101,11 +101,9 @@ bool Connection::Abre_Banco(const QString& path) {
         }
         m_path = path;
         Atualiza_Banco();
-        try {
-            m_db->ensureInternalIndex(QStringLiteral("CLIENTES"), kMarkIndex);
-        } catch (const Error&) {
-            // A read-only file works without it, only slower.
-        }
+        m_feedback.busy(true);
+        ensureInternalIndexes(*m_db);  // a read-only file works without them, only slower
+        m_feedback.busy(false);
         m_main = m_db->openRecordset(QStringLiteral("clientes"), RecordsetType::Dynaset);
         if (onLoaded) onLoaded();
         auto count = m_db->openRecordset(QStringLiteral("select count(*) from clientes"),

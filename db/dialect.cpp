@@ -335,6 +335,22 @@ std::optional<QDateTime> parseJetDate(const QString& literal) {
     return QDateTime(date, time, Qt::UTC);
 }
 
+std::optional<QString> prefixRange(const QString& jet) {
+    static const QRegularExpression re(
+        QStringLiteral(
+            R"(^\s*left\$?\s*\(\s*([A-Za-z_][A-Za-z0-9_]*)\s*,\s*(\d+)\s*\)\s*=\s*'((?:[^']|'')*)'\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(jet);
+    if (!m.hasMatch()) return std::nullopt;
+    const QString text = m.captured(3).replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (text.isEmpty() || m.captured(2).toInt() != text.size()) return std::nullopt;
+    for (QChar c : text)
+        if (c.isSurrogate()) return std::nullopt;
+    const QString column = QLatin1Char('"') + m.captured(1) + QLatin1Char('"');
+    return QStringLiteral("%1 >= %2 AND %1 < (%2 || char(1114111)) AND (%3)")
+        .arg(column, sqlText(text), translate(jet));
+}
+
 QString translate(const QString& jetSql) {
     auto t = tokenize(jetSql);
     transform(t, true);

@@ -28,6 +28,12 @@ std::optional<QDateTime> parseJetDate(const QString& literal);
 // Translation of one statement. Throws db::Error on a malformed literal.
 QString translate(const QString& jetSql);
 
+// A find criterion of the form left$(column,n)='text' (n the length of the text) as a condition
+// SQLite can answer from an index on the column: the range of texts that sort from 'text' up to
+// 'text' followed by the last code point, with the criterion itself kept to filter the range.
+// Under the registry's text rules every text that starts with 'text' lies in that range.
+std::optional<QString> prefixRange(const QString& jetCriterion);
+
 // What a select statement is, for record sets: when its rows are rows of one table, the
 // record set can keep just their row ids (a keyset) and read the rows on demand.
 struct SelectShape {

@@ -809,7 +809,8 @@ void Database::ensureInternalIndex(const QString& table, const Index& index) {
     QStringList cols;
     for (const QString& f : index.fields) cols << quoted(f);
     d->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                .arg(quoted(t.name + QLatin1Char('.') + index.name), quoted(t.name), cols.join(QStringLiteral(", "))));
+                .arg(quoted(t.name + QLatin1Char('.') + index.name), quoted(t.name),
+                     cols.join(QStringLiteral(", "))));
     d->schemaChanged();
 }
 

@@ -232,8 +232,12 @@ struct Recordset::Impl {
             }
         }
         if (p >= 0 && p < size() && findCounter != counter) {
-            Stmt all(h(),
-                     QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(quotedName(table), where));
+            // A criterion on the start of a text reads only its range of an index when there is
+            // one.
+            const QString narrowed = dialect::prefixRange(criteria).value_or(where);
+            Stmt all(
+                h(),
+                QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(quotedName(table), narrowed));
             while (all.step()) matches.insert(sqlite3_column_int64(all.get(), 0));
             findCriteria = criteria;
             findCounter = counter;

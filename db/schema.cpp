@@ -106,11 +106,33 @@ const QList<TableDef>& schemaTables() {
     return tables;
 }
 
+const QList<Index>& internalIndexes() {
+    static const QList<Index> list = {
+        {QStringLiteral("telmora_sel"), {QStringLiteral("sel")}, false, false},
+        {QStringLiteral("telmora_numero"), {QStringLiteral("numero")}, false, false},
+        {QStringLiteral("telmora_nome_sem_acento"),
+         {QStringLiteral("nome_sem_acento")},
+         false,
+         false},
+    };
+    return list;
+}
+
+bool ensureInternalIndexes(Database& db) {
+    try {
+        for (const Index& ix : internalIndexes())
+            db.ensureInternalIndex(QStringLiteral("CLIENTES"), ix);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 bool Cria_Banco(const QString& path, const QStringList& freeFieldLabels, Feedback& feedback) {
     try {
         auto db = Database::create(path, kCreateSettings);
         for (const TableDef& t : schemaTables()) db->createTable(t);
-        db->ensureInternalIndex(QStringLiteral("CLIENTES"), kMarkIndex);
+        ensureInternalIndexes(*db);
 
         auto isEmpty = [&](const char* table) {
             auto rs = db->openRecordset(QString::fromLatin1(table), RecordsetType::Dynaset);

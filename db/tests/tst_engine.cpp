@@ -161,6 +161,30 @@ class TstEngine : public QObject {
         QCOMPARE(db::dialect::translate(jet), sqlite);
     }
 
+    void prefixRange_data() {
+        QTest::addColumn<QString>("criterion");
+        QTest::addColumn<QString>("range");
+        QTest::newRow("name start")
+            << "left$(nome_sem_acento,4)='JOSE'"
+            << "\"nome_sem_acento\" >= 'JOSE' AND \"nome_sem_acento\" < ('JOSE' || "
+               "char(1114111)) AND (jet_left(nome_sem_acento,4)='JOSE' COLLATE NOCASE)";
+        QTest::newRow("apostrophe")
+            << "left$(nome,2)='D'''"
+            << "\"nome\" >= 'D''' AND \"nome\" < ('D''' || char(1114111)) AND "
+               "(jet_left(nome,2)='D''' COLLATE NOCASE)";
+        QTest::newRow("length differs") << "left$(nome,5)='JOSE'"
+                                        << "";
+        QTest::newRow("other criterion") << "nome like 'JOSE*'"
+                                         << "";
+        QTest::newRow("more than one condition") << "left$(nome,4)='JOSE' and numero=1"
+                                                 << "";
+    }
+    void prefixRange() {
+        QFETCH(QString, criterion);
+        QFETCH(QString, range);
+        QCOMPARE(db::dialect::prefixRange(criterion).value_or(QString()), range);
+    }
+
     void badLiteralsAreErrors_data() {
         QTest::addColumn<QString>("sql");
         QTest::newRow("month 13") << "select * from PESSOAS where dtnascimento = #13/1/2000#";

@@ -163,6 +163,24 @@ class TstRecordset : public QObject {
         QCOMPARE(rs->absolutePosition(), rs->recordCount() - 1);
         rs->findPrevious(QStringLiteral("nome like 'P0*'"));
         QCOMPARE(rs->value(QStringLiteral("nome")).toString(), QStringLiteral("P0999"));
+        // Far from the start, a criterion on the start of the name: the same answers through the
+        // range of the name index.
+        const std::vector<std::pair<QString, QString>> cases = {
+            {"left$(nome,3)='zél'", "ZÉLIA"},
+            {"left$(nome,3)='ZEL'", ""},
+            {"left$(nome,4)='JOSÉ'", "JOSÉ DA SILVA"},
+            {"left$(nome,2)='D'''", "D'ÁVILA"},
+            {"left$(nome,5)='P0500'", "P0500"}};
+        for (const auto& [criterion, expected] : cases) {
+            rs->setAbsolutePosition(0);
+            rs->findNext(criterion);  // probes 200 rows, then reads the whole set
+            if (expected.isEmpty()) {
+                QVERIFY2(rs->noMatch(), qPrintable(criterion));
+            } else {
+                QVERIFY2(!rs->noMatch(), qPrintable(criterion));
+                QCOMPARE(rs->value(QStringLiteral("nome")).toString(), expected);
+            }
+        }
     }
 
     void positionsAndBookmarks() {

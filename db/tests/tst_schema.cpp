@@ -310,6 +310,7 @@ class TstSchema : public QObject {
         Recorder r;
         db::Connection c(r);
         QVERIFY(c.Abre_Banco(path));
+        r.busyCalls.clear();
         c.Corrige_Dados();
         QCOMPARE(fixture::rows(*c.database(),
                                QStringLiteral(
