@@ -13,3 +13,4 @@ file="$data/demo-1m.dbk"
 TELMORA_BENCH_DB="$file" build/bench_db --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 bench/db/shell_timings.sh "$file"
 TELMORA_BENCH_DB="$file" build/bench_startup
+[ -x build/bench_person ] && TELMORA_BENCH_DB="$file" build/bench_person || true

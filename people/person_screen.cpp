@@ -21,9 +21,6 @@
 namespace people {
 
 namespace {
-const db::Index kNumberIndex{
-    QStringLiteral("telmora_numero"), {QStringLiteral("numero")}, false, false};
-
 // Person columns and the line inputs that show them as plain text.
 const char* const kTextColumns[][2] = {
     {"nome", "txtNome"},
@@ -303,15 +300,6 @@ void PersonScreen::Carrega_Pessoa() {
 void PersonScreen::fillChoosers() {
     db::Database* d = m_connection.database();
     if (!d) return;
-    // The person number is looked up by every save, mark and number search: an index of the
-    // engine's own keeps that from reading every person (made once per file).
-    m_ui.setBusy(true);
-    try {
-        d->ensureInternalIndex(QStringLiteral("CLIENTES"), kNumberIndex);
-    } catch (const db::Error&) {
-        // A file that cannot be written works without it, only slower.
-    }
-    m_ui.setBusy(false);
     if (auto* l = control<QListWidget>("lstGrupos")) l->clear();
     if (auto* c = control<QComboBox>("cmbGrupos")) {
         c->clear();

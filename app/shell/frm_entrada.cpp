@@ -164,6 +164,10 @@ void FrmEntrada::Load() {
     if (m_context.settings.readonly) Modo_Leitura(true);
     Posiciao_Objetos_Tela(QStringLiteral("Gravadas"));
     lastCriterion = QStringLiteral(" nome='/@!'");
+
+    // The first person of the selection is shown, as after every replacement of the selection.
+    if (db::Recordset* rs = m_connection->mainRecordset(); rs && !rs->eof() && !rs->bof())
+        m_screen->Carrega_Pessoa();
 }
 
 bool FrmEntrada::openDatabase(const QString& path) {

@@ -75,6 +75,7 @@ void Program::closeOpeningPicture() {
         m_catalog = frame::Catalogo_Campos(nullptr);
         m_ui.inform(QStringLiteral("Erro ao tentar abrir banco de dados ") + e.description());
     }
+    m_main->catalogue = [this] { return m_catalog; };
     emit started();
 }
 

@@ -30,7 +30,7 @@ class TstPersonBinding : public QObject {
                             "obs_ocorrencia) values (7,1,'primeira')"),
              QStringLiteral("insert into OCORRENCIAS (numero_cliente,numero_ocorrencia,"
                             "obs_ocorrencia) values (7,2,'segunda')")});
-        QVERIFY(!s.inputsShown());  // nothing shown until the user moves
+        QVERIFY(s.inputsShown());  // the first person is shown at start
         QVERIFY(s.screen().CmdNavegPri());
         QVERIFY(s.inputsShown());
         const std::pair<const char*, const char*> expected[] = {

@@ -213,10 +213,12 @@ class TstPersonGroups : public QObject {
     }
 
     void markKeyNeedsAShownPerson() {
-        Screen s({{1, QStringLiteral("ANA")}});
+        Screen s({});  // an empty selection: nobody is shown
+        QVERIFY(!s.inputsShown());
         QVERIFY(!s.tool("SELECIONAR")->isEnabled());
         s.key(Qt::Key_F9);
-        QCOMPARE(s.stored(1, "sel").toString(), QStringLiteral("N"));
+        QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where sel='S'")), 0);
+        QVERIFY(s.ui.failures().isEmpty());
     }
 
     void groupsButtonOpensTheEditorOfTheMenu() {

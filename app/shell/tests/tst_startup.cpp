@@ -144,7 +144,9 @@ class TstStartup : public QObject {
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("pwbTotal"))->text(),
                  QStringLiteral("         1 / 2"));
         QVERIFY(databaseCommandsEnabled(w));
-        QVERIFY(!tool(w, "SELECIONAR")->isEnabled());  // no person shown yet
+        QVERIFY(tool(w, "SELECIONAR")->isEnabled());  // the first person is shown
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblNseq"))->text(), QStringLiteral("1"));
+        QVERIFY(w->findChild<QWidget*>(QStringLiteral("txtNome"))->isVisibleTo(w));
         QVERIFY(!tool(w, "MOVER")->isVisible());
         QVERIFY(!tool(w, "POSICAO")->isEnabled());
         QVERIFY(!w->findChild<QWidget*>(QStringLiteral("imgFiltrando"))->isVisibleTo(w));
