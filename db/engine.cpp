@@ -801,6 +801,13 @@ void Database::createIndex(const QString& table, const Index& index) {
     d->schemaChanged();
 }
 
+void Database::dropIndex(const QString& table, const QString& indexName) {
+    requireOpen(d.get());
+    const TableDef& t = d->def(table);
+    d->exec(QStringLiteral("DROP INDEX %1").arg(quoted(t.name + QLatin1Char('.') + indexName)));
+    d->schemaChanged();
+}
+
 void Database::ensureInternalIndex(const QString& table, const Index& index) {
     requireOpen(d.get());
     if (!index.name.startsWith(QLatin1String("telmora_")))

@@ -97,6 +97,7 @@ class Database {
     void createTable(const TableDef& table);
     void appendField(const QString& table, const Field& field);
     void createIndex(const QString& table, const Index& index);
+    void dropIndex(const QString& table, const QString& indexName);
     // An index of the engine's own (its name begins with "telmora_"): made when missing, never
     // listed among the table's indexes.
     void ensureInternalIndex(const QString& table, const Index& index);

@@ -101,6 +101,18 @@ void makeDemo(const QString& path, int count, const std::function<void(int)>& pr
     }
     try {
         auto db = db::Database::open(part);
+        // Indexes are built once at the end: sorting a million keys beats a million insertions.
+        struct Dropped {
+            QString table;
+            db::Index index;
+        };
+        QList<Dropped> dropped;
+        for (const char* t : {"CLIENTES", "CLIENTES_GRUPOS", "OCORRENCIAS"})
+            for (const db::Index& ix : db->tableDef(QString::fromLatin1(t)).indexes)
+                dropped << Dropped{QString::fromLatin1(t), ix};
+        for (const Dropped& d : dropped) db->dropIndex(d.table, d.index.name);
+        for (const db::Index& ix : db::internalIndexes())
+            db->dropIndex(QStringLiteral("CLIENTES"), ix.name);
         std::mt19937 rng(20090305u + unsigned(count));
         db::Transaction tx(*db);
         {
@@ -227,6 +239,8 @@ void makeDemo(const QString& path, int count, const std::function<void(int)>& pr
             if (progress && i % 10000 == 0) progress(i);
         }
         tx.commit();
+        for (const Dropped& d : dropped) db->createIndex(d.table, d.index);
+        db::ensureInternalIndexes(*db);
         db->execute(
             QStringLiteral("update PARAMETROS set cidade='SÃO PAULO', estado='SP', pais='BRASIL', "
                            "grupo=1, tipo_ocorrencia=1, "

@@ -79,7 +79,9 @@ class TstTelmoraDb : public QObject {
         const QString f = dir.filePath(QStringLiteral("d.dbk"));
         QCOMPARE(run({QStringLiteral("demo"), f, QStringLiteral("2000")}).code, 0);
         QVERIFY(!QFile::exists(f + QStringLiteral(".parcial")));
+        db::Database::repair(f);  // indexes built at the end are whole and in order
         auto d = db::Database::open(f);
+        QCOMPARE(d->tableDef(QStringLiteral("CLIENTES")).indexes.size(), 1);
         auto one = [&](const QString& sql) {
             auto rs = d->openRecordset(sql, db::RecordsetType::Snapshot);
             return rs->value(0).toInt();
