@@ -27,17 +27,17 @@ namespace ui {
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonChoice {
     Answer answer;
     QMessageBox::StandardButton standard;
     const char* caption;
 };
 
-std::vector<ButtonSpec> buttonsOf(Buttons buttons) {
-    const ButtonSpec ok{Answer::Ok, QMessageBox::Ok, "OK"};
-    const ButtonSpec cancel{Answer::Cancel, QMessageBox::Cancel, "Cancelar"};
-    const ButtonSpec yes{Answer::Yes, QMessageBox::Yes, "&Sim"};
-    const ButtonSpec no{Answer::No, QMessageBox::No, "&Não"};
+std::vector<ButtonChoice> buttonsOf(Buttons buttons) {
+    const ButtonChoice ok{Answer::Ok, QMessageBox::Ok, "OK"};
+    const ButtonChoice cancel{Answer::Cancel, QMessageBox::Cancel, "Cancelar"};
+    const ButtonChoice yes{Answer::Yes, QMessageBox::Yes, "&Sim"};
+    const ButtonChoice no{Answer::No, QMessageBox::No, "&Não"};
     switch (buttons) {
         case Buttons::Ok:
             return {ok};
@@ -128,17 +128,17 @@ Answer QtUi::message(const QString& text, Buttons buttons, Icon icon, const QStr
     box.setText(shownText(text));
     box.setIcon(qtIcon(icon));
 
-    const std::vector<ButtonSpec> specs = buttonsOf(buttons);
+    const std::vector<ButtonChoice> choices = buttonsOf(buttons);
     std::vector<std::pair<QAbstractButton*, Answer>> made;
     QPushButton* chosenDefault = nullptr;
     QPushButton* escape = nullptr;
     const Answer escapeWith = escapeAnswer(buttons);
-    for (const ButtonSpec& spec : specs) {
-        QPushButton* button = box.addButton(spec.standard);
-        button->setText(QString::fromUtf8(spec.caption));
-        made.emplace_back(button, spec.answer);
-        if (spec.answer == defaultButton) chosenDefault = button;
-        if (spec.answer == escapeWith) escape = button;
+    for (const ButtonChoice& choice : choices) {
+        QPushButton* button = box.addButton(choice.standard);
+        button->setText(QString::fromUtf8(choice.caption));
+        made.emplace_back(button, choice.answer);
+        if (choice.answer == defaultButton) chosenDefault = button;
+        if (choice.answer == escapeWith) escape = button;
     }
     box.setDefaultButton(chosenDefault ? chosenDefault : static_cast<QPushButton*>(made[0].first));
     box.setEscapeButton(escape);
