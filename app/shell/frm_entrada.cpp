@@ -316,12 +316,21 @@ void FrmEntrada::mnu_arquivo_Novo() {
     m_context.ui.setBusy(true);
     try {
         if (m_connection->isOpen()) m_connection->Fecha_Banco();
-        db::Cria_Banco(name, m_freeFieldLabels, *this);
-        const bool opened = m_connection->Abre_Banco(name);
+        bool opened = false;
+        if (db::Cria_Banco(name, m_freeFieldLabels, *this)) {
+            opened = m_connection->Abre_Banco(name);
+        } else if (!previous.isEmpty()) {
+            // The creation failed and said why: the database that was open comes back rather
+            // than leaving the user with none.
+            opened = m_connection->Abre_Banco(previous);
+        }
         Desabilita_Tudo(opened);
         refreshTitle();
         control(QStringLiteral("cmdGravar"))->setEnabled(false);
         m_context.ui.setBusy(false);
+        if (db::Recordset* rs = m_connection->mainRecordset();
+            opened && rs && !rs->eof() && !rs->bof())
+            m_screen->Carrega_Pessoa();
     } catch (const db::Error& e) {
         m_context.ui.setBusy(false);
         m_context.ui.inform(QStringLiteral("Não foi possivel criar o arquivo. ") + e.description());

@@ -319,6 +319,25 @@ class TstStartup : public QObject {
         QCOMPARE(ui.callsOf(ScriptedUi::Kind::SaveFile).first().file.folder, box.dataFolder);
     }
 
+    void failedCreationBringsThePreviousDatabaseBack() {
+        Sandbox box;
+        const QString current = makeDatabase(box.dataFolder + "Telmora.dbk");
+        ScriptedUi ui;
+        ui.setScreenSize({1280, 800});
+        shell::Program program(ui, box.options());
+        shell::FrmEntrada* w = startProgram(program);
+        QVERIFY(w);
+        ui.expectSaveFile(box.dir.filePath(QStringLiteral("não existe/novo.dbk")));
+        ui.expectMessage(QStringLiteral("Erro ao tentar criar novo banco de dados - "));
+        w->mnu_arquivo_Novo();
+        ui.verifyDone();
+        QVERIFY(ui.failures().isEmpty());
+        QVERIFY(w->connection().isOpen());
+        QCOMPARE(w->connection().path(), current);
+        QVERIFY(databaseCommandsEnabled(w));
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblNseq"))->text(), QStringLiteral("1"));
+    }
+
     void newDatabaseCopiesTheLabelsOfTheOpenOne() {
         Sandbox box;
         const QString current = makeDatabase(box.dataFolder + "Telmora.dbk");
