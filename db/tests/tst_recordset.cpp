@@ -41,6 +41,15 @@ class TstRecordset : public QObject {
                "VINCULOS.numero_pessoa "
                "where numero < 3 order by numero"
             << QStringList{"1", "1", "2"} << true;
+        QTest::newRow("not in a subquery, two blanks")
+            << "select * from PESSOAS where usuario<>'1' and  numero not in (select numero_pessoa "
+               "from VINCULOS)"
+            << QStringList{"3", "6", "7"} << true;
+        QTest::newRow("month filter ordered by two keys")
+            << "select * from PESSOAS where  Month(dtNascimento) >= 03 And Month(dtNascimento) <= "
+               "03 order by "
+               "nome ,numero"
+            << QStringList{"3", "5", "1"} << true;
         QTest::newRow("alias")
             << "select P.numero from PESSOAS P where P.numero < 3 order by P.nome"
             << QStringList{"2", "1"} << true;
