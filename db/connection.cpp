@@ -85,7 +85,6 @@ void Connection::resetState() {
 bool Connection::Abre_Banco(const QString& path) {
     if (!QFileInfo::exists(path)) {
         m_feedback.message(QStringLiteral("Banco de dados não encontrado."));
-        Fecha_Banco();
         resetState();
         return false;
     }

@@ -788,16 +788,22 @@ void Database::appendField(const QString& table, const Field& field) {
     d->schemaChanged();
 }
 
-void Database::createIndex(const QString& table, const Index& index) {
-    requireOpen(d.get());
-    const TableDef& t = d->def(table);
+namespace {
+// Index names are per table here, as the registry names every index "ind1".
+QString indexSql(const TableDef& t, const Index& index, bool ifMissing) {
     QStringList cols;
     for (const QString& f : index.fields) cols << quoted(f);
-    // Index names are per table here, as the registry names every index "ind1".
-    d->exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(),
-                     quoted(t.name + QLatin1Char('.') + index.name), quoted(t.name),
-                     cols.join(QStringLiteral(", "))));
+    return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+        .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(),
+             ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString(),
+             quoted(t.name + QLatin1Char('.') + index.name), quoted(t.name),
+             cols.join(QStringLiteral(", ")));
+}
+}  // namespace
+
+void Database::createIndex(const QString& table, const Index& index) {
+    requireOpen(d.get());
+    d->exec(indexSql(d->def(table), index, false));
     d->schemaChanged();
 }
 
@@ -812,12 +818,7 @@ void Database::ensureInternalIndex(const QString& table, const Index& index) {
     requireOpen(d.get());
     if (!index.name.startsWith(QLatin1String("telmora_")))
         throw Error(QStringLiteral("Nome de índice interno inválido: '%1'.").arg(index.name));
-    const TableDef& t = d->def(table);
-    QStringList cols;
-    for (const QString& f : index.fields) cols << quoted(f);
-    d->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                .arg(quoted(t.name + QLatin1Char('.') + index.name), quoted(t.name),
-                     cols.join(QStringLiteral(", "))));
+    d->exec(indexSql(d->def(table), index, true));
     d->schemaChanged();
 }
 

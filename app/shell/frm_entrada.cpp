@@ -165,9 +165,9 @@ void FrmEntrada::Load() {
     Posiciao_Objetos_Tela(QStringLiteral("Gravadas"));
     lastCriterion = QStringLiteral(" nome='/@!'");
 
-    // The first person of the selection is shown, as after every replacement of the selection.
-    if (db::Recordset* rs = m_connection->mainRecordset(); rs && !rs->eof() && !rs->bof())
-        m_screen->Carrega_Pessoa();
+    // The first person of the selection is shown, as after every replacement of the selection
+    // (nothing happens for an empty one).
+    m_screen->Carrega_Pessoa();
 }
 
 bool FrmEntrada::openDatabase(const QString& path) {
@@ -328,9 +328,7 @@ void FrmEntrada::mnu_arquivo_Novo() {
         refreshTitle();
         control(QStringLiteral("cmdGravar"))->setEnabled(false);
         m_context.ui.setBusy(false);
-        if (db::Recordset* rs = m_connection->mainRecordset();
-            opened && rs && !rs->eof() && !rs->bof())
-            m_screen->Carrega_Pessoa();
+        m_screen->Carrega_Pessoa();
     } catch (const db::Error& e) {
         m_context.ui.setBusy(false);
         m_context.ui.inform(QStringLiteral("Não foi possivel criar o arquivo. ") + e.description());
