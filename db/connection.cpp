@@ -1,9 +1,9 @@
-#include "connection.h"
+#include "db/connection.h"
 
 #include <QFileInfo>
 
-#include "schema.h"
-#include "text_rules.h"
+#include "db/schema.h"
+#include "ground/text_rules/text_rules.h"
 
 namespace db {
 
@@ -69,22 +69,22 @@ QList<ChooserItem> occurrenceTypeChoices(Database& db) {
                    "descricao_tipo", "numero_tipo");
 }
 
-Connection::Connection(Feedback& feedback) : m_feedback(feedback) {}
+Connection::Connection(Feedback& feedback) : feedback_(feedback) {}
 Connection::~Connection() {
     resetState();
 }
 
 void Connection::resetState() {
-    m_main.reset();
-    m_occurrences.reset();
-    if (m_db) m_db->close();
-    m_db.reset();
-    m_open = false;
+    main_.reset();
+    occurrences_.reset();
+    if (db_) db_->close();
+    db_.reset();
+    open_ = false;
 }
 
 bool Connection::Abre_Banco(const QString& path) {
     if (!QFileInfo::exists(path)) {
-        m_feedback.message(QStringLiteral("Banco de dados não encontrado."));
+        feedback_.message(QStringLiteral("Banco de dados não encontrado."));
         resetState();
         return false;
     }
@@ -92,27 +92,27 @@ bool Connection::Abre_Banco(const QString& path) {
         // The new handle replaces the old one.
         auto fresh = Database::open(path, kConnect);
         resetState();
-        m_db = std::move(fresh);
-        if (!m_db->tableNames().contains(QStringLiteral("PARAMETROS"))) {
-            m_feedback.message(QStringLiteral("Este banco de dados não é válido."));
+        db_ = std::move(fresh);
+        if (!db_->tableNames().contains(QStringLiteral("PARAMETROS"))) {
+            feedback_.message(QStringLiteral("Este banco de dados não é válido."));
             resetState();
             return false;
         }
-        m_path = path;
+        path_ = path;
         Atualiza_Banco();
-        m_feedback.busy(true);
-        ensureInternalIndexes(*m_db);  // a read-only file works without them, only slower
-        m_feedback.busy(false);
-        m_main = m_db->openRecordset(QStringLiteral("clientes"), RecordsetType::Dynaset);
+        feedback_.busy(true);
+        ensureInternalIndexes(*db_);  // a read-only file works without them, only slower
+        feedback_.busy(false);
+        main_ = db_->openRecordset(QStringLiteral("clientes"), RecordsetType::Dynaset);
         if (onLoaded) onLoaded();
-        auto count = m_db->openRecordset(QStringLiteral("select count(*) from clientes"),
+        auto count = db_->openRecordset(QStringLiteral("select count(*) from clientes"),
                                          RecordsetType::Snapshot);
-        m_personCount = count->eof() ? 0 : count->value(0).toInt();
-        m_occurrences = m_db->openRecordset(
+        personCount_ = count->eof() ? 0 : count->value(0).toInt();
+        occurrences_ = db_->openRecordset(
             QStringLiteral("select * from OCORRENCIAS where numero_cliente=") +
                 QStringLiteral("-999") + QStringLiteral(" order by numero_ocorrencia"),
             RecordsetType::Dynaset);
-        m_open = true;
+        open_ = true;
         nameListStale = true;
         return true;
     } catch (...) {
@@ -123,8 +123,8 @@ bool Connection::Abre_Banco(const QString& path) {
 }
 
 void Connection::Fecha_Banco() {
-    if (m_open) resetState();
-    m_open = false;
+    if (open_) resetState();
+    open_ = false;
 }
 
 bool Connection::Tem_Campo(const QString& table, const QString& field, Database& db) {
@@ -135,37 +135,37 @@ bool Connection::Tem_Campo(const QString& table, const QString& field, Database&
 
 void Connection::Atualiza_Banco() {
     try {
-        if (Tem_Campo(QStringLiteral("CLIENTES"), QStringLiteral("status"), *m_db)) return;
-        m_feedback.busy(true);
-        const TableDef t = m_db->tableDef(QStringLiteral("CLIENTES"));
+        if (Tem_Campo(QStringLiteral("CLIENTES"), QStringLiteral("status"), *db_)) return;
+        feedback_.busy(true);
+        const TableDef t = db_->tableDef(QStringLiteral("CLIENTES"));
         for (const Field& f : {Field{QStringLiteral("nome_sem_acento"), Text, 60, true},
                                Field{QStringLiteral("status"), Text, 4, true},
                                Field{QStringLiteral("dominio"), Text, 60, true}}) {
             // A file upgraded half-way before keeps the fields it already has.
-            if (t.fieldIndex(f.name) < 0) m_db->appendField(QStringLiteral("CLIENTES"), f);
+            if (t.fieldIndex(f.name) < 0) db_->appendField(QStringLiteral("CLIENTES"), f);
         }
         {
-            Transaction tx(*m_db);
-            auto rs = m_db->openRecordset(QStringLiteral("select * from CLIENTES"),
+            Transaction tx(*db_);
+            auto rs = db_->openRecordset(QStringLiteral("select * from CLIENTES"),
                                           RecordsetType::Dynaset);
             for (; !rs->eof(); rs->moveNext()) fillDerived(*rs);
             tx.commit();
         }
-        m_feedback.busy(false);
-        m_feedback.message(QStringLiteral("Banco de dados atualizado para nova versão."));
+        feedback_.busy(false);
+        feedback_.message(QStringLiteral("Banco de dados atualizado para nova versão."));
     } catch (const Error& e) {
-        m_feedback.busy(false);
-        m_feedback.message(e.description() + QStringLiteral("  -  ") +
+        feedback_.busy(false);
+        feedback_.message(e.description() + QStringLiteral("  -  ") +
                            QStringLiteral("Erro na Atualização do banco de dados."));
     }
 }
 
 void Connection::Corrige_Dados() {
-    m_feedback.busy(true);
+    feedback_.busy(true);
     try {
-        Transaction tx(*m_db);
+        Transaction tx(*db_);
         auto rs =
-            m_db->openRecordset(QStringLiteral("select * from CLIENTES"), RecordsetType::Dynaset);
+            db_->openRecordset(QStringLiteral("select * from CLIENTES"), RecordsetType::Dynaset);
         for (; !rs->eof(); rs->moveNext()) {
             if (textOf(rs->value(QStringLiteral("dominio"))).isEmpty() ||
                 textOf(rs->value(QStringLiteral("nome_sem_acento"))).isEmpty())
@@ -173,10 +173,10 @@ void Connection::Corrige_Dados() {
         }
         tx.commit();
     } catch (...) {
-        m_feedback.busy(false);
+        feedback_.busy(false);
         throw;
     }
-    m_feedback.busy(false);
+    feedback_.busy(false);
 }
 
 }  // namespace db

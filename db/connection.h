@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "engine.h"
-#include "feedback.h"
-#include "recordset.h"
+#include "db/engine.h"
+#include "db/feedback.h"
+#include "db/recordset.h"
 
 namespace db {
 
@@ -52,28 +52,28 @@ class Connection {
     // Run at the point of an open where the main window loads its choosers and parameters.
     std::function<void()> onLoaded;
 
-    bool isOpen() const { return m_open; }
-    Database* database() const { return m_db.get(); }
-    const QString& path() const { return m_path; }
+    bool isOpen() const { return open_; }
+    Database* database() const { return db_.get(); }
+    const QString& path() const { return path_; }
 
-    Recordset* mainRecordset() const { return m_main.get(); }
-    void setMainRecordset(std::unique_ptr<Recordset> rs) { m_main = std::move(rs); }
-    Recordset* occurrenceRecordset() const { return m_occurrences.get(); }
-    void setOccurrenceRecordset(std::unique_ptr<Recordset> rs) { m_occurrences = std::move(rs); }
+    Recordset* mainRecordset() const { return main_.get(); }
+    void setMainRecordset(std::unique_ptr<Recordset> rs) { main_ = std::move(rs); }
+    Recordset* occurrenceRecordset() const { return occurrences_.get(); }
+    void setOccurrenceRecordset(std::unique_ptr<Recordset> rs) { occurrences_ = std::move(rs); }
 
-    int personCount() const { return m_personCount; }
-    void raisePersonCount(int seen) { m_personCount = std::max(m_personCount, seen); }
+    int personCount() const { return personCount_; }
+    void raisePersonCount(int seen) { personCount_ = std::max(personCount_, seen); }
     bool nameListStale = false;
 
   private:
     void resetState();
 
-    Feedback& m_feedback;
-    std::unique_ptr<Database> m_db;
-    std::unique_ptr<Recordset> m_main, m_occurrences;
-    QString m_path;
-    bool m_open = false;
-    int m_personCount = 0;
+    Feedback& feedback_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<Recordset> main_, occurrences_;
+    QString path_;
+    bool open_ = false;
+    int personCount_ = 0;
 };
 
 }  // namespace db

@@ -1,10 +1,10 @@
-#include "dialect.h"
+#include "db/dialect.h"
 
 #include <QRegularExpression>
 #include <vector>
 
-#include "collation.h"
-#include "engine.h"
+#include "db/collation.h"
+#include "db/engine.h"
 
 namespace db {
 
@@ -20,15 +20,9 @@ QString sqlText(const QString& text) {
     return out;
 }
 
-QString sqlDate(const QDateTime& value) {
-    const QDate d = value.date();
-    QString s = QStringLiteral("#%1/%2/%3")
-                    .arg(d.month())
-                    .arg(d.day())
-                    .arg(d.year(), 4, 10, QLatin1Char('0'));
-    const QTime t = value.time();
-    if (t != QTime(0, 0)) s += QLatin1Char(' ') + t.toString(QStringLiteral("H:mm:ss"));
-    return s + QLatin1Char('#');
+QString sqlIdentifier(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
 }
 
 namespace dialect {
@@ -271,9 +265,7 @@ QString render(const std::vector<Token>& t, qsizetype from = 0, qsizetype to = -
                 out += QLatin1Char('\'') + tok.text + QLatin1Char('\'');
                 break;
             case Kind::Ident:
-                out += QLatin1Char('"') +
-                       QString(tok.text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                       QLatin1Char('"');
+                out += sqlIdentifier(tok.text);
                 break;
             default:
                 out += tok.text;
@@ -346,7 +338,7 @@ std::optional<QString> prefixRange(const QString& jet) {
     if (text.isEmpty() || m.captured(2).toInt() != text.size()) return std::nullopt;
     for (QChar c : text)
         if (c.isSurrogate()) return std::nullopt;
-    const QString column = QLatin1Char('"') + m.captured(1) + QLatin1Char('"');
+    const QString column = sqlIdentifier(m.captured(1));
     return QStringLiteral("%1 >= %2 AND %1 < (%2 || char(1114111)) AND (%3)")
         .arg(column, sqlText(text), translate(jet));
 }
@@ -482,7 +474,7 @@ SelectShape analyse(const QString& jetSql) {
             }
             if (atItemStart && (tok.kind == Kind::Word || tok.kind == Kind::Ident)) {
                 if (tok.kind == Kind::Ident) {
-                    tok = {Kind::Word, QLatin1Char('"') + tok.text + QLatin1Char('"')};
+                    tok = {Kind::Word, sqlIdentifier(tok.text)};
                 }
                 tok.text.prepend(QLatin1Char('+'));
             }
@@ -490,7 +482,7 @@ SelectShape analyse(const QString& jetSql) {
         }
     }
     const QString ref = tableTok.kind == Kind::Ident || shape.tableRef != shape.table
-                            ? QLatin1Char('"') + shape.tableRef + QLatin1Char('"')
+                            ? sqlIdentifier(shape.tableRef)
                             : shape.tableRef;
     shape.keysetSql =
         QStringLiteral("SELECT ") + ref + QStringLiteral(".rowid ") + render(t, solid[from]);

@@ -12,8 +12,8 @@ namespace db {
 // goes through this one helper.
 QString sqlText(const QString& text);
 
-// A date as a Jet literal: #m/d/yyyy# (with " h:mm:ss" when it has a time).
-QString sqlDate(const QDateTime& value);
+// Quotes a table, column or index name for the engine: "nome" (an inner " is doubled).
+QString sqlIdentifier(const QString& name);
 
 namespace dialect {
 

@@ -1,4 +1,4 @@
-#include "engine.h"
+#include "db/engine.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,53 +6,61 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "collation.h"
-#include "dialect.h"
-#include "recordset.h"
-#include "sqlite_impl.h"
+#include "db/collation.h"
+#include "db/dialect.h"
+#include "db/recordset.h"
+#include "db/sqlite_impl.h"
 
 namespace db {
 
 // ---------------------------------------------------------------------------------------------
 // Statements and errors
 
-Stmt::Stmt(sqlite3* db, const QString& sql) : m_db(db) {
+Stmt::Stmt(sqlite3* db, const QString& sql) : db_(db) {
     const QByteArray utf8 = sql.toUtf8();
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, &tail);
-    if (rc != SQLITE_OK) fail(db, rc);
-    if (!m_stmt) throw Error(QStringLiteral("A instrução SQL está vazia."));
+    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt_, &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt_);  // prepare may leave a statement behind on some errors
+        stmt_ = nullptr;
+        fail(db, rc);
+    }
+    if (!stmt_) throw Error(QStringLiteral("A instrução SQL está vazia."));
     while (tail && *tail && std::isspace(static_cast<unsigned char>(*tail))) ++tail;
     if (tail && *tail == ';') ++tail;
     while (tail && *tail && std::isspace(static_cast<unsigned char>(*tail))) ++tail;
-    if (tail && *tail)
+    if (tail && *tail) {
+        // A constructor that throws runs no destructor: finalize here or the statement leaks.
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
         throw Error(QStringLiteral("Caracteres encontrados após o final da instrução SQL."));
+    }
 }
 
 bool Stmt::step() {
-    const int rc = sqlite3_step(m_stmt);
+    const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    const int code = sqlite3_reset(m_stmt);
-    fail(m_db, code ? code : rc);
+    const int code = sqlite3_reset(stmt_);
+    fail(db_, code ? code : rc);
 }
 
 void Stmt::bind(int i, const QVariant& v) {
     if (v.isNull() || !v.isValid()) {
-        sqlite3_bind_null(m_stmt, i);
+        sqlite3_bind_null(stmt_, i);
     } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
-        sqlite3_bind_int64(m_stmt, i, v.toLongLong());
+        sqlite3_bind_int64(stmt_, i, v.toLongLong());
     } else if (v.typeId() == QMetaType::Double) {
-        sqlite3_bind_double(m_stmt, i, v.toDouble());
+        sqlite3_bind_double(stmt_, i, v.toDouble());
     } else {
         const QByteArray utf8 = v.toString().toUtf8();
-        sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt_, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
 }
 
 QString Stmt::text(int col) const {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, col)) : QString();
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, col)) : QString();
 }
 
 namespace {
@@ -181,18 +189,14 @@ QString declOf(const Field& f) {
 
 namespace {
 
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
 
 // The column definition with the checks that keep the field's type and size.
 QString columnSql(const Field& f) {
-    const QString q = quoted(f.name);
+    const QString q = sqlIdentifier(f.name);
     QString sql = q + QLatin1Char(' ') + declOf(f);
     auto constraint = [&](const char* kind, const QString& cond) {
         sql += QStringLiteral(" CONSTRAINT ") +
-               quoted(QLatin1String(kind) + QLatin1Char('_') + f.name) + QStringLiteral(" CHECK(") +
+               sqlIdentifier(QLatin1String(kind) + QLatin1Char('_') + f.name) + QStringLiteral(" CHECK(") +
                cond + QLatin1Char(')');
     };
     switch (f.type) {
@@ -616,11 +620,11 @@ const TableDef& Database::Impl::def(const QString& table) const {
         t.name = s.text(0);
     }
     {
-        Stmt s(handle, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(t.name)));
+        Stmt s(handle, QStringLiteral("PRAGMA table_info(%1)").arg(sqlIdentifier(t.name)));
         while (s.step()) t.fields << fieldFromDecl(s.text(1), s.text(2));
     }
     {
-        Stmt s(handle, QStringLiteral("PRAGMA index_list(%1)").arg(quoted(t.name)));
+        Stmt s(handle, QStringLiteral("PRAGMA index_list(%1)").arg(sqlIdentifier(t.name)));
         while (s.step()) {
             Index ix;
             const QString physical = s.text(1);
@@ -629,7 +633,7 @@ const TableDef& Database::Impl::def(const QString& table) const {
             ix.name = physical.startsWith(prefix) ? physical.mid(prefix.size()) : physical;
             if (ix.name.startsWith(QLatin1String("telmora_"))) continue;  // the engine's own
             ix.unique = sqlite3_column_int(s.get(), 2) != 0;
-            Stmt cols(handle, QStringLiteral("PRAGMA index_info(%1)").arg(quoted(physical)));
+            Stmt cols(handle, QStringLiteral("PRAGMA index_info(%1)").arg(sqlIdentifier(physical)));
             while (cols.step()) ix.fields << cols.text(2);
             t.indexes.prepend(ix);  // index_list gives the newest first
         }
@@ -715,6 +719,7 @@ void Database::close() {
     if (!d->handle) return;
     sqlite3_close_v2(d->handle);
     d->handle = nullptr;
+    d->transDepth = 0;
     d->schemaChanged();
 }
 
@@ -772,7 +777,7 @@ void Database::createTable(const TableDef& table) {
     QStringList cols;
     for (const Field& f : table.fields) cols << columnSql(f);
     d->exec(QStringLiteral("CREATE TABLE %1 (%2)")
-                .arg(quoted(table.name), cols.join(QStringLiteral(", "))));
+                .arg(sqlIdentifier(table.name), cols.join(QStringLiteral(", "))));
     d->schemaChanged();
     for (const Index& ix : table.indexes) createIndex(table.name, ix);
 }
@@ -784,7 +789,7 @@ void Database::appendField(const QString& table, const Field& field) {
         if (f.name.compare(field.name, Qt::CaseInsensitive) == 0)
             throw Error(
                 QStringLiteral("O campo '%1' já existe na tabela '%2'.").arg(field.name, t.name));
-    d->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted(t.name), columnSql(field)));
+    d->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(sqlIdentifier(t.name), columnSql(field)));
     d->schemaChanged();
 }
 
@@ -792,11 +797,11 @@ namespace {
 // Index names are per table here, as the registry names every index "ind1".
 QString indexSql(const TableDef& t, const Index& index, bool ifMissing) {
     QStringList cols;
-    for (const QString& f : index.fields) cols << quoted(f);
+    for (const QString& f : index.fields) cols << sqlIdentifier(f);
     return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
         .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(),
              ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString(),
-             quoted(t.name + QLatin1Char('.') + index.name), quoted(t.name),
+             sqlIdentifier(t.name + QLatin1Char('.') + index.name), sqlIdentifier(t.name),
              cols.join(QStringLiteral(", ")));
 }
 }  // namespace
@@ -810,7 +815,7 @@ void Database::createIndex(const QString& table, const Index& index) {
 void Database::dropIndex(const QString& table, const QString& indexName) {
     requireOpen(d.get());
     const TableDef& t = d->def(table);
-    d->exec(QStringLiteral("DROP INDEX %1").arg(quoted(t.name + QLatin1Char('.') + indexName)));
+    d->exec(QStringLiteral("DROP INDEX %1").arg(sqlIdentifier(t.name + QLatin1Char('.') + indexName)));
     d->schemaChanged();
 }
 
@@ -822,21 +827,51 @@ void Database::ensureInternalIndex(const QString& table, const Index& index) {
     d->schemaChanged();
 }
 
+// Transactions nest: the outermost is a real transaction, the inner ones are savepoints, so a
+// procedure that guards its own work (a person's deletion) can run inside a caller's chunk.
 void Database::beginTrans() {
     requireOpen(d.get());
-    d->exec(QStringLiteral("BEGIN"));
+    if (d->transDepth == 0)
+        d->exec(QStringLiteral("BEGIN"));
+    else
+        d->exec(QStringLiteral("SAVEPOINT telmora_sp%1").arg(d->transDepth));
+    ++d->transDepth;
 }
 void Database::commitTrans() {
     requireOpen(d.get());
-    d->exec(QStringLiteral("COMMIT"));
+    if (d->transDepth == 0) throw Error(QStringLiteral("Não há transação aberta para confirmar."));
+    const int level = d->transDepth - 1;
+    if (level == 0)
+        d->exec(QStringLiteral("COMMIT"));  // when it fails the transaction stays open
+    else
+        d->exec(QStringLiteral("RELEASE telmora_sp%1").arg(level));
+    d->transDepth = level;
 }
 void Database::rollback() {
     requireOpen(d.get());
-    d->exec(QStringLiteral("ROLLBACK"));
+    if (d->transDepth == 0) throw Error(QStringLiteral("Não há transação aberta para desfazer."));
+    const int level = --d->transDepth;
+    if (level == 0) {
+        if (sqlite3_get_autocommit(d->handle) == 0) d->exec(QStringLiteral("ROLLBACK"));
+    } else {
+        d->exec(QStringLiteral("ROLLBACK TO telmora_sp%1").arg(level));
+        d->exec(QStringLiteral("RELEASE telmora_sp%1").arg(level));
+    }
     d->schemaChanged();
 }
 bool Database::inTransaction() const {
     return d->handle && sqlite3_get_autocommit(d->handle) == 0;
+}
+int Database::transactionDepth() const {
+    return d->transDepth;
+}
+int Database::preparedStatementCount() const {
+    int n = 0;
+    if (d->handle)
+        for (sqlite3_stmt* s = sqlite3_next_stmt(d->handle, nullptr); s;
+             s = sqlite3_next_stmt(d->handle, s))
+            ++n;
+    return n;
 }
 void Database::optimize() {
     requireOpen(d.get());

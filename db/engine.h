@@ -22,13 +22,13 @@ inline const QString kCreateSettings =
 class Error : public std::exception {
   public:
     explicit Error(QString description)
-        : m_description(std::move(description)), m_utf8(m_description.toUtf8()) {}
-    const QString& description() const { return m_description; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
+        : description_(std::move(description)), utf8_(description_.toUtf8()) {}
+    const QString& description() const { return description_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
 
   private:
-    QString m_description;
-    QByteArray m_utf8;
+    QString description_;
+    QByteArray utf8_;
 };
 
 // Type codes of fields.
@@ -102,11 +102,16 @@ class Database {
     // listed among the table's indexes.
     void ensureInternalIndex(const QString& table, const Index& index);
 
-    // Work done between begin and commit is written at once; rollback forgets it.
+    // Work done between begin and commit is written at once; rollback forgets it. They nest:
+    // inside an open transaction, begin opens a savepoint that commit releases and rollback
+    // undoes, leaving the outer work alone.
     void beginTrans();
     void commitTrans();
     void rollback();
     bool inTransaction() const;
+    int transactionDepth() const;
+    // Statements prepared on the connection and not yet finalized (open record sets hold some).
+    int preparedStatementCount() const;
 
     // Gathers the statistics the query planner uses (kept in the file).
     void optimize();
@@ -115,31 +120,33 @@ class Database {
     qint64 changeCounter() const;
 
     struct Impl;
-    Impl* impl() const { return d.get(); }
 
   private:
     Database();
     std::shared_ptr<Impl> d;  // shared with the record sets, which outlive a close safely
 };
 
-// Commits on commit(), rolls back when it goes out of scope without one.
+// Commits on commit(), rolls back when it goes out of scope without one. Guards nest (the inner
+// ones are savepoints). Never copied; its destructor never throws.
 class Transaction {
   public:
-    explicit Transaction(Database& db) : m_db(db) { m_db.beginTrans(); }
+    explicit Transaction(Database& db) : db_(db) { db_.beginTrans(); }
     ~Transaction() {
-        if (!m_done) try {
-                m_db.rollback();
+        if (!done_) try {
+                db_.rollback();
             } catch (...) {
             }
     }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
     void commit() {
-        m_db.commitTrans();
-        m_done = true;
+        db_.commitTrans();
+        done_ = true;
     }
 
   private:
-    Database& m_db;
-    bool m_done = false;
+    Database& db_;
+    bool done_ = false;
 };
 
 }  // namespace db

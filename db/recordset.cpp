@@ -1,12 +1,12 @@
-#include "recordset.h"
+#include "db/recordset.h"
 
 #include <QtEndian>
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
 
-#include "dialect.h"
-#include "sqlite_impl.h"
+#include "db/dialect.h"
+#include "db/sqlite_impl.h"
 
 namespace db {
 
@@ -17,10 +17,6 @@ Error noCurrentRow() {
 Error readOnly() {
     return Error(
         QStringLiteral("Não é possível atualizar: o conjunto de registros é somente leitura."));
-}
-QString quotedName(const QString& name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
 }
 }  // namespace
 
@@ -171,10 +167,10 @@ struct Recordset::Impl {
         if (cacheId == id && cacheCounter == counter) return cache;
         if (!readStmt) {
             QStringList cols;
-            for (const Field& f : fields) cols << quotedName(f.name);
+            for (const Field& f : fields) cols << sqlIdentifier(f.name);
             readStmt = std::make_unique<Stmt>(
                 h(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?1")
-                         .arg(cols.join(QLatin1Char(',')), quotedName(table)));
+                         .arg(cols.join(QLatin1Char(',')), sqlIdentifier(table)));
         }
         readStmt->reset();
         readStmt->bindInt(1, id);
@@ -216,7 +212,7 @@ struct Recordset::Impl {
             findCounter = -1;
             probe = std::make_unique<Stmt>(
                 h(), QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?1 AND (%2)")
-                         .arg(quotedName(table), where));
+                         .arg(sqlIdentifier(table), where));
         }
         qint64 p = start;
         // Near matches are found row by row; a longer search reads every matching id once.
@@ -237,7 +233,7 @@ struct Recordset::Impl {
             const QString narrowed = dialect::prefixRange(criteria).value_or(where);
             Stmt all(
                 h(),
-                QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(quotedName(table), narrowed));
+                QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(sqlIdentifier(table), narrowed));
             while (all.step()) matches.insert(sqlite3_column_int64(all.get(), 0));
             findCriteria = criteria;
             findCounter = counter;
@@ -261,22 +257,22 @@ struct Recordset::Impl {
         if (it == writes.end()) {
             QStringList cols;
             for (int c = 0; c < fields.size(); ++c)
-                if (dirty[size_t(c)]) cols << quotedName(fields[c].name);
+                if (dirty[size_t(c)]) cols << sqlIdentifier(fields[c].name);
             QString sql;
             if (insert) {
                 QStringList marks;
                 for (int i = 1; i <= cols.size(); ++i) marks << QStringLiteral("?%1").arg(i);
                 sql = cols.isEmpty()
-                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
+                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sqlIdentifier(table))
                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(quotedName(table), cols.join(QLatin1Char(',')),
+                                .arg(sqlIdentifier(table), cols.join(QLatin1Char(',')),
                                      marks.join(QLatin1Char(',')));
             } else {
                 QStringList sets;
                 for (int i = 0; i < cols.size(); ++i)
                     sets << QStringLiteral("%1=?%2").arg(cols[i]).arg(i + 1);
                 sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
-                          .arg(quotedName(table), sets.join(QLatin1Char(',')))
+                          .arg(sqlIdentifier(table), sets.join(QLatin1Char(',')))
                           .arg(cols.size() + 1);
             }
             it = writes.insert(QString::fromLatin1(key), std::make_shared<Stmt>(h(), sql));
@@ -325,7 +321,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
         r->keyset = true;
         r->table = t.name;
         r->fields = t.fields;
-        r->keysetSql = QStringLiteral("SELECT rowid FROM %1").arg(quotedName(t.name));
+        r->keysetSql = QStringLiteral("SELECT rowid FROM %1").arg(sqlIdentifier(t.name));
         r->storedOrder = true;
     } else {
         const dialect::SelectShape shape = dialect::analyse(source);
@@ -481,6 +477,38 @@ QByteArray Recordset::lastModified() const {
     return encodeId(d->lastMod);
 }
 
+qint64 Recordset::copyColumnTo(const QString& tempTable, const QString& column) const {
+    const int col = d->column(column);
+    Stmt ins(d->h(), QStringLiteral("INSERT INTO temp.%1 (ordem, numero) VALUES (?1, ?2)")
+                         .arg(sqlIdentifier(tempTable)));
+    qint64 n = 0;
+    if (d->keyset) {
+        // One lookup per row id; rows deleted since the keyset was read are left out.
+        Stmt read(d->h(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?1")
+                              .arg(sqlIdentifier(d->fields[col].name), sqlIdentifier(d->table)));
+        for (qint64 id : *d->ids) {
+            sqlite3_bind_int64(read.get(), 1, id);
+            if (read.step()) {
+                ins.bindInt(1, n);
+                ins.bind(2, fromStorage(d->fields[col].type, read.get(), 0));
+                ins.step();
+                ins.reset();
+                ++n;
+            }
+            read.reset();
+        }
+    } else {
+        for (qint64 id : *d->ids) {
+            ins.bindInt(1, n);
+            ins.bind(2, (*d->rows)[size_t(id)][size_t(col)]);
+            ins.step();
+            ins.reset();
+            ++n;
+        }
+    }
+    return n;
+}
+
 std::unique_ptr<Recordset> Recordset::clone() const {
     auto c = std::make_unique<Impl>();
     c->db = d->db;
@@ -532,7 +560,7 @@ void Recordset::remove() {
     if (!d->updatable) throw readOnly();
     d->mode = Impl::Mode::None;
     d->requireCurrent();
-    Stmt s(d->h(), QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(quotedName(d->table)));
+    Stmt s(d->h(), QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(sqlIdentifier(d->table)));
     s.bindInt(1, d->curId);
     s.step();
     d->ids->erase(d->ids->begin() + d->pos);

@@ -4,7 +4,7 @@
 #include <QVariant>
 #include <memory>
 
-#include "engine.h"
+#include "db/engine.h"
 
 namespace db {
 
@@ -46,6 +46,10 @@ class Recordset {
     QByteArray lastModified() const;  // the row last added or changed through this cursor
 
     std::unique_ptr<Recordset> clone() const;
+    // Writes (ordem, value of column) of every row, in order, into the temporary table
+    // tempTable (columns ordem, numero); returns the rows written. Batch work copies a
+    // selection's numbers this way, then changes them with one statement per chunk.
+    qint64 copyColumnTo(const QString& tempTable, const QString& column) const;
 
     void addNew();
     void edit();

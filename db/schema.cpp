@@ -1,10 +1,10 @@
-#include "schema.h"
+#include "db/schema.h"
 
 #include <memory>
 
-#include "dialect.h"
-#include "feedback.h"
-#include "recordset.h"
+#include "db/dialect.h"
+#include "db/feedback.h"
+#include "db/recordset.h"
 
 namespace db {
 namespace {

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "engine.h"
+#include "db/engine.h"
 
 namespace db {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "engine.h"
+#include "db/engine.h"
 
 namespace db {
 
@@ -17,27 +17,27 @@ class Stmt {
   public:
     Stmt() = default;
     Stmt(sqlite3* db, const QString& sql);
-    ~Stmt() { sqlite3_finalize(m_stmt); }
-    Stmt(Stmt&& o) noexcept : m_stmt(o.m_stmt), m_db(o.m_db) { o.m_stmt = nullptr; }
+    ~Stmt() { sqlite3_finalize(stmt_); }
+    Stmt(Stmt&& o) noexcept : stmt_(o.stmt_), db_(o.db_) { o.stmt_ = nullptr; }
     Stmt& operator=(Stmt&& o) noexcept {
-        std::swap(m_stmt, o.m_stmt);
-        std::swap(m_db, o.m_db);
+        std::swap(stmt_, o.stmt_);
+        std::swap(db_, o.db_);
         return *this;
     }
-    sqlite3_stmt* get() const { return m_stmt; }
+    sqlite3_stmt* get() const { return stmt_; }
     // SQLITE_ROW -> true, SQLITE_DONE -> false, anything else throws.
     bool step();
     void reset() {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
     }
     void bind(int i, const QVariant& v);  // QVariant as prepared by toStorage()
-    void bindInt(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
+    void bindInt(int i, qint64 v) { sqlite3_bind_int64(stmt_, i, v); }
     QString text(int col) const;
 
   private:
-    sqlite3_stmt* m_stmt = nullptr;
-    sqlite3* m_db = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    sqlite3* db_ = nullptr;
 };
 
 // A description of the last failure of the connection, in Portuguese.
@@ -58,6 +58,7 @@ struct Database::Impl {
     QString path;
     qint64 affected = 0;
     qint64 ddlChanges = 0;
+    int transDepth = 0;  // open transactions: the outermost, then savepoints
     mutable QHash<QString, TableDef> defs;  // by lower-case name
     mutable QStringList names;              // creation order; empty = not read yet
 

@@ -1,4 +1,4 @@
-#include "dialer_rules.h"
+#include "dialer/dialer_rules.h"
 
 #include <QCollator>
 #include <QSerialPortInfo>

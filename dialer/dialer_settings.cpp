@@ -1,8 +1,8 @@
-#include "dialer_settings.h"
+#include "dialer/dialer_settings.h"
 
 #include <QSettings>
 
-#include "dialer_rules.h"
+#include "dialer/dialer_rules.h"
 
 namespace zoridova {
 

@@ -1,4 +1,6 @@
-#include "dialer_ui.h"
+#include "dialer/dialer_ui.h"
+
+#include "ground/codec/line_breaks.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -27,11 +29,7 @@ DialerUi::Button QtDialerUi::message(const QString& title, const QString& text, 
     if (buttons & Cancel) qbuttons |= QMessageBox::Cancel;
     if (!qbuttons) qbuttons = QMessageBox::Ok;
 
-    // A lone carriage return separates lines in our messages.
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(qicon, title, shown, qbuttons, parent_);
+    QMessageBox box(qicon, title, codec::withLineBreaks(text), qbuttons, parent_);
     const int answer = box.exec();
     if (answer == QMessageBox::Cancel) return Cancel;
     if (answer == QMessageBox::Ok) return Ok;

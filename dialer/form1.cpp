@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "dialer/form1.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "dialer_settings.h"
+#include "dialer/dialer_settings.h"
 
 namespace zoridova {
 

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "dialer_rules.h"
-#include "dialer_ui.h"
+#include "dialer/dialer_rules.h"
+#include "dialer/dialer_ui.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -1,8 +1,8 @@
 #include <QApplication>
 
-#include "dialer_rules.h"
-#include "dialer_ui.h"
-#include "form1.h"
+#include "dialer/dialer_rules.h"
+#include "dialer/dialer_ui.h"
+#include "dialer/form1.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

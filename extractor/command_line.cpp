@@ -1,9 +1,9 @@
-#include "command_line.h"
+#include "extractor/command_line.h"
 
 #include <QFileInfo>
 
-#include "lista_negra.h"
-#include "operations.h"
+#include "extractor/lista_negra.h"
+#include "extractor/operations.h"
 
 namespace vintrop {
 

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "folders.h"
+#include "extractor/folders.h"
 
 namespace vintrop {
 

@@ -1,9 +1,9 @@
-#include "email_scan.h"
+#include "extractor/email_scan.h"
 
 #include <QList>
 #include <vector>
 
-#include "email_endings.h"
+#include "ground/text_rules/email_endings.h"
 
 namespace vintrop {
 

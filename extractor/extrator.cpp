@@ -1,9 +1,9 @@
-#include "extrator.h"
+#include "extractor/extrator.h"
 
 #include <cstring>
 
-#include "email_scan.h"
-#include "ordering.h"
+#include "extractor/email_scan.h"
+#include "extractor/ordering.h"
 
 namespace vintrop {
 

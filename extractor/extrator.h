@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "text_codec.h"
+#include "extractor/text_codec.h"
 
 namespace vintrop {
 

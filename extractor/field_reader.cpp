@@ -1,9 +1,9 @@
-#include "field_reader.h"
+#include "extractor/field_reader.h"
 
 #include <QStringDecoder>
 #include <cstring>
 
-#include "simd_text.h"
+#include "extractor/simd_text.h"
 
 namespace vintrop {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <functional>
 
-#include "text_codec.h"
+#include "extractor/text_codec.h"
 
 namespace vintrop {
 

@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "extractor/folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "frm_extracao.h"
+#include "extractor/frm_extracao.h"
 
 #include <QApplication>
 #include <QButtonGroup>

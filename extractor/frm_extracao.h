@@ -3,10 +3,10 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-#include "folders.h"
-#include "lista_negra.h"
-#include "operations.h"
-#include "vintrop_ui.h"
+#include "extractor/folders.h"
+#include "extractor/lista_negra.h"
+#include "extractor/operations.h"
+#include "extractor/vintrop_ui.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,10 +1,10 @@
-#include "lista_negra.h"
+#include "extractor/lista_negra.h"
 
 #include <QFile>
 #include <QSaveFile>
 
-#include "field_reader.h"
-#include "text_codec.h"
+#include "extractor/field_reader.h"
+#include "extractor/text_codec.h"
 
 namespace vintrop {
 

@@ -3,10 +3,10 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "command_line.h"
-#include "folders.h"
-#include "frm_extracao.h"
-#include "vintrop_ui.h"
+#include "extractor/command_line.h"
+#include "extractor/folders.h"
+#include "extractor/frm_extracao.h"
+#include "extractor/vintrop_ui.h"
 
 int main(int argc, char* argv[]) {
     QStringList args;

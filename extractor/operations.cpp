@@ -1,12 +1,12 @@
-#include "operations.h"
+#include "extractor/operations.h"
 
 #include <QHash>
 #include <QSet>
 #include <cstring>
 #include <vector>
 
-#include "field_reader.h"
-#include "result_file.h"
+#include "extractor/field_reader.h"
+#include "extractor/result_file.h"
 
 namespace vintrop {
 

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "extrator.h"
-#include "lista_negra.h"
+#include "extractor/extrator.h"
+#include "extractor/lista_negra.h"
 
 namespace vintrop {
 

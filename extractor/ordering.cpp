@@ -1,4 +1,4 @@
-#include "ordering.h"
+#include "extractor/ordering.h"
 
 namespace vintrop::detail {
 

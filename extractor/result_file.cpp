@@ -1,6 +1,6 @@
-#include "result_file.h"
+#include "extractor/result_file.h"
 
-#include "text_codec.h"
+#include "extractor/text_codec.h"
 
 namespace vintrop {
 

@@ -1,4 +1,4 @@
-#include "simd_text.h"
+#include "extractor/simd_text.h"
 
 #include <cstring>
 

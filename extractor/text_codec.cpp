@@ -1,4 +1,4 @@
-#include "text_codec.h"
+#include "extractor/text_codec.h"
 
 #include <cstring>
 
@@ -6,24 +6,10 @@ namespace vintrop {
 
 namespace {
 
-// 0x80..0x9F of Windows-1252. The five bytes the code page leaves undefined decode to the C1
-// control of the same value, so that every byte survives a round trip.
-constexpr char16_t kHigh1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 inline bool allAscii8(const unsigned char* p) {
     quint64 w;
     std::memcpy(&w, p, 8);
     return (w & 0x8080808080808080ULL) == 0;
-}
-
-int encode1252(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
-    for (int i = 0; i < 32; ++i)
-        if (kHigh1252[i] == c) return 0x80 + i;
-    return -1;
 }
 
 }  // namespace
@@ -110,48 +96,9 @@ bool isUtf8(QByteArrayView bytes) {
     return v.finish();
 }
 
-QString decodeWindows1252(QByteArrayView bytes) {
-    QString out(bytes.size(), Qt::Uninitialized);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = p[i];
-        d[i] = (b >= 0x80 && b < 0xA0) ? kHigh1252[b - 0x80] : char16_t(b);
-    }
-    return out;
-}
-
 QString decodeText(QByteArrayView bytes, TextEncoding encoding) {
     if (encoding == TextEncoding::Utf8) return QString::fromUtf8(bytes);
     return decodeWindows1252(bytes);
-}
-
-void appendWindows1252(QByteArray& out, QStringView text, qsizetype* unmappable) {
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char* d = out.data() + start;
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        int b = encode1252(c);
-        if (b < 0) {
-            b = '?';
-            ++n;
-            // One character written as a surrogate pair is one "?", not two.
-            if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-                QChar::isLowSurrogate(text[i + 1].unicode()))
-                ++i;
-        }
-        *d++ = char(b);
-    }
-    out.resize(d - out.data());
-    if (unmappable) *unmappable += n;
-}
-
-QByteArray encodeWindows1252(QStringView text, qsizetype* unmappable) {
-    QByteArray out;
-    appendWindows1252(out, text, unmappable);
-    return out;
 }
 
 qsizetype decodedLength(QByteArrayView bytes, TextEncoding encoding) {

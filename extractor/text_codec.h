@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringView>
 
-#include "simd_text.h"
+#include "extractor/simd_text.h"
+#include "ground/codec/windows1252.h"
 
 namespace vintrop {
 
@@ -41,12 +42,11 @@ class Utf8Validator {
 
 bool isUtf8(QByteArrayView bytes);
 
-QString decodeWindows1252(QByteArrayView bytes);
+using codec::appendWindows1252;
+using codec::decodeWindows1252;
+using codec::encodeWindows1252;
 QString decodeText(QByteArrayView bytes, TextEncoding encoding);
 
-// Characters with no place in Windows-1252 become "?"; `unmappable` counts them.
-QByteArray encodeWindows1252(QStringView text, qsizetype* unmappable = nullptr);
-void appendWindows1252(QByteArray& out, QStringView text, qsizetype* unmappable = nullptr);
 
 // Length in UTF-16 code units (the length of the decoded QString) of bytes in `encoding`.
 qsizetype decodedLength(QByteArrayView bytes, TextEncoding encoding);

@@ -1,19 +1,21 @@
-#include "vintrop_ui.h"
+#include "extractor/vintrop_ui.h"
+
+#include "ground/codec/line_breaks.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUrl>
 
 namespace vintrop {
 
 void QtVintropUi::message(const QString& text) {
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, shown, QMessageBox::Ok, parent_);
+    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, codec::withLineBreaks(text),
+                    QMessageBox::Ok, parent_);
     box.exec();
 }
 
@@ -36,7 +38,14 @@ bool QtVintropUi::openFile(const QString& path, const QString& workingFolder) {
 }
 
 void QtVintropUi::pause(int milliseconds) {
-    QThread::msleep(milliseconds);
+    // The window keeps repainting while we wait; clicks and keys wait until the pause is over.
+    if (milliseconds <= 0) return;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(milliseconds);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void QtVintropUi::setBusy(bool busy) {

@@ -2,8 +2,8 @@
 #include <QLineEdit>
 #include <QUrl>
 
-#include "person_screen.h"
-#include "ui.h"
+#include "people/person_screen.h"
+#include "middle/ui/ui.h"
 
 namespace people {
 
@@ -11,7 +11,7 @@ void PersonScreen::cmdContatoEnvEmail() {
     const QString email = control<QLineEdit>("txtEmail")->text();
     if (!email.contains(QLatin1Char('@'))) return;
     // The address goes as typed: not trimmed, not checked.
-    m_ui.openUrl(
+    ui_.openUrl(
         QUrl(QStringLiteral("mailto:") + email + QStringLiteral("?Subject="), QUrl::TolerantMode));
 }
 
@@ -22,13 +22,13 @@ void PersonScreen::cmdDiscar(int which) {
     if (number.size() <= 3) return;
     const QString program = programFolder + kDialerProgram;
     // The whole text is the dialler's command line; it keeps what comes before a space.
-    if (!m_ui.startProgram(program, {number}))
-        m_ui.inform(QStringLiteral("Não foi possível iniciar o discador ") + program, QString(),
+    if (!ui_.startProgram(program, {number}))
+        ui_.inform(QStringLiteral("Não foi possível iniciar o discador ") + program, QString(),
                     ui::Icon::Exclamation);
 }
 
 void PersonScreen::cmdAjuda() {
-    m_ui.openUrl(QUrl(kHelpPage));
+    ui_.openUrl(QUrl(kHelpPage));
 }
 
 }  // namespace people

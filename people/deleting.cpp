@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "person_screen.h"
-#include "recordset.h"
-#include "ui.h"
+#include "people/person_screen.h"
+#include "db/recordset.h"
+#include "middle/ui/ui.h"
 
 namespace people {
 
@@ -22,12 +22,12 @@ QStringList PersonScreen::photoFiles(const QString& imagesFolder, qint64 number)
 }
 
 void PersonScreen::cmdExcluir() {
-    db::Recordset* rs = m_connection.mainRecordset();
-    db::Database* d = m_connection.database();
+    db::Recordset* rs = connection_.mainRecordset();
+    db::Database* d = connection_.database();
     // A new person is not saved yet: the row under it belongs to someone else.
     if (!rs || !d || Novo || !hasCurrentRow()) return;
     const QString nome = control<QLineEdit>("txtNome")->text();
-    if (!m_ui.ask(QStringLiteral("Tem certeza que quer excluir  ") + nome + QStringLiteral("  ?"),
+    if (!ui_.ask(QStringLiteral("Tem certeza que quer excluir  ") + nome + QStringLiteral("  ?"),
                   QStringLiteral("    ") + ui::kProgramTitle, ui::Answer::No))
         return;
 
@@ -48,7 +48,7 @@ void PersonScreen::cmdExcluir() {
         rs->remove();
         tx.commit();
     } catch (const db::Error& e) {
-        m_ui.inform(
+        ui_.inform(
             QStringLiteral("Não foi possível excluir esta pessoa.") + QChar(13) + e.description(),
             QString(), ui::Icon::Exclamation);
         return;
@@ -64,7 +64,7 @@ void PersonScreen::cmdExcluir() {
             // The person is gone; a photo left behind would show on the next person who gets
             // this number.
             if (!kept.isEmpty())
-                m_ui.inform(QStringLiteral("A pessoa foi excluída, mas não foi possível apagar "
+                ui_.inform(QStringLiteral("A pessoa foi excluída, mas não foi possível apagar "
                                            "estas fotos:") +
                                 QChar(13) + kept.join(QChar(13)),
                             QString(), ui::Icon::Exclamation);

@@ -5,11 +5,11 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "dialect.h"
-#include "person_screen.h"
-#include "recordset.h"
-#include "settings.h"
-#include "ui.h"
+#include "db/dialect.h"
+#include "people/person_screen.h"
+#include "db/recordset.h"
+#include "ground/settings/settings.h"
+#include "middle/ui/ui.h"
 
 namespace people {
 
@@ -35,10 +35,10 @@ void PersonScreen::cmdGrupoEntrar() {
     item->setData(Qt::UserRole, group);
     // A saved person joins at once; a new one when it is saved.
     const QString number = control<QLabel>("lblNseq")->text();
-    if (number.isEmpty() || !m_connection.database()) return;
+    if (number.isEmpty() || !connection_.database()) return;
     guarded([&] {
         if (membershipExists(number.toInt(), group)) return;
-        m_connection.database()->execute(
+        connection_.database()->execute(
             QStringLiteral("INSERT into CLIENTES_GRUPOS (numero_cliente,numero_grupo) values ") +
             QStringLiteral("(") + number + QStringLiteral(",") + QString::number(group) +
             QStringLiteral(")"));
@@ -51,10 +51,10 @@ void PersonScreen::cmdGrupoSair() {
     const int row = lst->currentRow();
     const int group = lst->item(row)->data(Qt::UserRole).toInt();
     const QString number = control<QLabel>("lblNseq")->text();
-    if (!number.isEmpty() && m_connection.database()) {
+    if (!number.isEmpty() && connection_.database()) {
         bool done = false;
         guarded([&] {
-            m_connection.database()->execute(
+            connection_.database()->execute(
                 QStringLiteral("DELETE * from CLIENTES_GRUPOS where numero_cliente=") + number +
                 QStringLiteral(" and numero_grupo=") + QString::number(group));
             done = true;
@@ -65,8 +65,8 @@ void PersonScreen::cmdGrupoSair() {
 }
 
 void PersonScreen::groupKey(int index, bool leave) {
-    if (index < 0 || index >= int(m_settings.FKey.size())) return;
-    const int group = m_settings.FKey[size_t(index)];
+    if (index < 0 || index >= int(settings_.FKey.size())) return;
+    const int group = settings_.FKey[size_t(index)];
     // The keys do what the buttons do, and nothing where the buttons cannot be used (no person
     // shown, read-only mode).
     if (!leave) {
@@ -97,18 +97,18 @@ void PersonScreen::Marcar_Desmarcar_Este() {
     chk->setChecked(!chk->isChecked());
     gravar->setEnabled(changed);  // the mark by program is no edit of the person
     const QString number = control<QLabel>("lblNseq")->text();
-    if (number.isEmpty() || !m_connection.database()) return;  // a new person: written on save
+    if (number.isEmpty() || !connection_.database()) return;  // a new person: written on save
     guarded([&] {
         // The shown row is written through the record set, which finds it by its place rather
         // than by reading every person for its number.
-        db::Recordset* rs = m_connection.mainRecordset();
+        db::Recordset* rs = connection_.mainRecordset();
         if (hasCurrentRow() && rs->updatable() &&
             rs->value(QStringLiteral("numero")).toString() == number) {
             rs->edit();
             rs->setValue(QStringLiteral("sel"), value);
             rs->update();
         } else {
-            m_connection.database()->execute(QStringLiteral("update clientes set sel=") +
+            connection_.database()->execute(QStringLiteral("update clientes set sel=") +
                                              db::sqlText(value) + QStringLiteral(" where numero=") +
                                              number);
         }

@@ -1,4 +1,4 @@
-#include "masked_edit.h"
+#include "people/masked_edit.h"
 
 namespace people {
 
@@ -14,20 +14,20 @@ MaskedEdit::MaskedEdit(const QString& mask, QWidget* parent) : QLineEdit(parent)
             empty += c;
         }
     }
-    m_empty = empty;
+    empty_ = empty;
     setInputMask(qtMask + QStringLiteral("; "));
 }
 
 void MaskedEdit::setMaskedText(const QString& text) {
-    bool fits = text.size() == m_empty.size();
+    bool fits = text.size() == empty_.size();
     for (qsizetype i = 0; fits && i < text.size(); ++i) {
-        if (m_empty.at(i) == QLatin1Char(' '))
+        if (empty_.at(i) == QLatin1Char(' '))
             fits = text.at(i) == QLatin1Char(' ') ||
                    (text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9');
         else
-            fits = text.at(i) == m_empty.at(i);
+            fits = text.at(i) == empty_.at(i);
     }
-    setText(fits ? text : m_empty);
+    setText(fits ? text : empty_);
 }
 
 }  // namespace people

@@ -13,11 +13,11 @@ class MaskedEdit : public QLineEdit {
     QString maskedText() const { return displayText(); }
     // Puts a text that fits the mask; anything else gives the empty mask.
     void setMaskedText(const QString& text);
-    QString emptyText() const { return m_empty; }
-    bool isEmptyMask() const { return maskedText() == m_empty; }
+    QString emptyText() const { return empty_; }
+    bool isEmptyMask() const { return maskedText() == empty_; }
 
   private:
-    QString m_empty;
+    QString empty_;
 };
 
 }  // namespace people

@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "dialect.h"
-#include "person_screen.h"
-#include "recordset.h"
-#include "text_rules.h"
-#include "ui.h"
+#include "db/dialect.h"
+#include "people/person_screen.h"
+#include "db/recordset.h"
+#include "ground/text_rules/text_rules.h"
+#include "middle/ui/ui.h"
 
 namespace people {
 
@@ -45,19 +45,19 @@ void PersonScreen::guarded(const std::function<void()>& command) {
     try {
         command();
     } catch (const db::Error& e) {
-        m_ui.inform(e.description(), QString(), ui::Icon::Exclamation);
+        ui_.inform(e.description(), QString(), ui::Icon::Exclamation);
     }
 }
 
 bool PersonScreen::hasCurrentRow() const {
-    const db::Recordset* rs = m_connection.mainRecordset();
+    const db::Recordset* rs = connection_.mainRecordset();
     return rs && !rs->bof() && !rs->eof() && rs->absolutePosition() >= 0;
 }
 
 bool PersonScreen::CmdNavegPri() {
     if (verificaAlteracoes && !verificaAlteracoes()) return false;
     guarded([this] {
-        db::Recordset* rs = m_connection.mainRecordset();
+        db::Recordset* rs = connection_.mainRecordset();
         if (!rs || rs->recordCount() == 0) return;
         rs->moveFirst();
         Carrega_Pessoa();
@@ -68,7 +68,7 @@ bool PersonScreen::CmdNavegPri() {
 bool PersonScreen::CmdNavegAnt() {
     if (verificaAlteracoes && !verificaAlteracoes()) return false;
     guarded([this] {
-        db::Recordset* rs = m_connection.mainRecordset();
+        db::Recordset* rs = connection_.mainRecordset();
         if (!rs || rs->recordCount() == 0) return;
         if (!rs->bof()) rs->movePrevious();
         if (rs->bof()) rs->moveFirst();
@@ -80,7 +80,7 @@ bool PersonScreen::CmdNavegAnt() {
 bool PersonScreen::CmdNavegProx() {
     if (verificaAlteracoes && !verificaAlteracoes()) return false;
     guarded([this] {
-        db::Recordset* rs = m_connection.mainRecordset();
+        db::Recordset* rs = connection_.mainRecordset();
         if (!rs || rs->recordCount() == 0) return;
         // After the last row was deleted the set stands past its end: next shows the last row.
         if (!rs->eof()) rs->moveNext();
@@ -93,7 +93,7 @@ bool PersonScreen::CmdNavegProx() {
 bool PersonScreen::CmdNavegUlt() {
     if (verificaAlteracoes && !verificaAlteracoes()) return false;
     guarded([this] {
-        db::Recordset* rs = m_connection.mainRecordset();
+        db::Recordset* rs = connection_.mainRecordset();
         if (!rs || rs->recordCount() == 0) return;
         rs->moveLast();
         Carrega_Pessoa();
@@ -102,7 +102,7 @@ bool PersonScreen::CmdNavegUlt() {
 }
 
 void PersonScreen::Verif_tot_reg() {
-    db::Recordset* rs = m_connection.mainRecordset();
+    db::Recordset* rs = connection_.mainRecordset();
     auto* counter = control<QLabel>("pwbTotal");
     if (!rs || rs->recordCount() == 0) {
         total = 0;
@@ -113,7 +113,7 @@ void PersonScreen::Verif_tot_reg() {
     rs->moveLast();
     if (!rs->bof()) rs->moveFirst();
     total = rs->recordCount();
-    m_connection.raisePersonCount(total);
+    connection_.raisePersonCount(total);
     if (counter) counter->setText(counterText(position + 1, total));
 }
 
@@ -138,7 +138,7 @@ QString PersonScreen::searchCriterion(const QString& typed, int column, int mode
 int PersonScreen::searchColumn() const {
     for (int i = 0; i < 4; ++i)
         if (auto* o =
-                m_window->findChild<QRadioButton*>(QStringLiteral("optProcurarCampo_%1").arg(i)))
+                window_->findChild<QRadioButton*>(QStringLiteral("optProcurarCampo_%1").arg(i)))
             if (o->isChecked()) return i;
     return -1;
 }
@@ -178,7 +178,7 @@ void PersonScreen::ensureMatchModeOptions() {
 }
 
 void PersonScreen::search(const QString& criterion, const QString& typed) {
-    db::Recordset* rs = m_connection.mainRecordset();
+    db::Recordset* rs = connection_.mainRecordset();
     if (!rs) return;
     bool found = false;
     try {
@@ -213,7 +213,7 @@ void PersonScreen::cmdProcurar() {
 }
 
 void PersonScreen::cmdProcurarProximo() {
-    db::Recordset* rs = m_connection.mainRecordset();
+    db::Recordset* rs = connection_.mainRecordset();
     if (!rs || rs->recordCount() == 0) return;
     try {
         rs->findNext(*lastCriterion);

@@ -1,4 +1,4 @@
-#include "person_screen.h"
+#include "people/person_screen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,10 +13,10 @@
 #include <QToolBar>
 #include <QWidget>
 
-#include "masked_edit.h"
-#include "settings.h"
-#include "text_rules.h"
-#include "ui.h"
+#include "people/masked_edit.h"
+#include "ground/settings/settings.h"
+#include "ground/text_rules/text_rules.h"
+#include "middle/ui/ui.h"
 
 namespace people {
 
@@ -50,8 +50,8 @@ QString dateOf(const QVariant& v) {
 
 PersonScreen::PersonScreen(QWidget* window, db::Connection& connection,
                            const settings::Settings& settings, ui::Ui& ui)
-    : QObject(window), m_window(window), m_connection(connection), m_settings(settings), m_ui(ui) {
-    lastCriterion = &m_ownCriterion;
+    : QObject(window), window_(window), connection_(connection), settings_(settings), ui_(ui) {
+    lastCriterion = &ownCriterion_;
     ensureMatchModeOptions();
     tidyInputs();
     wireChangeTracking();
@@ -65,11 +65,11 @@ QString PersonScreen::counterText(int position, int total) {
 }
 
 void PersonScreen::Habilita_Salvar() {
-    if (m_settings.readonly) return;
+    if (settings_.readonly) return;
     if (auto* b = control<QPushButton>("cmdGravar")) b->setEnabled(true);
 }
 void PersonScreen::Habilita_Salvar_Ocorr() {
-    if (m_settings.readonly) return;
+    if (settings_.readonly) return;
     if (auto* b = control<QPushButton>("cmdOcorrenciasSalvar")) b->setEnabled(true);
 }
 
@@ -129,7 +129,7 @@ void PersonScreen::wireCommands() {
     onClick("cmdGrupoSair", [this] { cmdGrupoSair(); });
     onClick("cmdGrupos", [this] {
         // The same window as the groups entry of the menu.
-        if (auto* a = m_window->findChild<QAction*>(QStringLiteral("mnu_opc_grupos"))) a->trigger();
+        if (auto* a = window_->findChild<QAction*>(QStringLiteral("mnu_opc_grupos"))) a->trigger();
     });
     onClick("cmdContatoEnvEmail", [this] { cmdContatoEnvEmail(); });
     onClick("cmdDiscar1", [this] { cmdDiscar(1); });
@@ -138,7 +138,7 @@ void PersonScreen::wireCommands() {
     onClick("cmdAjuda", [this] { cmdAjuda(); });
     for (int i = 0; i < 4; ++i)
         if (auto* o =
-                m_window->findChild<QRadioButton*>(QStringLiteral("optProcurarCampo_%1").arg(i)))
+                window_->findChild<QRadioButton*>(QStringLiteral("optProcurarCampo_%1").arg(i)))
             connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
                 if (on) chooseSearchColumn(i);
             });
@@ -160,22 +160,22 @@ void PersonScreen::wireCommands() {
 
 void PersonScreen::Mostra_Campos(bool visible) {
     auto* nome = control<QLineEdit>("txtNome");
-    if (nome && nome->isVisibleTo(m_window) == visible) return;
-    for (QLineEdit* e : m_window->findChildren<QLineEdit*>()) {
+    if (nome && nome->isVisibleTo(window_) == visible) return;
+    for (QLineEdit* e : window_->findChildren<QLineEdit*>()) {
         if (qobject_cast<QComboBox*>(e->parentWidget())) continue;  // a combo's own editor
         e->setVisible(visible);
     }
-    for (QPlainTextEdit* e : m_window->findChildren<QPlainTextEdit*>()) e->setVisible(visible);
-    for (QComboBox* c : m_window->findChildren<QComboBox*>()) c->setVisible(visible);
-    for (QPushButton* b : m_window->findChildren<QPushButton*>()) b->setEnabled(visible);
-    for (QCheckBox* c : m_window->findChildren<QCheckBox*>()) c->setEnabled(visible);
+    for (QPlainTextEdit* e : window_->findChildren<QPlainTextEdit*>()) e->setVisible(visible);
+    for (QComboBox* c : window_->findChildren<QComboBox*>()) c->setVisible(visible);
+    for (QPushButton* b : window_->findChildren<QPushButton*>()) b->setEnabled(visible);
+    for (QCheckBox* c : window_->findChildren<QCheckBox*>()) c->setEnabled(visible);
     if (auto* tlb = control<QToolBar>("tlb1"))
         for (QAction* a : tlb->actions())
             if (a->objectName() == QLatin1String("IMPRIMIRCARTOES") ||
                 a->objectName() == QLatin1String("IMPDIRETO") ||
                 a->objectName() == QLatin1String("SELECIONAR"))
                 a->setEnabled(visible);
-    if (auto* a = m_window->findChild<QAction*>(QStringLiteral("mnu_etiq_Imprimir")))
+    if (auto* a = window_->findChild<QAction*>(QStringLiteral("mnu_etiq_Imprimir")))
         a->setEnabled(visible);
     for (const char* n : {"lblDtCadastro", "lblNseq"})
         if (auto* l = control<QLabel>(n)) l->setVisible(visible);
@@ -187,34 +187,34 @@ void PersonScreen::Mostra_Campos(bool visible) {
     if (auto* e = control<QLineEdit>("txtProcurar")) e->setVisible(true);
     for (const char* n : {"cmdFotoCapturar", "cmdFotoFonte", "cmdOcorrenciasSalvar"})
         if (auto* b = control<QPushButton>(n)) b->setEnabled(false);
-    if (m_settings.readonly && modoLeitura) modoLeitura(true);
+    if (settings_.readonly && modoLeitura) modoLeitura(true);
 }
 
 void PersonScreen::Limpa_Tela() {
     Mostra_Campos(true);
-    for (QLineEdit* e : m_window->findChildren<QLineEdit*>()) {
+    for (QLineEdit* e : window_->findChildren<QLineEdit*>()) {
         if (qobject_cast<QComboBox*>(e->parentWidget())) continue;
         if (auto* m = qobject_cast<MaskedEdit*>(e))
             m->setMaskedText(m->emptyText());
         else
             e->clear();
     }
-    for (QPlainTextEdit* e : m_window->findChildren<QPlainTextEdit*>()) e->clear();
-    for (QComboBox* c : m_window->findChildren<QComboBox*>()) c->setCurrentIndex(-1);
-    for (QListWidget* l : m_window->findChildren<QListWidget*>()) l->clear();
+    for (QPlainTextEdit* e : window_->findChildren<QPlainTextEdit*>()) e->clear();
+    for (QComboBox* c : window_->findChildren<QComboBox*>()) c->setCurrentIndex(-1);
+    for (QListWidget* l : window_->findChildren<QListWidget*>()) l->clear();
     if (auto* l = control<QLabel>("lblDtCadastro")) l->clear();
     for (const char* n : {"imgFoto", "imgFotoGrande"})
         if (auto* l = control<QLabel>(n)) l->clear();
 }
 
 void PersonScreen::Carrega_Pessoa() {
-    db::Recordset* rs = m_connection.mainRecordset();
+    db::Recordset* rs = connection_.mainRecordset();
     if (!rs || rs->eof() || rs->bof() || rs->absolutePosition() < 0) return;
     auto* nome = control<QLineEdit>("txtNome");
     auto* nseq = control<QLabel>("lblNseq");
     const QVariant numero = rs->value(QStringLiteral("numero"));
     if (nseq && nome && nseq->text() == textOf(numero) &&
-        nome->text() == textOf(rs->value(QStringLiteral("nome"))) && nome->isVisibleTo(m_window))
+        nome->text() == textOf(rs->value(QStringLiteral("nome"))) && nome->isVisibleTo(window_))
         return;  // this person is already shown
     if (auto* l = control<QLabel>("pwbTotal"))
         l->setText(counterText(rs->absolutePosition() + 1, total));
@@ -231,7 +231,7 @@ void PersonScreen::Carrega_Pessoa() {
         if (auto* e = control<QLineEdit>(c[1]))
             e->setText(textOf(rs->value(QString::fromLatin1(c[0]))));
     for (int i = 1; i <= 12; ++i)
-        if (auto* e = m_window->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i)))
+        if (auto* e = window_->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i)))
             e->setText(textOf(rs->value(QStringLiteral("campo%1").arg(i))));
     if (auto* e = control<QPlainTextEdit>("txtDesc"))
         e->setPlainText(textOf(rs->value(QStringLiteral("observacao"))));
@@ -263,7 +263,7 @@ void PersonScreen::Carrega_Pessoa() {
     const QString number = numero.isNull() ? QStringLiteral("-999") : numero.toString();
     if (grupos) {
         auto* cmb = control<QComboBox>("cmbGrupos");
-        auto links = m_connection.database()->openRecordset(
+        auto links = connection_.database()->openRecordset(
             QStringLiteral("SELECT numero_grupo from CLIENTES_GRUPOS where numero_cliente=") +
                 number,
             db::RecordsetType::Snapshot);
@@ -279,26 +279,26 @@ void PersonScreen::Carrega_Pessoa() {
     if (auto* l = control<QLabel>("lblFotoNum")) l->setText(QStringLiteral("1"));
     if (showPhoto1) showPhoto1();
 
-    auto occurrences = m_connection.database()->openRecordset(
+    auto occurrences = connection_.database()->openRecordset(
         QStringLiteral("select * from OCORRENCIAS where numero_cliente=") + number +
             QStringLiteral(" order by numero_ocorrencia"),
         db::RecordsetType::Dynaset);
     if (!occurrences->eof()) occurrences->moveLast();
-    m_connection.setOccurrenceRecordset(std::move(occurrences));
-    if (m_settings.mostra_ocorrencias2 > 0 && showLastOccurrence) showLastOccurrence();
+    connection_.setOccurrenceRecordset(std::move(occurrences));
+    if (settings_.mostra_ocorrencias2 > 0 && showLastOccurrence) showLastOccurrence();
 
-    if (m_window->isActiveWindow()) {
-        const char* focus = m_settings.sempre_mover ? "txtProcurar" : "CmdNavegProx";
-        if (auto* w = m_window->findChild<QWidget*>(QString::fromLatin1(focus))) w->setFocus();
+    if (window_->isActiveWindow()) {
+        const char* focus = settings_.sempre_mover ? "txtProcurar" : "CmdNavegProx";
+        if (auto* w = window_->findChild<QWidget*>(QString::fromLatin1(focus))) w->setFocus();
     }
     if (auto* b = control<QPushButton>("cmdGravar")) b->setEnabled(false);
     // A person shown can be deleted again, also after leaving an unsaved new one.
-    if (auto* b = control<QPushButton>("cmdExcluir")) b->setEnabled(!m_settings.readonly);
+    if (auto* b = control<QPushButton>("cmdExcluir")) b->setEnabled(!settings_.readonly);
     Alterou_Nome = Alterou_Matricula = Novo = false;
 }
 
 void PersonScreen::fillChoosers() {
-    db::Database* d = m_connection.database();
+    db::Database* d = connection_.database();
     if (!d) return;
     if (auto* l = control<QListWidget>("lstGrupos")) l->clear();
     if (auto* c = control<QComboBox>("cmbGrupos")) {
@@ -318,8 +318,8 @@ void PersonScreen::fillChoosers() {
 
 void PersonScreen::applyParameters(const db::DbParameters& p) {
     for (int i = 1; i <= 12; ++i) {
-        auto* label = m_window->findChild<QLabel*>(QStringLiteral("lblCampo%1").arg(i));
-        auto* input = m_window->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i));
+        auto* label = window_->findChild<QLabel*>(QStringLiteral("lblCampo%1").arg(i));
+        auto* input = window_->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i));
         if (!label || !input) continue;
         // A name left blank would leave the title a lone ":".
         const QString name = p.labels.value(i - 1);

@@ -17,7 +17,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "connection.h"
+#include "db/connection.h"
 
 class QComboBox;
 class QListWidget;
@@ -118,7 +118,7 @@ class PersonScreen : public QObject {
 
     template <typename T>
     T* control(const char* name) const {
-        return m_window->findChild<T*>(QString::fromLatin1(name));
+        return window_->findChild<T*>(QString::fromLatin1(name));
     }
 
   protected:
@@ -151,11 +151,11 @@ class PersonScreen : public QObject {
 
     bool membershipExists(int person, int group);
 
-    QWidget* m_window;
-    db::Connection& m_connection;
-    const settings::Settings& m_settings;
-    ui::Ui& m_ui;
-    QString m_ownCriterion = QStringLiteral(" nome='/@!'");
+    QWidget* window_;
+    db::Connection& connection_;
+    const settings::Settings& settings_;
+    ui::Ui& ui_;
+    QString ownCriterion_ = QStringLiteral(" nome='/@!'");
 };
 
 }  // namespace people

@@ -11,13 +11,13 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "dialect.h"
-#include "masked_edit.h"
-#include "person_screen.h"
-#include "recordset.h"
-#include "settings.h"
-#include "text_rules.h"
-#include "ui.h"
+#include "db/dialect.h"
+#include "people/masked_edit.h"
+#include "people/person_screen.h"
+#include "db/recordset.h"
+#include "ground/settings/settings.h"
+#include "ground/text_rules/text_rules.h"
+#include "middle/ui/ui.h"
 
 namespace people {
 
@@ -33,7 +33,7 @@ QString numberText(const QVariant& v) {
 }  // namespace
 
 void PersonScreen::cmdNovo() {
-    if (!m_connection.database()) return;
+    if (!connection_.database()) return;
     if (verificaAlteracoes && !verificaAlteracoes()) return;
     Novo = true;
     Limpa_Tela();
@@ -57,16 +57,16 @@ void PersonScreen::cmdNovo() {
 
 int PersonScreen::nextPersonNumber() {
     // Over the whole table, not only the people of the current selection.
-    auto rs = m_connection.database()->openRecordset(
+    auto rs = connection_.database()->openRecordset(
         QStringLiteral("select max(numero) from CLIENTES"), db::RecordsetType::Snapshot);
     return (rs->eof() || rs->value(0).isNull() ? 0 : rs->value(0).toInt()) + 1;
 }
 
 bool PersonScreen::checkBeforeSave(const QString& shown) {
-    db::Database* d = m_connection.database();
+    db::Database* d = connection_.database();
     const QString nome = control<QLineEdit>("txtNome")->text();
     if (trimmed(nome).isEmpty()) {
-        m_ui.inform(QStringLiteral("Preencha o nome obrigatóriamente."));
+        ui_.inform(QStringLiteral("Preencha o nome obrigatóriamente."));
         return false;
     }
     // Another person of the same name (the engine compares without regard to case).
@@ -78,11 +78,11 @@ bool PersonScreen::checkBeforeSave(const QString& shown) {
         for (; !rs->eof() && !other; rs->moveNext())
             other = Novo || numberText(rs->value(1)) != shown;
         if (other) {
-            if (!m_settings.repetir_nome) {
-                m_ui.inform(QStringLiteral("Este nome já existe no banco de dados !"));
+            if (!settings_.repetir_nome) {
+                ui_.inform(QStringLiteral("Este nome já existe no banco de dados !"));
                 return false;
             }
-            if (!m_ui.ask(QStringLiteral("Já existe este nome no banco de dados.") + kCr +
+            if (!ui_.ask(QStringLiteral("Já existe este nome no banco de dados.") + kCr +
                           QStringLiteral("Deseja incluir outro mesmo assim ?")))
                 return false;
         }
@@ -90,7 +90,7 @@ bool PersonScreen::checkBeforeSave(const QString& shown) {
     // Another person with the same registration number; the person's own number typed back
     // is not a repetition.
     const QString matricula = control<QLineEdit>("txtMatricula")->text();
-    if ((Novo || Alterou_Matricula) && !matricula.isEmpty() && !m_settings.repetir_matricula) {
+    if ((Novo || Alterou_Matricula) && !matricula.isEmpty() && !settings_.repetir_matricula) {
         auto rs =
             d->openRecordset(QStringLiteral("select nome,numero from clientes where matricula=") +
                                  db::sqlText(matricula),
@@ -99,7 +99,7 @@ bool PersonScreen::checkBeforeSave(const QString& shown) {
         for (; !rs->eof() && !other; rs->moveNext())
             other = Novo || numberText(rs->value(1)) != shown;
         if (other) {
-            m_ui.inform(QStringLiteral("Esta matrícula já existe no banco de dados !"));
+            ui_.inform(QStringLiteral("Esta matrícula já existe no banco de dados !"));
             return false;
         }
     }
@@ -111,7 +111,7 @@ bool PersonScreen::checkBeforeSave(const QString& shown) {
         if (m->isEmptyMask()) continue;
         QString text = m->maskedText();
         if (!text_rules::Data_Valida(text)) {
-            m_ui.inform(message);
+            ui_.inform(message);
             return false;
         }
         if (text != m->maskedText()) m->setMaskedText(text);  // the year with four digits
@@ -132,7 +132,7 @@ void PersonScreen::writeColumns(db::Recordset& rs, const QString& number, bool i
     const QString email = text("txtEmail");
     set("numero", number.toLongLong());
     if (isNew) {
-        const QDate today = m_ui.today();
+        const QDate today = ui_.today();
         set("dtcadastro", today);
         control<QLabel>("lblDtCadastro")->setText(today.toString(text_rules::kQtDateFormat));
     }
@@ -162,14 +162,14 @@ void PersonScreen::writeColumns(db::Recordset& rs, const QString& number, bool i
         control<QCheckBox>("chkSel")->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
     for (int i = 1; i <= 12; ++i)
         rs.setValue(QStringLiteral("campo%1").arg(i),
-                    m_window->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i))->text());
+                    window_->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i))->text());
     set("celular", text("txtCelular"));
     set("Matricula", text("txtMatricula"));
     if (const QVariant v = dateOf("txtdtAdmissao"); v.isValid()) set("dtadesao", v);
 }
 
 bool PersonScreen::membershipExists(int person, int group) {
-    auto rs = m_connection.database()->openRecordset(
+    auto rs = connection_.database()->openRecordset(
         QStringLiteral("SELECT numero_grupo from CLIENTES_GRUPOS where numero_cliente=") +
             QString::number(person) + QStringLiteral(" and numero_grupo=") + QString::number(group),
         db::RecordsetType::Snapshot);
@@ -183,7 +183,7 @@ void PersonScreen::writeMemberships(int number) {
         if (item->text().isEmpty()) continue;
         const int group = item->data(Qt::UserRole).toInt();
         if (membershipExists(number, group)) continue;
-        m_connection.database()->execute(
+        connection_.database()->execute(
             QStringLiteral("INSERT into CLIENTES_GRUPOS (numero_cliente,numero_grupo) values ") +
             QStringLiteral("(") + QString::number(number) + QStringLiteral(",") +
             QString::number(group) + QStringLiteral(")"));
@@ -191,8 +191,8 @@ void PersonScreen::writeMemberships(int number) {
 }
 
 void PersonScreen::cmdGravar() {
-    db::Recordset* rs = m_connection.mainRecordset();
-    if (!rs || !m_connection.database()) return;
+    db::Recordset* rs = connection_.mainRecordset();
+    if (!rs || !connection_.database()) return;
     if (!hasCurrentRow() && !Novo) return;
     auto* nseq = control<QLabel>("lblNseq");
     auto* dtCadastro = control<QLabel>("lblDtCadastro");
@@ -200,7 +200,7 @@ void PersonScreen::cmdGravar() {
     try {
         if (!checkBeforeSave(shown)) return;
     } catch (const db::Error& e) {
-        m_ui.inform(QStringLiteral("Não foi possível salvar os dados desta pessoa.") + kCr +
+        ui_.inform(QStringLiteral("Não foi possível salvar os dados desta pessoa.") + kCr +
                     e.description());
         return;
     }
@@ -227,7 +227,7 @@ void PersonScreen::cmdGravar() {
         dtCadastro->setText(wasCadastro);
         Alterou_Nome = wasNome;
         Alterou_Matricula = wasMatricula;
-        m_ui.inform(QStringLiteral("Não foi possível salvar os dados desta pessoa.") + kCr +
+        ui_.inform(QStringLiteral("Não foi possível salvar os dados desta pessoa.") + kCr +
                         e.description(),
                     QString(), ui::Icon::Exclamation);
         return;
@@ -239,7 +239,7 @@ void PersonScreen::cmdGravar() {
     try {
         writeMemberships(number.toInt());
     } catch (const db::Error& e) {
-        m_ui.inform(QStringLiteral("Os dados foram salvos, mas não foi possível gravar os grupos "
+        ui_.inform(QStringLiteral("Os dados foram salvos, mas não foi possível gravar os grupos "
                                    "desta pessoa.") +
                         kCr + e.description(),
                     QString(), ui::Icon::Exclamation);
@@ -248,7 +248,7 @@ void PersonScreen::cmdGravar() {
     Verif_tot_reg();
     if (position >= 0) rs->setAbsolutePosition(position);
     control<QPushButton>("cmdGravar")->setEnabled(false);
-    control<QPushButton>("cmdExcluir")->setEnabled(!m_settings.readonly);
+    control<QPushButton>("cmdExcluir")->setEnabled(!settings_.readonly);
     if (mens) mens(QStringLiteral("Dados foram salvos !"));
 }
 
@@ -272,7 +272,7 @@ void PersonScreen::dateLostFocus(const char* input, const QString& message) {
     if (m->isEmptyMask()) return;
     QString text = m->maskedText();
     if (!text_rules::Data_Valida(text)) {
-        m_ui.inform(message);
+        ui_.inform(message);
         return;
     }
     if (text != m->maskedText()) m->setMaskedText(text);
@@ -281,7 +281,7 @@ void PersonScreen::dateLostFocus(const char* input, const QString& message) {
 void PersonScreen::emailLostFocus() {
     const QString email = control<QLineEdit>("txtEmail")->text();
     if (!trimmed(email).isEmpty() && !text_rules::Email_Valido(email))
-        m_ui.inform(QStringLiteral("E-mail invalido."));
+        ui_.inform(QStringLiteral("E-mail invalido."));
 }
 
 bool PersonScreen::filterKey(QObject* input, QEvent* event) {
@@ -325,7 +325,7 @@ bool PersonScreen::filterKey(QObject* input, QEvent* event) {
         return false;
     }
     const bool upper = name == QLatin1String("txtEstado") ||
-                       (name == QLatin1String("txtNome") && m_settings.nome_maiusculo);
+                       (name == QLatin1String("txtNome") && settings_.nome_maiusculo);
     if (!upper) return false;
     QString out;
     for (uint c : typed) {

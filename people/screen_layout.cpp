@@ -6,7 +6,7 @@
 #include <QRadioButton>
 #include <algorithm>
 
-#include "person_screen.h"
+#include "people/person_screen.h"
 
 namespace people {
 

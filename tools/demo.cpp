@@ -1,14 +1,14 @@
-#include "demo.h"
+#include "tools/demo.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <random>
 
-#include "feedback.h"
-#include "recordset.h"
-#include "schema.h"
-#include "text_rules.h"
+#include "db/feedback.h"
+#include "db/recordset.h"
+#include "db/schema.h"
+#include "ground/text_rules/text_rules.h"
 
 namespace tools {
 namespace {

@@ -5,11 +5,11 @@
 #include <QFile>
 #include <cstdio>
 
-#include "demo.h"
-#include "dialect.h"
-#include "feedback.h"
-#include "recordset.h"
-#include "schema.h"
+#include "tools/demo.h"
+#include "db/dialect.h"
+#include "db/feedback.h"
+#include "db/recordset.h"
+#include "db/schema.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <QFileInfo>
 #include <cstdlib>
 
-#include "extrator.h"
-#include "field_reader.h"
-#include "lista_negra.h"
-#include "operations.h"
+#include "extractor/extrator.h"
+#include "extractor/field_reader.h"
+#include "extractor/lista_negra.h"
+#include "extractor/operations.h"
 
 using namespace vintrop;
 

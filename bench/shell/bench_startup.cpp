@@ -6,10 +6,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "frm_entrada.h"
-#include "qt_ui.h"
-#include "settings.h"
-#include "startup.h"
+#include "shell/frm_entrada.h"
+#include "middle/ui/qt_ui.h"
+#include "ground/settings/settings.h"
+#include "shell/startup.h"
 
 namespace {
 

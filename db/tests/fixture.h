@@ -5,8 +5,8 @@
 #include <QTest>
 #include <memory>
 
-#include "engine.h"
-#include "recordset.h"
+#include "db/engine.h"
+#include "db/recordset.h"
 
 namespace fixture {
 

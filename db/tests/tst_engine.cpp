@@ -4,9 +4,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "collation.h"
-#include "dialect.h"
-#include "fixture.h"
+#include "db/chunked.h"
+#include "db/collation.h"
+#include "db/dialect.h"
+#include "db/tests/fixture.h"
 
 class TstEngine : public QObject {
     Q_OBJECT
@@ -523,6 +524,115 @@ class TstEngine : public QObject {
         }
         QCOMPARE(fixture::rows(*d, QStringLiteral("select count(*) from PESSOAS")),
                  QStringList{"7"});
+    }
+
+    void transactionsNest() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        const QString count = QStringLiteral("select count(*) from PESSOAS");
+        {
+            db::Transaction outer(*d);
+            d->execute(QStringLiteral("delete * from PESSOAS where numero=1"));
+            {
+                db::Transaction inner(*d);
+                QCOMPARE(d->transactionDepth(), 2);
+                d->execute(QStringLiteral("delete * from PESSOAS where numero=2"));
+            }  // the inner one is undone, the outer one goes on
+            QCOMPARE(fixture::rows(*d, count), QStringList{"7"});
+            {
+                db::Transaction inner(*d);
+                d->execute(QStringLiteral("delete * from PESSOAS where numero=3"));
+                inner.commit();
+            }
+            outer.commit();
+        }
+        QCOMPARE(d->transactionDepth(), 0);
+        QVERIFY(!d->inTransaction());
+        QCOMPARE(fixture::rows(*d, count), QStringList{"6"});
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select numero from PESSOAS where numero<=3")),
+                 QStringList{"2"});
+        // An inner commit is undone by the outer rollback.
+        {
+            db::Transaction outer(*d);
+            db::Transaction inner(*d);
+            d->execute(QStringLiteral("delete * from PESSOAS"));
+            inner.commit();
+        }
+        QCOMPARE(fixture::rows(*d, count), QStringList{"6"});
+        // Unbalanced calls are refused in Portuguese, not with the engine's English.
+        try {
+            d->commitTrans();
+            QFAIL("commit without a transaction");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.description(), QStringLiteral("Não há transação aberta para confirmar."));
+        }
+        static_assert(!std::is_copy_constructible_v<db::Transaction>);
+    }
+
+    void failedStatementsLeaveNoneOpen_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("trailing statement") << "delete * from PESSOAS where numero=1; delete * from PESSOAS";
+        QTest::newRow("syntax error") << "delete * fron PESSOAS";
+        QTest::newRow("unknown table") << "delete * from NINGUEM";
+        QTest::newRow("select through execute") << "select * from PESSOAS";
+        QTest::newRow("too long for its column") << "update PESSOAS set nome='" + QString(40, u'x') + "'";
+    }
+    void failedStatementsLeaveNoneOpen() {
+        QFETCH(QString, sql);
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        const int before = d->preparedStatementCount();
+        QVERIFY_THROWS_EXCEPTION(db::Error, d->execute(sql));
+        QCOMPARE(d->preparedStatementCount(), before);
+        QVERIFY_THROWS_EXCEPTION(db::Error, d->openRecordset(sql + QStringLiteral(" x y z")));
+        QCOMPARE(d->preparedStatementCount(), before);
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select count(*) from PESSOAS")),
+                 QStringList{"8"});
+    }
+
+    void chunkedWorkCommitsWhatItDid() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        auto selection = d->openRecordset(
+            QStringLiteral("select * from PESSOAS where numero<>4 order by nome"),
+            db::RecordsetType::Dynaset);
+        db::NumberList numbers(*d, *selection);
+        QCOMPARE(numbers.count(), qint64(7));
+        struct Stopper : db::WorkObserver {
+            QList<qint64> seen;
+            void progress(qint64 done, qint64) override { seen << done; }
+            bool cancelRequested() override { return seen.size() == 3; }
+        } observer;
+        const db::ChunkedResult r = db::runInChunks(
+            *d, numbers.count(), 3,
+            [&](qint64 first, qint64 end) {
+                d->execute(QStringLiteral("delete * from PESSOAS where numero in ") +
+                           numbers.chunkFilter(first, end));
+            },
+            &observer);
+        QCOMPARE(observer.seen, (QList<qint64>{0, 3, 6}));
+        QVERIFY(r.cancelled);
+        QCOMPARE(r.done, qint64(6));
+        // Six of the seven are gone; person 4 was never in the selection.
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select count(*) from PESSOAS")),
+                 QStringList{"2"});
+        // An error rolls back its own chunk only.
+        db::TableDef t;
+        t.name = QStringLiteral("T");
+        t.fields = {{QStringLiteral("n"), db::Long, 4}};
+        d->createTable(t);
+        bool thrown = false;
+        try {
+            db::runInChunks(*d, 10, 4, [&](qint64 first, qint64) {
+                d->execute(QStringLiteral("insert into T (n) values (%1)").arg(first));
+                if (first == 8) d->execute(QStringLiteral("insert into NINGUEM values (1)"));
+            });
+        } catch (const db::Error&) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select count(*) from T")), QStringList{"2"});
+        QCOMPARE(d->transactionDepth(), 0);
     }
 };
 

@@ -1,7 +1,7 @@
 // Record sets: moving, finding, bookmarks, clones, changes through a dynaset, snapshots.
 #include <QTest>
 
-#include "fixture.h"
+#include "db/tests/fixture.h"
 
 using db::Recordset;
 using db::RecordsetType;

@@ -4,9 +4,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "connection.h"
-#include "fixture.h"
-#include "schema.h"
+#include "db/connection.h"
+#include "db/tests/fixture.h"
+#include "db/schema.h"
 
 namespace {
 

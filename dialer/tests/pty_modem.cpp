@@ -1,4 +1,4 @@
-#include "pty_modem.h"
+#include "dialer/tests/pty_modem.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

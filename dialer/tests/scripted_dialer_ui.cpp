@@ -1,4 +1,4 @@
-#include "scripted_dialer_ui.h"
+#include "dialer/tests/scripted_dialer_ui.h"
 
 #include <QTest>
 

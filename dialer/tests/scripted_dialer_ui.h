@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "dialer_ui.h"
+#include "dialer/dialer_ui.h"
 
 // Test double for the dialler's dialogs: answers message boxes from a queue and records what was
 // shown. A message box nobody queued an answer for fails the running test at once.

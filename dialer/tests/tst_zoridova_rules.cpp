@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "dialer_rules.h"
+#include "dialer/dialer_rules.h"
 
 using namespace zoridova;
 

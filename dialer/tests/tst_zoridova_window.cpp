@@ -13,9 +13,9 @@
 #include <QTest>
 #include <memory>
 
-#include "form1.h"
-#include "pty_modem.h"
-#include "scripted_dialer_ui.h"
+#include "dialer/form1.h"
+#include "dialer/tests/pty_modem.h"
+#include "dialer/tests/scripted_dialer_ui.h"
 
 using zoridova::DialerUi;
 using zoridova::Form1;

@@ -1,4 +1,4 @@
-#include "scripted_vintrop_ui.h"
+#include "extractor/tests/scripted_vintrop_ui.h"
 
 #include <QTest>
 

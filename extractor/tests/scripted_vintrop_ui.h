@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "vintrop_ui.h"
+#include "extractor/vintrop_ui.h"
 
 // Test double for the tool's dialogs and desktop calls. Each dialog and each file opening must
 // have been announced with its answer, in order; anything else fails the running test at once

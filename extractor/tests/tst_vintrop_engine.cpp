@@ -5,13 +5,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "email_endings.h"
-#include "email_scan.h"
-#include "extrator.h"
-#include "field_reader.h"
-#include "lista_negra.h"
-#include "simd_text.h"
-#include "text_codec.h"
+#include "ground/text_rules/email_endings.h"
+#include "extractor/email_scan.h"
+#include "extractor/extrator.h"
+#include "extractor/field_reader.h"
+#include "extractor/lista_negra.h"
+#include "extractor/simd_text.h"
+#include "extractor/text_codec.h"
 
 using namespace vintrop;
 

@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "lista_negra.h"
-#include "operations.h"
-#include "text_codec.h"
+#include "extractor/lista_negra.h"
+#include "extractor/operations.h"
+#include "extractor/text_codec.h"
 
 using namespace vintrop;
 

@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <memory>
 
-#include "frm_extracao.h"
-#include "scripted_vintrop_ui.h"
-#include "text_codec.h"
+#include "extractor/frm_extracao.h"
+#include "extractor/tests/scripted_vintrop_ui.h"
+#include "extractor/text_codec.h"
 
 using vintrop::Folders;
 using vintrop::frmExtracao;

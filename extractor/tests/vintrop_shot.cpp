@@ -9,8 +9,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "folders.h"
-#include "frm_extracao.h"
+#include "extractor/folders.h"
+#include "extractor/frm_extracao.h"
 
 namespace {
 

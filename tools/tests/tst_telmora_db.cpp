@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "engine.h"
-#include "recordset.h"
+#include "db/engine.h"
+#include "db/recordset.h"
 
 namespace {
 struct Run {
