@@ -15,6 +15,7 @@
 #include <QToolBar>
 
 #include "shell/entrada_layout.h"
+#include "shell/wire.h"
 #include "people/masked_edit.h"
 #include "people/person_screen.h"
 #include "db/schema.h"
@@ -47,6 +48,7 @@ frmEntrada::frmEntrada(Context& context)
     connection_->onLoaded = [this] { Carrega_Paremetros_do_DB(); };
     for (int i = 0; i < 12; ++i) freeFieldLabels_ << QString();
     connectCommands();
+    wireWindows(*this);
     setWindowTitle(frame::kProductName);
 }
 
@@ -82,6 +84,16 @@ void frmEntrada::connectCommands() {
                 const QString key = a->data().toString();
                 if (key == QLatin1String("SAIR")) close();
             });
+}
+
+void frmEntrada::onCommand(const QString& objectName, std::function<void()> run) {
+    const QList<QAction*> actions = findChildren<QAction*>(objectName);
+    Q_ASSERT_X(!actions.isEmpty(), "onCommand", qPrintable(objectName));
+    for (QAction* a : actions) connect(a, &QAction::triggered, this, run);
+}
+
+void frmEntrada::onKey(int key, Qt::KeyboardModifiers modifiers, std::function<bool()> handler) {
+    keyHandlers_.append({key, modifiers, std::move(handler)});
 }
 
 void frmEntrada::refreshTitle() {
@@ -425,6 +437,8 @@ bool frmEntrada::keyPressed(QKeyEvent* e) {
     const bool none = mods == Qt::NoModifier;
     const bool ctrl = mods == Qt::ControlModifier;
     const bool alt = mods == Qt::AltModifier;
+    for (const KeyHandler& h : keyHandlers_)
+        if (h.key == key && h.modifiers == mods && h.handler()) return true;
     QWidget* focus = focusWidget();
     auto usable = [this](const char* name) {
         QWidget* w = control(QString::fromLatin1(name));

@@ -59,7 +59,15 @@ class frmEntrada : public QMainWindow, private db::Feedback {
     // open database.
     std::function<QList<frame::CatalogEntry>()> catalogue;
 
+    // What a window folder adds to the main window, registered once by its wire function
+    // (shell/wire_*.cpp): run is called when the menu entry or toolbar key of that object name
+    // is chosen; a key of the key table is offered to handler before the built-in keys, and
+    // handler answers true when it consumed the key.
+    void onCommand(const QString& objectName, std::function<void()> run);
+    void onKey(int key, Qt::KeyboardModifiers modifiers, std::function<bool()> handler);
+
     db::Connection& connection() { return *connection_; }
+    Context& context() { return context_; }
     people::PersonScreen& screen() { return *screen_; }
     const db::DbParameters& parameters() const { return parameters_; }
     // The twelve free-field labels held in memory (copied into a new database).
@@ -88,6 +96,13 @@ class frmEntrada : public QMainWindow, private db::Feedback {
     bool keyPressed(QKeyEvent* key);
     void refreshTitle();
     QAction* toolAction(const QString& key) const;
+
+    struct KeyHandler {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool()> handler;
+    };
+    QList<KeyHandler> keyHandlers_;
 
     Context& context_;
     std::unique_ptr<db::Connection> connection_;

@@ -1,0 +1,28 @@
+#pragma once
+// The shell composes the windows: one wire function per window folder, each in its own file
+// (shell/wire_<folder>.cpp), registers the menu entries, toolbar keys and keys that open that
+// folder's windows, and hands each window what it needs of the others through small
+// interfaces. frmEntrada's constructor calls wireWindows once.
+namespace shell {
+
+class frmEntrada;
+
+void wireReference(frmEntrada& w);
+void wireOccurrences(frmEntrada& w);
+void wirePhotos(frmEntrada& w);
+void wireSelection(frmEntrada& w);
+void wireOutput(frmEntrada& w);
+void wireBatch(frmEntrada& w);
+void wireMail(frmEntrada& w);
+
+inline void wireWindows(frmEntrada& w) {
+    wireReference(w);
+    wireOccurrences(w);
+    wirePhotos(w);
+    wireSelection(w);
+    wireOutput(w);
+    wireBatch(w);
+    wireMail(w);
+}
+
+}  // namespace shell
