@@ -1,11 +1,91 @@
-// The main window's entries that open the batch windows.
+// The main window's entries that open the batch windows: the menu entry "&Operações em Lote"
+// and its key Ctrl+5.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QToolBar>
+
+#include "batch/frm_massa.h"
+#include "db/recordset.h"
+#include "middle/ui/ui.h"
+#include "people/person_screen.h"
 #include "shell/frm_entrada.h"
 #include "shell/wire.h"
 
 namespace shell {
 
+namespace {
+
+// The current person shown again even when it is the number already on screen: a batch run may
+// have changed its memberships, occurrences or mark, and a stale screen would write them back at
+// the next save. An emptied selection shows nobody.
+void showCurrentAgain(frmEntrada& w) {
+    db::Recordset* rs = w.connection().mainRecordset();
+    if (!rs || rs->recordCount() == 0) {
+        w.screen().Mostra_Campos(false);
+        return;
+    }
+    if (rs->eof() || rs->bof()) rs->moveFirst();
+    if (auto* nseq = w.findChild<QLabel*>(QStringLiteral("lblNseq"))) nseq->clear();
+    w.screen().Carrega_Pessoa();
+}
+
+// The marked filter, as its toolbar key runs it (owned by the selection windows).
+void filterMarked(frmEntrada& w) {
+    if (auto* bar = w.findChild<QToolBar*>(QStringLiteral("tlb1")))
+        for (QAction* a : bar->actions())
+            if (a->objectName() == QLatin1String("FILTRAMARCADOS")) {
+                if (a->isEnabled()) a->trigger();
+                return;
+            }
+}
+
+QList<db::ChooserItem> groupsOf(frmEntrada& w) {
+    QList<db::ChooserItem> out;
+    if (auto* c = w.findChild<QComboBox*>(QStringLiteral("cmbGrupos")))
+        for (int i = 0; i < c->count(); ++i) {
+            if (c->itemText(i).isEmpty() && !c->itemData(i).isValid()) continue;
+            out << db::ChooserItem{c->itemText(i), c->itemData(i).toInt()};
+        }
+    return out;
+}
+
+void openBatch(frmEntrada& w) {
+    if (!w.connection().isOpen() || !w.Verifica_Alteracoes()) return;
+    frmEntrada* win = &w;
+    batch::MassaLink link{w.connection(),
+                          w.context().ui,
+                          w.context().settings,
+                          w.context().folders,
+                          groupsOf(w),
+                          frame::Catalogo_Campos(w.connection().database()),
+                          frame::Pasta_Imagens(w.connection().path()),
+                          [win] { win->screen().Verif_tot_reg(); },
+                          [win] { showCurrentAgain(*win); },
+                          [win] {
+                              if (db::Recordset* rs = win->connection().mainRecordset())
+                                  rs->requery();
+                          },
+                          [win] { filterMarked(*win); }};
+    batch::frmMassa dlg(std::move(link), &w);
+    w.context().ui.runModal(dlg);
+    // Back on the main window at the selection's first person.
+    if (db::Recordset* rs = w.connection().mainRecordset(); rs && rs->recordCount() > 0) {
+        rs->moveFirst();
+        showCurrentAgain(w);
+    }
+}
+
+}  // namespace
+
 void wireBatch(frmEntrada& w) {
-    (void)w;
+    frmEntrada* win = &w;
+    w.onCommand(QStringLiteral("mnu_opc_mover"), [win] { openBatch(*win); });
+    w.onKey(Qt::Key_5, Qt::ControlModifier, [win] {
+        for (QAction* a : win->findChildren<QAction*>(QStringLiteral("mnu_opc_mover")))
+            if (a->isVisible() && a->isEnabled()) a->trigger();
+        return true;
+    });
 }
 
 }  // namespace shell

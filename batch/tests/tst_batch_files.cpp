@@ -1,0 +1,263 @@
+// Text files and consistency checks on a real registry: encodings and line ends, imports with
+// their counters and duplicates, marks from names, repeated values and their deletion, invalid
+// e-mails and blank fields.
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "batch/consistency.h"
+#include "batch/file_operations.h"
+#include "batch/tests/registry.h"
+#include "ground/codec/windows1252.h"
+
+using batch_test::Registry;
+
+namespace {
+
+QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+batch::ImportOptions importOf(const QString& path, bool skip, bool emailAsName = false,
+                              int group = 0) {
+    batch::ImportOptions o;
+    o.path = path;
+    o.skipDuplicates = skip;
+    o.emailAsName = emailAsName;
+    o.group = group;
+    o.today = QDate(2024, 3, 15);
+    return o;
+}
+
+}  // namespace
+
+class TestBatchFiles : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void decoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        const QString jose = QStringLiteral("José <jose@x.com>");
+        QTest::newRow("utf-8 lf") << QByteArray("Jos\xC3\xA9 <jose@x.com>\nb@y.com\n")
+                                  << QStringList{jose, "b@y.com"};
+        QTest::newRow("utf-8 bom crlf")
+            << QByteArray("\xEF\xBB\xBFJos\xC3\xA9 <jose@x.com>\r\nb@y.com")
+            << QStringList{jose, "b@y.com"};
+        QTest::newRow("windows-1252 crlf")
+            << QByteArray("Jos\xE9 <jose@x.com>\r\nb@y.com\r\n") << QStringList{jose, "b@y.com"};
+        QTest::newRow("cr only") << QByteArray("a@x.com\rb@y.com\r")
+                                 << QStringList{"a@x.com", "b@y.com"};
+        QTest::newRow("blank lines kept")
+            << QByteArray("a@x.com\n\n\nb@y.com") << QStringList{"a@x.com", "", "", "b@y.com"};
+        QTest::newRow("utf-16 bom") << QByteArray(
+                                           "\xFF\xFE"
+                                           "a\0@\0b\0\r\0\n\0c\0",
+                                           14)
+                                    << QStringList{"a@b", "c"};
+    }
+    void decoding() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QCOMPARE(batch::splitLines(batch::decodeText(bytes)), lines);
+    }
+
+    // Blank line, bare address, "Fulano"<address>: two people, named as the option says.
+    void importThreeLines() {
+        Registry r;
+        r.person(7, QStringLiteral("Existente"));
+        const QString path = write(r.dir, QStringLiteral("a.txt"),
+                                   "\r\nAna@Provedor.COM.br\r\n\"Fulano\"<FULANO@x.com.br>\r\n");
+        batch::FileCounts c = batch::importAddresses(*r.db, importOf(path, false), nullptr);
+        QVERIFY2(c.ok(), qPrintable(c.error));
+        QCOMPARE(c.read, 2);
+        QCOMPARE(c.included, 2);
+        QCOMPARE(c.rejected, 0);
+        QCOMPARE(batch::importMessage(c), QStringLiteral("Lidos= 2 incluidos= 2 desprezados= 0\r"));
+        QCOMPARE(r.column("select nome from CLIENTES where numero=8"),
+                 QStringList{"ana@provedor.com.br"});
+        QCOMPARE(r.column("select dominio from CLIENTES where numero=8"),
+                 QStringList{"provedor.com.br"});
+        QCOMPARE(r.column("select nome from CLIENTES where numero=9"), QStringList{"Fulano"});
+        QCOMPARE(r.column("select email from CLIENTES where numero=9"),
+                 QStringList{"fulano@x.com.br"});
+        QCOMPARE(r.column("select sel from CLIENTES where numero=9"), QStringList{"N"});
+        QCOMPARE(r.column("select dtcadastro from CLIENTES where numero=9").value(0).left(10),
+                 QStringLiteral("2024-03-15"));
+
+        // Again, skipping duplicates: nothing new.
+        c = batch::importAddresses(*r.db, importOf(path, true), nullptr);
+        QCOMPARE(c.included, 0);
+        QCOMPARE(c.rejected, 2);
+        // Again without: two more.
+        c = batch::importAddresses(*r.db, importOf(path, false, true, 2), nullptr);
+        QCOMPARE(c.included, 2);
+        QCOMPARE(r.column("select nome from CLIENTES where numero=11"),
+                 QStringList{"fulano@x.com.br"});
+        QCOMPARE(r.column("select numero_cliente from CLIENTES_GRUPOS where numero_grupo=2 order "
+                          "by numero_cliente"),
+                 (QStringList{"10", "11"}));
+    }
+
+    // Repeated lines of one file are duplicates too; names in the database count as well; a
+    // line too long for the column is read but neither included nor rejected.
+    void importDuplicatesInFileAndTooLong() {
+        Registry r;
+        r.person(1, QStringLiteral("maria@x.com"));
+        r.person(2, QStringLiteral("Pedro"), QStringLiteral("PEDRO@Y.COM"));
+        const QByteArray longAddress = QByteArray(70, 'a') + "@x.com";
+        const QString path = write(r.dir, QStringLiteral("b.txt"),
+                                   "novo@z.com\nNOVO@z.com\nmaria@x.com\npedro@y.com\n" +
+                                       longAddress + "\n\"Joana D'Arc\" <joana@z.com>\n   \n");
+        const batch::FileCounts c = batch::importAddresses(*r.db, importOf(path, true), nullptr);
+        QVERIFY2(c.ok(), qPrintable(c.error));
+        QCOMPARE(c.read, 6);
+        QCOMPARE(c.included, 2);
+        QCOMPARE(c.rejected, 3);
+        QCOMPARE(r.column("select nome from CLIENTES where numero>2 order by numero"),
+                 (QStringList{"novo@z.com", "Joana D'Arc"}));
+        QCOMPARE(r.column("select nome_sem_acento from CLIENTES where numero=4"),
+                 QStringList{"Joana D´Arc"});
+    }
+
+    void importWindows1252Names() {
+        Registry r;
+        const QString path =
+            write(r.dir, QStringLiteral("c.csv"),
+                  codec::encodeWindows1252(u"\"João Conceição\" <joao@x.com>\r\n"));
+        const batch::FileCounts c = batch::importAddresses(*r.db, importOf(path, false), nullptr);
+        QCOMPARE(c.included, 1);
+        QCOMPARE(r.column("select nome from CLIENTES"), QStringList{"João Conceição"});
+        QCOMPARE(r.column("select nome_sem_acento from CLIENTES"), QStringList{"Joao Conceicao"});
+    }
+
+    void importMissingFile() {
+        Registry r;
+        const batch::FileCounts c =
+            batch::importAddresses(*r.db, importOf(r.dir.filePath("nada.txt"), false), nullptr);
+        QVERIFY(c.missing);
+        QCOMPARE(r.count("select count(*) from CLIENTES"), 0);
+    }
+
+    void markFromNames() {
+        Registry r;
+        r.person(1, QStringLiteral("ANA SOUZA"));
+        r.person(2, QStringLiteral("Ana Souza"), QStringLiteral("outra@x.com"));
+        r.person(3, QStringLiteral("Bia"), QStringLiteral("BIA@X.COM"));
+        r.person(4, QStringLiteral("Caio"));
+        r.db->execute(QStringLiteral("update CLIENTES set sel='S' where numero=4"));
+        const QString path =
+            write(r.dir, QStringLiteral("m.txt"), "ana souza\nbia@x.com\nninguem\n\nBIA@x.com\n");
+        batch::MarkOptions o{path, false};
+        batch::FileCounts c = batch::markFromFile(*r.db, o, nullptr);
+        QVERIFY2(c.ok(), qPrintable(c.error));
+        QCOMPARE(c.read, 4);
+        QCOMPARE(c.included, 3);
+        QCOMPARE(c.rejected, 1);
+        QCOMPARE(c.repeated, 1);
+        QCOMPARE(batch::markMessage(c),
+                 QStringLiteral("Lidos= 4 marcados= 3 desprezados= 1\rHaviam Nomes/duplicados: 1"));
+        QCOMPARE(r.column("select numero from CLIENTES where sel='S' order by numero"),
+                 (QStringList{"1", "2", "3", "4"}));
+        o.unmarkFirst = true;
+        c = batch::markFromFile(*r.db, o, nullptr);
+        QCOMPARE(r.column("select numero from CLIENTES where sel='S' order by numero"),
+                 (QStringList{"1", "2", "3"}));
+        QCOMPARE(batch::markMessage(c).endsWith(QLatin1Char('\r')), false);
+    }
+
+    // Empty and blank values are never repeated; case alone makes a repeat; the lowest number
+    // of each repeated value is kept.
+    void repeatedEmails() {
+        Registry r;
+        r.person(1, QStringLiteral("A"), QString());
+        r.person(2, QStringLiteral("B"), QString());
+        r.person(3, QStringLiteral("C"), QStringLiteral(""));
+        r.person(4, QStringLiteral("D"), QStringLiteral(""));
+        r.person(5, QStringLiteral("E"), QStringLiteral("  "));
+        r.person(6, QStringLiteral("F"), QStringLiteral("  "));
+        r.person(9, QStringLiteral("G"), QStringLiteral("Ana@X.com"));
+        r.person(7, QStringLiteral("H"), QStringLiteral("ana@x.com"));
+        r.person(8, QStringLiteral("I"), QStringLiteral("ANA@X.COM"));
+        r.person(10, QStringLiteral("J"), QStringLiteral("bia@x.com"));
+        r.link(8, 1);
+        r.occurrence(9, 1);
+        const QList<batch::RepeatedValue> v = batch::repeatedValues(*r.db, QStringLiteral("email"));
+        QCOMPARE(v.size(), 1);
+        QCOMPARE(v[0].count, 3);
+        QCOMPARE(v[0].value.toLower(), QStringLiteral("ana@x.com"));
+
+        const batch::RunResult res =
+            batch::deleteRepeated(*r.db, QStringLiteral("email"), QString(), nullptr);
+        QVERIFY2(res.ok(), qPrintable(res.error));
+        QCOMPARE(res.counted, 2);
+        QCOMPARE(r.column("select numero from CLIENTES order by numero"),
+                 (QStringList{"1", "2", "3", "4", "5", "6", "7", "10"}));
+        QCOMPARE(r.count("select count(*) from CLIENTES_GRUPOS"), 0);
+        QCOMPARE(r.count("select count(*) from OCORRENCIAS"), 0);
+    }
+
+    void repeatedNamesQuoted() {
+        Registry r;
+        r.person(1, QStringLiteral("D'ÁVILA"));
+        r.person(2, QStringLiteral("d'ávila"));
+        r.person(3, QStringLiteral("DAVILA"));
+        QCOMPARE(batch::repeatedValues(*r.db, QStringLiteral("nome")).size(), 1);
+        QCOMPARE(batch::deleteRepeated(*r.db, QStringLiteral("nome"), QString(), nullptr).counted,
+                 1);
+        QCOMPARE(r.column("select numero from CLIENTES order by numero"), (QStringList{"1", "3"}));
+    }
+
+    void invalidEmailsInSelectionOrder() {
+        Registry r;
+        r.person(1, QStringLiteral("Zeca"), QStringLiteral(" zeca@x.com.br"));
+        r.person(2, QStringLiteral("Ana"), QStringLiteral("ana@x.com.br"));
+        r.person(3, QStringLiteral("Bia"), QString());
+        r.person(4, QStringLiteral("Caio"), QStringLiteral("caio@@x"));
+        auto sel = r.selection(QStringLiteral("select * from CLIENTES order by nome"));
+        db::NumberList list(*r.db, *sel);
+        const QList<batch::PersonFound> found =
+            batch::invalidEmails(*r.db, batch::Numbers::of(list));
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0].numero, 4);
+        QCOMPARE(found[1].email, QStringLiteral(" zeca@x.com.br"));
+        const auto res = batch::markOnly(*r.db, {4, 1}, nullptr);
+        QCOMPARE(res.counted, 2);
+        QCOMPARE(r.column("select numero from CLIENTES where sel='S' order by numero"),
+                 (QStringList{"1", "4"}));
+    }
+
+    void blankFields_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("inSelection");
+        QTest::addColumn<qint64>("marked");
+        QTest::newRow("text") << "telefone1" << QStringList{"1", "2"} << qint64(3);
+        QTest::newRow("date") << "dtnascimento" << QStringList{"1", "2"} << qint64(3);
+    }
+    void blankFields() {
+        QFETCH(QString, column);
+        QFETCH(QStringList, inSelection);
+        QFETCH(qint64, marked);
+        Registry r;
+        for (int i = 1; i <= 5; ++i) r.person(i, QStringLiteral("P%1").arg(i));
+        r.db->execute(QStringLiteral("update CLIENTES set telefone1='' where numero=2"));
+        r.db->execute(
+            QStringLiteral("update CLIENTES set telefone1='1234', "
+                           "dtnascimento=#1/2/1990# where numero in (3,5)"));
+        auto sel = r.selection(QStringLiteral("select * from CLIENTES where numero<=3"));
+        db::NumberList list(*r.db, *sel);
+        QStringList got;
+        for (const batch::PersonFound& p :
+             batch::blankField(*r.db, batch::Numbers::of(list), column))
+            got << QString::number(p.numero);
+        QCOMPARE(got, inSelection);
+        QCOMPARE(batch::markBlank(*r.db, column), marked);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatchFiles)
+#include "tst_batch_files.moc"
