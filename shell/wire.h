@@ -14,6 +14,7 @@ void wireSelection(frmEntrada& w);
 void wireOutput(frmEntrada& w);
 void wireBatch(frmEntrada& w);
 void wireMail(frmEntrada& w);
+void wireHelp(frmEntrada& w);
 
 inline void wireWindows(frmEntrada& w) {
     wireReference(w);
@@ -23,6 +24,7 @@ inline void wireWindows(frmEntrada& w) {
     wireOutput(w);
     wireBatch(w);
     wireMail(w);
+    wireHelp(w);
 }
 
 }  // namespace shell
