@@ -2,13 +2,13 @@
 #include <QLineEdit>
 #include <QUrl>
 
-#include "people/person_screen.h"
 #include "middle/ui/ui.h"
+#include "people/person_screen.h"
 
 namespace people {
 
 void PersonScreen::cmdContatoEnvEmail() {
-    const QString email = control<QLineEdit>("txtEmail")->text();
+    const QString email = w_.txtEmail->text();
     if (!email.contains(QLatin1Char('@'))) return;
     // The address goes as typed: not trimmed, not checked.
     ui_.openUrl(
@@ -16,15 +16,15 @@ void PersonScreen::cmdContatoEnvEmail() {
 }
 
 void PersonScreen::cmdDiscar(int which) {
-    const char* const inputs[] = {"txtTel", "txttel2", "txtCelular"};
+    const QLineEdit* const inputs[] = {w_.txtTel, w_.txttel2, w_.txtCelular};
     if (which < 1 || which > 3) return;
-    const QString number = control<QLineEdit>(inputs[which - 1])->text();
+    const QString number = inputs[which - 1]->text();
     if (number.size() <= 3) return;
-    const QString program = programFolder + kDialerProgram;
+    const QString program = host_.programFolder() + kDialerProgram;
     // The whole text is the dialler's command line; it keeps what comes before a space.
     if (!ui_.startProgram(program, {number}))
         ui_.inform(QStringLiteral("Não foi possível iniciar o discador ") + program, QString(),
-                    ui::Icon::Exclamation);
+                   ui::Icon::Exclamation);
 }
 
 void PersonScreen::cmdAjuda() {

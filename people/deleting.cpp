@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "people/person_screen.h"
 #include "db/recordset.h"
 #include "middle/ui/ui.h"
+#include "people/person_screen.h"
 
 namespace people {
 
@@ -26,9 +26,9 @@ void PersonScreen::cmdExcluir() {
     db::Database* d = connection_.database();
     // A new person is not saved yet: the row under it belongs to someone else.
     if (!rs || !d || Novo || !hasCurrentRow()) return;
-    const QString nome = control<QLineEdit>("txtNome")->text();
+    const QString nome = w_.txtNome->text();
     if (!ui_.ask(QStringLiteral("Tem certeza que quer excluir  ") + nome + QStringLiteral("  ?"),
-                  QStringLiteral("    ") + ui::kProgramTitle, ui::Answer::No))
+                 QStringLiteral("    ") + ui::kProgramTitle, ui::Answer::No))
         return;
 
     qint64 number = 0;
@@ -54,20 +54,20 @@ void PersonScreen::cmdExcluir() {
         return;
     }
     if (hasNumber) {
-        const QStringList files = photoFiles(imagesFolder ? imagesFolder() : QString(), number);
+        const QStringList files = photoFiles(host_.imagesFolder(), number);
         if (!files.isEmpty()) {
             QStringList kept;
             for (const QString& f : files)
                 if (!QFile::remove(f)) kept << QDir::toNativeSeparators(f);
-            if (auto* l = control<QLabel>("imgFoto")) l->clear();
+            if (frame_.imgFoto) frame_.imgFoto->clear();
             if (photosDeleted) photosDeleted();
             // The person is gone; a photo left behind would show on the next person who gets
             // this number.
             if (!kept.isEmpty())
                 ui_.inform(QStringLiteral("A pessoa foi excluída, mas não foi possível apagar "
-                                           "estas fotos:") +
-                                QChar(13) + kept.join(QChar(13)),
-                            QString(), ui::Icon::Exclamation);
+                                          "estas fotos:") +
+                               QChar(13) + kept.join(QChar(13)),
+                           QString(), ui::Icon::Exclamation);
         }
     }
     Mostra_Campos(false);

@@ -6,10 +6,10 @@
 #include <QPushButton>
 
 #include "db/dialect.h"
-#include "people/person_screen.h"
 #include "db/recordset.h"
 #include "ground/settings/settings.h"
 #include "middle/ui/ui.h"
+#include "people/person_screen.h"
 
 namespace people {
 
@@ -26,15 +26,15 @@ int PersonScreen::Posicao_Grupo(const QListWidget* list, int group) {
 }
 
 void PersonScreen::cmdGrupoEntrar() {
-    auto* cmb = control<QComboBox>("cmbGrupos");
-    auto* lst = control<QListWidget>("lstGrupos");
-    if (!cmb || !lst || cmb->currentIndex() < 0) return;
+    QComboBox* cmb = w_.cmbGrupos;
+    QListWidget* lst = w_.lstGrupos;
+    if (cmb->currentIndex() < 0) return;
     const int group = cmb->currentData().toInt();
     if (Posicao_Grupo(lst, group) >= 0) return;  // never twice in one group
     auto* item = new QListWidgetItem(cmb->currentText(), lst);
     item->setData(Qt::UserRole, group);
     // A saved person joins at once; a new one when it is saved.
-    const QString number = control<QLabel>("lblNseq")->text();
+    const QString number = w_.lblNseq->text();
     if (number.isEmpty() || !connection_.database()) return;
     guarded([&] {
         if (membershipExists(number.toInt(), group)) return;
@@ -46,11 +46,11 @@ void PersonScreen::cmdGrupoEntrar() {
 }
 
 void PersonScreen::cmdGrupoSair() {
-    auto* lst = control<QListWidget>("lstGrupos");
-    if (!lst || lst->currentRow() < 0) return;
+    QListWidget* lst = w_.lstGrupos;
+    if (lst->currentRow() < 0) return;
     const int row = lst->currentRow();
     const int group = lst->item(row)->data(Qt::UserRole).toInt();
-    const QString number = control<QLabel>("lblNseq")->text();
+    const QString number = w_.lblNseq->text();
     if (!number.isEmpty() && connection_.database()) {
         bool done = false;
         guarded([&] {
@@ -70,17 +70,15 @@ void PersonScreen::groupKey(int index, bool leave) {
     // The keys do what the buttons do, and nothing where the buttons cannot be used (no person
     // shown, read-only mode).
     if (!leave) {
-        auto* button = control<QPushButton>("cmdGrupoEntrar");
-        auto* cmb = control<QComboBox>("cmbGrupos");
-        if (!button || !button->isEnabled()) return;
+        QComboBox* cmb = w_.cmbGrupos;
+        if (!w_.cmdGrupoEntrar->isEnabled()) return;
         const int i = Posicao_Grupo(cmb, group);
         if (i < 0) return;
         cmb->setCurrentIndex(i);
         cmdGrupoEntrar();
     } else {
-        auto* button = control<QPushButton>("cmdGrupoSair");
-        auto* lst = control<QListWidget>("lstGrupos");
-        if (!button || !button->isEnabled()) return;
+        QListWidget* lst = w_.lstGrupos;
+        if (!w_.cmdGrupoSair->isEnabled()) return;
         const int i = Posicao_Grupo(lst, group);
         if (i < 0) return;
         lst->setCurrentRow(i);
@@ -89,14 +87,14 @@ void PersonScreen::groupKey(int index, bool leave) {
 }
 
 void PersonScreen::Marcar_Desmarcar_Este() {
-    if (verificaAlteracoes && !verificaAlteracoes()) return;
-    auto* gravar = control<QPushButton>("cmdGravar");
-    auto* chk = control<QCheckBox>("chkSel");
+    if (!host_.Verifica_Alteracoes()) return;
+    QPushButton* gravar = w_.cmdGravar;
+    QCheckBox* chk = w_.chkSel;
     const bool changed = gravar->isEnabled();
     const QString value = chk->isChecked() ? QStringLiteral("N") : QStringLiteral("S");
     chk->setChecked(!chk->isChecked());
     gravar->setEnabled(changed);  // the mark by program is no edit of the person
-    const QString number = control<QLabel>("lblNseq")->text();
+    const QString number = w_.lblNseq->text();
     if (number.isEmpty() || !connection_.database()) return;  // a new person: written on save
     guarded([&] {
         // The shown row is written through the record set, which finds it by its place rather
@@ -109,8 +107,8 @@ void PersonScreen::Marcar_Desmarcar_Este() {
             rs->update();
         } else {
             connection_.database()->execute(QStringLiteral("update clientes set sel=") +
-                                             db::sqlText(value) + QStringLiteral(" where numero=") +
-                                             number);
+                                            db::sqlText(value) + QStringLiteral(" where numero=") +
+                                            number);
         }
     });
 }

@@ -1,5 +1,8 @@
 #include "people/masked_edit.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 namespace people {
 
 MaskedEdit::MaskedEdit(const QString& mask, QWidget* parent) : QLineEdit(parent) {
@@ -28,6 +31,19 @@ void MaskedEdit::setMaskedText(const QString& text) {
             fits = text.at(i) == empty_.at(i);
     }
     setText(fits ? text : empty_);
+}
+
+void MaskedEdit::mousePressEvent(QMouseEvent* event) {
+    QLineEdit::mousePressEvent(event);
+    if (isEmptyMask() && event->button() == Qt::LeftButton) setCursorPosition(0);
+}
+
+void MaskedEdit::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    if (isEmptyMask() && !typed.isEmpty() && typed.at(0).unicode() >= 0x20 &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        setCursorPosition(0);
+    QLineEdit::keyPressEvent(event);
 }
 
 }  // namespace people

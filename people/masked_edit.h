@@ -3,6 +3,9 @@
 // "##/##/####" shows "  /  /    " when empty, "#####-###" shows "     -   ".
 #include <QLineEdit>
 
+class QKeyEvent;
+class QMouseEvent;
+
 namespace people {
 
 class MaskedEdit : public QLineEdit {
@@ -15,6 +18,11 @@ class MaskedEdit : public QLineEdit {
     void setMaskedText(const QString& text);
     QString emptyText() const { return empty_; }
     bool isEmptyMask() const { return maskedText() == empty_; }
+
+  protected:
+    // Typing into an empty mask starts at its first place, wherever the caret was put.
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QString empty_;

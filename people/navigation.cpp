@@ -1,14 +1,13 @@
 // The four moves through the current record set, the searches and the recount.
-#include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include "db/dialect.h"
-#include "people/person_screen.h"
 #include "db/recordset.h"
 #include "ground/text_rules/text_rules.h"
 #include "middle/ui/ui.h"
+#include "people/person_screen.h"
 
 namespace people {
 
@@ -55,7 +54,7 @@ bool PersonScreen::hasCurrentRow() const {
 }
 
 bool PersonScreen::CmdNavegPri() {
-    if (verificaAlteracoes && !verificaAlteracoes()) return false;
+    if (!host_.Verifica_Alteracoes()) return false;
     guarded([this] {
         db::Recordset* rs = connection_.mainRecordset();
         if (!rs || rs->recordCount() == 0) return;
@@ -66,7 +65,7 @@ bool PersonScreen::CmdNavegPri() {
 }
 
 bool PersonScreen::CmdNavegAnt() {
-    if (verificaAlteracoes && !verificaAlteracoes()) return false;
+    if (!host_.Verifica_Alteracoes()) return false;
     guarded([this] {
         db::Recordset* rs = connection_.mainRecordset();
         if (!rs || rs->recordCount() == 0) return;
@@ -78,7 +77,7 @@ bool PersonScreen::CmdNavegAnt() {
 }
 
 bool PersonScreen::CmdNavegProx() {
-    if (verificaAlteracoes && !verificaAlteracoes()) return false;
+    if (!host_.Verifica_Alteracoes()) return false;
     guarded([this] {
         db::Recordset* rs = connection_.mainRecordset();
         if (!rs || rs->recordCount() == 0) return;
@@ -91,7 +90,7 @@ bool PersonScreen::CmdNavegProx() {
 }
 
 bool PersonScreen::CmdNavegUlt() {
-    if (verificaAlteracoes && !verificaAlteracoes()) return false;
+    if (!host_.Verifica_Alteracoes()) return false;
     guarded([this] {
         db::Recordset* rs = connection_.mainRecordset();
         if (!rs || rs->recordCount() == 0) return;
@@ -103,10 +102,9 @@ bool PersonScreen::CmdNavegUlt() {
 
 void PersonScreen::Verif_tot_reg() {
     db::Recordset* rs = connection_.mainRecordset();
-    auto* counter = control<QLabel>("pwbTotal");
     if (!rs || rs->recordCount() == 0) {
         total = 0;
-        if (counter) counter->setText(counterText(0, 0));
+        w_.pwbTotal->setText(counterText(0, 0));
         return;
     }
     const int position = rs->absolutePosition();
@@ -114,7 +112,7 @@ void PersonScreen::Verif_tot_reg() {
     if (!rs->bof()) rs->moveFirst();
     total = rs->recordCount();
     connection_.raisePersonCount(total);
-    if (counter) counter->setText(counterText(position + 1, total));
+    w_.pwbTotal->setText(counterText(position + 1, total));
 }
 
 // ---- Searching --------------------------------------------------------------------------------
@@ -137,21 +135,17 @@ QString PersonScreen::searchCriterion(const QString& typed, int column, int mode
 
 int PersonScreen::searchColumn() const {
     for (int i = 0; i < 4; ++i)
-        if (auto* o =
-                window_->findChild<QRadioButton*>(QStringLiteral("optProcurarCampo_%1").arg(i)))
-            if (o->isChecked()) return i;
+        if (w_.optProcurarCampo[size_t(i)]->isChecked()) return i;
     return -1;
 }
 
 int PersonScreen::matchMode() const {
-    auto* anywhere = control<QRadioButton>("optProcurar_1");
-    return anywhere && anywhere->isChecked() ? 1 : 0;
+    return w_.optProcurar[1]->isChecked() ? 1 : 0;
 }
 
 void PersonScreen::chooseSearchColumn(int index) {
-    auto* start = control<QRadioButton>("optProcurar_0");
-    auto* anywhere = control<QRadioButton>("optProcurar_1");
-    if (!start || !anywhere) return;
+    QRadioButton* start = w_.optProcurar[0];
+    QRadioButton* anywhere = w_.optProcurar[1];
     // Observations and registration numbers are searched anywhere in the text.
     if (index == 1 || index == 3) {
         anywhere->setChecked(true);
@@ -159,22 +153,6 @@ void PersonScreen::chooseSearchColumn(int index) {
     } else {
         start->setEnabled(true);
     }
-}
-
-void PersonScreen::ensureMatchModeOptions() {
-    auto* panel = control<QWidget>("picProcurar");
-    if (!panel || control<QRadioButton>("optProcurar_0")) return;
-    // Two options of their own group, apart from the column options beside them.
-    auto* group = new QButtonGroup(panel);
-    const char* const captions[] = {"a partir do inicio.", "em qualquer parte."};
-    for (int i = 0; i < 2; ++i) {
-        auto* o = new QRadioButton(QString::fromLatin1(captions[i]), panel);
-        o->setObjectName(QStringLiteral("optProcurar_%1").arg(i));
-        o->setProperty("index", i);
-        o->setGeometry(8, 174 + i * 20, 124, 20);
-        group->addButton(o, i);
-    }
-    control<QRadioButton>("optProcurar_0")->setChecked(true);
 }
 
 void PersonScreen::search(const QString& criterion, const QString& typed) {
@@ -192,23 +170,23 @@ void PersonScreen::search(const QString& criterion, const QString& typed) {
         return;
     }
     Mostra_Campos(false);
-    if (mens) mens(typed + QStringLiteral(" não encontrado !"));
-    if (auto* e = control<QLineEdit>("txtProcurar")) e->setFocus();
+    host_.Mens(typed + QStringLiteral(" não encontrado !"));
+    w_.txtProcurar->setFocus();
 }
 
 void PersonScreen::cmdBuscar() {
-    if (verificaAlteracoes && !verificaAlteracoes()) return;
-    const QString typed = control<QLineEdit>("txtProcurar")->text();
+    if (!host_.Verifica_Alteracoes()) return;
+    const QString typed = w_.txtProcurar->text();
     const QString criterion = searchCriterion(typed, searchColumn(), matchMode());
-    *lastCriterion = criterion;
+    host_.lastCriterion() = criterion;
     search(criterion, typed);
 }
 
 void PersonScreen::cmdProcurar() {
-    if (verificaAlteracoes && !verificaAlteracoes()) return;
-    const QString typed = control<QLineEdit>("txtProcurar")->text();
+    if (!host_.Verifica_Alteracoes()) return;
+    const QString typed = w_.txtProcurar->text();
     const QString criterion = searchCriterion(typed, 1, matchMode());
-    *lastCriterion = criterion;
+    host_.lastCriterion() = criterion;
     search(criterion, typed);
 }
 
@@ -216,7 +194,7 @@ void PersonScreen::cmdProcurarProximo() {
     db::Recordset* rs = connection_.mainRecordset();
     if (!rs || rs->recordCount() == 0) return;
     try {
-        rs->findNext(*lastCriterion);
+        rs->findNext(host_.lastCriterion());
         if (rs->noMatch()) return;
     } catch (const db::Error&) {
         return;

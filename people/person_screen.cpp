@@ -10,36 +10,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolBar>
 #include <QWidget>
 
-#include "people/masked_edit.h"
 #include "ground/settings/settings.h"
 #include "ground/text_rules/text_rules.h"
 #include "middle/ui/ui.h"
+#include "people/masked_edit.h"
+#include "people/screen_layout.h"
 
 namespace people {
 
 namespace {
-// Person columns and the line inputs that show them as plain text.
-const char* const kTextColumns[][2] = {
-    {"nome", "txtNome"},
-    {"telefone1", "txtTel"},
-    {"telefone2", "txttel2"},
-    {"fax", "txtFax"},
-    {"ddd", "txtDDD"},
-    {"celular", "txtCelular"},
-    {"email", "txtEmail"},
-    {"rua", "txtEnder"},
-    {"numero_casa", "txtNumeroCasa"},
-    {"complemento", "txtComplemento"},
-    {"cidade", "txtCidade"},
-    {"estado", "txtEstado"},
-    {"bairro", "txtBairro"},
-    {"pais", "txtPais"},
-    {"matricula", "txtMatricula"},
-};
-
 QString textOf(const QVariant& v) {
     return v.isNull() ? QString() : text_rules::Texto_Campo(v);
 }
@@ -48,15 +29,21 @@ QString dateOf(const QVariant& v) {
 }
 }  // namespace
 
-PersonScreen::PersonScreen(QWidget* window, db::Connection& connection,
-                           const settings::Settings& settings, ui::Ui& ui)
-    : QObject(window), window_(window), connection_(connection), settings_(settings), ui_(ui) {
-    lastCriterion = &ownCriterion_;
-    ensureMatchModeOptions();
-    tidyInputs();
+PersonScreen::PersonScreen(QWidget* window, const ScreenFrame& frame, ScreenHost& host,
+                           db::Connection& connection, const settings::Settings& settings,
+                           ui::Ui& ui)
+    : QObject(window),
+      window_(window),
+      frame_(frame),
+      w_(buildScreen(frame)),
+      host_(host),
+      connection_(connection),
+      settings_(settings),
+      ui_(ui) {
     wireChangeTracking();
     wireCommands();
     installInputChecks();
+    limitObservation();
 }
 
 QString PersonScreen::counterText(int position, int total) {
@@ -66,101 +53,81 @@ QString PersonScreen::counterText(int position, int total) {
 
 void PersonScreen::Habilita_Salvar() {
     if (settings_.readonly) return;
-    if (auto* b = control<QPushButton>("cmdGravar")) b->setEnabled(true);
+    w_.cmdGravar->setEnabled(true);
 }
 void PersonScreen::Habilita_Salvar_Ocorr() {
-    if (settings_.readonly) return;
-    if (auto* b = control<QPushButton>("cmdOcorrenciasSalvar")) b->setEnabled(true);
+    if (settings_.readonly || !frame_.cmdOcorrenciasSalvar) return;
+    frame_.cmdOcorrenciasSalvar->setEnabled(true);
 }
 
 void PersonScreen::wireChangeTracking() {
-    auto onEdit = [this](const char* name, std::function<void()> extra = {}) {
-        if (auto* e = control<QLineEdit>(name)) {
-            connect(e, &QLineEdit::textChanged, this, [this, extra] {
-                Habilita_Salvar();
-                if (extra) extra();
-            });
-        } else if (auto* p = control<QPlainTextEdit>(name)) {
-            connect(p, &QPlainTextEdit::textChanged, this, [this] { Habilita_Salvar(); });
-        }
+    auto onEdit = [this](QLineEdit* e, std::function<void()> extra = {}) {
+        connect(e, &QLineEdit::textChanged, this, [this, extra] {
+            Habilita_Salvar();
+            if (extra) extra();
+        });
     };
-    onEdit("txtNome", [this] { Alterou_Nome = true; });
-    onEdit("txtMatricula", [this] { Alterou_Matricula = true; });
-    for (const char* n :
-         {"txtBairro", "txtCelular", "txtCep", "txtCidade", "txtComplemento", "txtDDD", "txtDesc",
-          "txtdtAdmissao", "txtEmail", "txtEnder", "txtEstado", "txtFax", "txtNascimento",
-          "txtNumeroCasa", "txtPais", "txtTel", "txttel2"})
-        onEdit(n);
-    for (int i = 1; i <= 12; ++i)
-        onEdit(QByteArray("txtCampo" + QByteArray::number(i)).constData());
-    if (auto* c = control<QCheckBox>("chkSel"))
-        connect(c, &QCheckBox::clicked, this, [this] { Habilita_Salvar(); });
-    for (const char* n : {"cmbLogr", "cmbSexo"})
-        if (auto* c = control<QComboBox>(n))
-            connect(c, QOverload<int>::of(&QComboBox::activated), this,
-                    [this] { Habilita_Salvar(); });
-    for (const char* n : {"txtDtOcorr", "txtHoraOcorr"})
-        if (auto* e = control<QLineEdit>(n))
-            connect(e, &QLineEdit::textChanged, this, [this] { Habilita_Salvar_Ocorr(); });
-    if (auto* p = control<QPlainTextEdit>("txtOcorr"))
-        connect(p, &QPlainTextEdit::textChanged, this, [this] { Habilita_Salvar_Ocorr(); });
-    if (auto* c = control<QComboBox>("cmbTipoOcorrencia"))
-        connect(c, QOverload<int>::of(&QComboBox::activated), this,
+    onEdit(w_.txtNome, [this] { Alterou_Nome = true; });
+    onEdit(w_.txtMatricula, [this] { Alterou_Matricula = true; });
+    for (QLineEdit* e :
+         {w_.txtBairro, w_.txtCelular, static_cast<QLineEdit*>(w_.txtCep), w_.txtCidade,
+          w_.txtComplemento, w_.txtDDD, static_cast<QLineEdit*>(w_.txtdtAdmissao), w_.txtEmail,
+          w_.txtEnder, w_.txtEstado, w_.txtFax, static_cast<QLineEdit*>(w_.txtNascimento),
+          w_.txtNumeroCasa, w_.txtPais, w_.txtTel, w_.txttel2})
+        onEdit(e);
+    for (QLineEdit* e : w_.txtCampo) onEdit(e);
+    connect(w_.txtDesc, &QPlainTextEdit::textChanged, this, [this] { Habilita_Salvar(); });
+    connect(w_.chkSel, &QCheckBox::clicked, this, [this] { Habilita_Salvar(); });
+    for (QComboBox* c : {w_.cmbLogr, w_.cmbSexo})
+        connect(c, QOverload<int>::of(&QComboBox::activated), this, [this] { Habilita_Salvar(); });
+    // The occurrence inputs count as an occurrence edit.
+    for (QLineEdit* e :
+         {static_cast<QLineEdit*>(frame_.txtDtOcorr), static_cast<QLineEdit*>(frame_.txtHoraOcorr)})
+        if (e) connect(e, &QLineEdit::textChanged, this, [this] { Habilita_Salvar_Ocorr(); });
+    if (frame_.txtOcorr)
+        connect(frame_.txtOcorr, &QPlainTextEdit::textChanged, this,
+                [this] { Habilita_Salvar_Ocorr(); });
+    if (frame_.cmbTipoOcorrencia)
+        connect(frame_.cmbTipoOcorrencia, QOverload<int>::of(&QComboBox::activated), this,
                 [this] { Habilita_Salvar_Ocorr(); });
 }
 
 void PersonScreen::wireCommands() {
-    auto onClick = [this](const char* name, auto slot) {
-        if (auto* b = control<QPushButton>(name)) connect(b, &QPushButton::clicked, this, slot);
+    auto onClick = [this](QPushButton* b, auto slot) {
+        connect(b, &QPushButton::clicked, this, slot);
     };
-    onClick("cmdNovo", [this] { cmdNovo(); });
-    onClick("cmdGravar", [this] { cmdGravar(); });
-    onClick("cmdT1", [this] { cmdT1(); });
-    onClick("cmdT2", [this] { cmdT2(); });
-    onClick("CmdNavegPri", [this] { CmdNavegPri(); });
-    onClick("CmdNavegAnt", [this] { CmdNavegAnt(); });
-    onClick("CmdNavegProx", [this] { CmdNavegProx(); });
-    onClick("CmdNavegUlt", [this] { CmdNavegUlt(); });
-    onClick("cmdBuscar", [this] { cmdBuscar(); });
-    onClick("cmdProcurar", [this] { cmdProcurar(); });
-    onClick("cmdProcurarProximo", [this] { cmdProcurarProximo(); });
-    onClick("cmdExcluir", [this] { cmdExcluir(); });
-    onClick("cmdGrupoEntrar", [this] { cmdGrupoEntrar(); });
-    onClick("cmdGrupoSair", [this] { cmdGrupoSair(); });
-    onClick("cmdGrupos", [this] {
+    onClick(w_.cmdNovo, [this] { cmdNovo(); });
+    onClick(w_.cmdGravar, [this] { cmdGravar(); });
+    onClick(w_.cmdT1, [this] { cmdT1(); });
+    onClick(w_.cmdT2, [this] { cmdT2(); });
+    onClick(w_.CmdNavegPri, [this] { CmdNavegPri(); });
+    onClick(w_.CmdNavegAnt, [this] { CmdNavegAnt(); });
+    onClick(w_.CmdNavegProx, [this] { CmdNavegProx(); });
+    onClick(w_.CmdNavegUlt, [this] { CmdNavegUlt(); });
+    onClick(w_.cmdBuscar, [this] { cmdBuscar(); });
+    onClick(w_.cmdProcurar, [this] { cmdProcurar(); });
+    onClick(w_.cmdProcurarProximo, [this] { cmdProcurarProximo(); });
+    onClick(w_.cmdExcluir, [this] { cmdExcluir(); });
+    onClick(w_.cmdGrupoEntrar, [this] { cmdGrupoEntrar(); });
+    onClick(w_.cmdGrupoSair, [this] { cmdGrupoSair(); });
+    onClick(w_.cmdGrupos, [this] {
         // The same window as the groups entry of the menu.
-        if (auto* a = window_->findChild<QAction*>(QStringLiteral("mnu_opc_grupos"))) a->trigger();
+        if (frame_.groupsEditor) frame_.groupsEditor->trigger();
     });
-    onClick("cmdContatoEnvEmail", [this] { cmdContatoEnvEmail(); });
-    onClick("cmdDiscar1", [this] { cmdDiscar(1); });
-    onClick("cmdDiscar2", [this] { cmdDiscar(2); });
-    onClick("cmdDiscar3", [this] { cmdDiscar(3); });
-    onClick("cmdAjuda", [this] { cmdAjuda(); });
+    onClick(w_.cmdContatoEnvEmail, [this] { cmdContatoEnvEmail(); });
+    onClick(w_.cmdDiscar1, [this] { cmdDiscar(1); });
+    onClick(w_.cmdDiscar2, [this] { cmdDiscar(2); });
+    onClick(w_.cmdDiscar3, [this] { cmdDiscar(3); });
+    onClick(w_.cmdAjuda, [this] { cmdAjuda(); });
     for (int i = 0; i < 4; ++i)
-        if (auto* o =
-                window_->findChild<QRadioButton*>(QStringLiteral("optProcurarCampo_%1").arg(i)))
-            connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
-                if (on) chooseSearchColumn(i);
-            });
-
-    // The texts the buttons show on hovering.
-    const char* const tips[][2] = {
-        {"cmdT1", "Clique aqui para copiar o número do telefone para este campo."},
-        {"cmdT2", "Clique aqui para copiar o número do telefone para este campo."},
-        {"cmdContatoEnvEmail", "Enviar e-mail"},
-        {"cmdDiscar1", "Vorode"},
-        {"cmdDiscar2", "Vorode"},
-        {"cmdDiscar3", "Vorode"},
-        {"cmdAjuda", "AJUDA desta tela"},
-        {"cmdProcurar", "Procurar por uma observação  igual a digitada"},
-    };
-    for (const auto& t : tips)
-        if (auto* b = control<QPushButton>(t[0])) b->setToolTip(QString::fromUtf8(t[1]));
+        connect(w_.optProcurarCampo[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) chooseSearchColumn(i);
+        });
 }
 
 void PersonScreen::Mostra_Campos(bool visible) {
-    auto* nome = control<QLineEdit>("txtNome");
-    if (nome && nome->isVisibleTo(window_) == visible) return;
+    if (w_.txtNome->isVisibleTo(window_) == visible) return;
+    // Every input, chooser, button and check box of the window, the panels' included.
     for (QLineEdit* e : window_->findChildren<QLineEdit*>()) {
         if (qobject_cast<QComboBox*>(e->parentWidget())) continue;  // a combo's own editor
         e->setVisible(visible);
@@ -169,25 +136,18 @@ void PersonScreen::Mostra_Campos(bool visible) {
     for (QComboBox* c : window_->findChildren<QComboBox*>()) c->setVisible(visible);
     for (QPushButton* b : window_->findChildren<QPushButton*>()) b->setEnabled(visible);
     for (QCheckBox* c : window_->findChildren<QCheckBox*>()) c->setEnabled(visible);
-    if (auto* tlb = control<QToolBar>("tlb1"))
-        for (QAction* a : tlb->actions())
-            if (a->objectName() == QLatin1String("IMPRIMIRCARTOES") ||
-                a->objectName() == QLatin1String("IMPDIRETO") ||
-                a->objectName() == QLatin1String("SELECIONAR"))
-                a->setEnabled(visible);
-    if (auto* a = window_->findChild<QAction*>(QStringLiteral("mnu_etiq_Imprimir")))
-        a->setEnabled(visible);
-    for (const char* n : {"lblDtCadastro", "lblNseq"})
-        if (auto* l = control<QLabel>(n)) l->setVisible(visible);
-    if (auto* l = control<QListWidget>("lstGrupos")) l->setVisible(visible);
+    for (QAction* a : frame_.personCommands) a->setEnabled(visible);
+    for (QLabel* l : {w_.lblDtCadastro, w_.lblNseq}) l->setVisible(visible);
+    w_.lstGrupos->setVisible(visible);
     // Whatever happens, the user can add, move and search.
-    for (const char* n : {"cmdNovo", "CmdNavegUlt", "CmdNavegPri", "CmdNavegProx", "CmdNavegAnt",
-                          "cmdProcurar", "cmdBuscar", "cmdAjuda", "cmdListar"})
-        if (auto* b = control<QPushButton>(n)) b->setEnabled(true);
-    if (auto* e = control<QLineEdit>("txtProcurar")) e->setVisible(true);
-    for (const char* n : {"cmdFotoCapturar", "cmdFotoFonte", "cmdOcorrenciasSalvar"})
-        if (auto* b = control<QPushButton>(n)) b->setEnabled(false);
-    if (settings_.readonly && modoLeitura) modoLeitura(true);
+    for (QPushButton* b : {w_.cmdNovo, w_.CmdNavegUlt, w_.CmdNavegPri, w_.CmdNavegProx,
+                           w_.CmdNavegAnt, w_.cmdProcurar, w_.cmdBuscar, w_.cmdAjuda, w_.cmdListar})
+        b->setEnabled(true);
+    w_.txtProcurar->setVisible(true);
+    for (QPushButton* b :
+         {frame_.cmdFotoCapturar, frame_.cmdFotoFonte, frame_.cmdOcorrenciasSalvar})
+        if (b) b->setEnabled(false);
+    if (settings_.readonly) host_.Modo_Leitura(true);
 }
 
 void PersonScreen::Limpa_Tela() {
@@ -202,81 +162,95 @@ void PersonScreen::Limpa_Tela() {
     for (QPlainTextEdit* e : window_->findChildren<QPlainTextEdit*>()) e->clear();
     for (QComboBox* c : window_->findChildren<QComboBox*>()) c->setCurrentIndex(-1);
     for (QListWidget* l : window_->findChildren<QListWidget*>()) l->clear();
-    if (auto* l = control<QLabel>("lblDtCadastro")) l->clear();
-    for (const char* n : {"imgFoto", "imgFotoGrande"})
-        if (auto* l = control<QLabel>(n)) l->clear();
+    w_.lblDtCadastro->clear();
+    for (QLabel* l : {frame_.imgFoto, frame_.imgFotoGrande})
+        if (l) l->clear();
+}
+
+void PersonScreen::focusForMoving() {
+    QWidget* target = settings_.sempre_mover ? static_cast<QWidget*>(w_.txtProcurar)
+                                             : static_cast<QWidget*>(w_.CmdNavegProx);
+    if (target->isEnabled() && target->isVisibleTo(window_)) target->setFocus();
 }
 
 void PersonScreen::Carrega_Pessoa() {
     db::Recordset* rs = connection_.mainRecordset();
     if (!rs || rs->eof() || rs->bof() || rs->absolutePosition() < 0) return;
-    auto* nome = control<QLineEdit>("txtNome");
-    auto* nseq = control<QLabel>("lblNseq");
     const QVariant numero = rs->value(QStringLiteral("numero"));
-    if (nseq && nome && nseq->text() == textOf(numero) &&
-        nome->text() == textOf(rs->value(QStringLiteral("nome"))) && nome->isVisibleTo(window_))
+    if (w_.lblNseq->text() == textOf(numero) &&
+        w_.txtNome->text() == textOf(rs->value(QStringLiteral("nome"))) &&
+        w_.txtNome->isVisibleTo(window_))
         return;  // this person is already shown
-    if (auto* l = control<QLabel>("pwbTotal"))
-        l->setText(counterText(rs->absolutePosition() + 1, total));
+    w_.pwbTotal->setText(counterText(rs->absolutePosition() + 1, total));
     Mostra_Campos(true);
-    auto* grupos = control<QListWidget>("lstGrupos");
-    if (grupos) grupos->clear();
+    w_.lstGrupos->clear();
 
-    if (nseq) nseq->setText(textOf(numero));
-    if (auto* l = control<QLabel>("lblDtCadastro")) {
+    w_.lblNseq->setText(textOf(numero));
+    {
         const QVariant v = rs->value(QStringLiteral("dtcadastro"));
-        l->setText(v.isNull() ? QString() : dateOf(v));
+        w_.lblDtCadastro->setText(v.isNull() ? QString() : dateOf(v));
     }
-    for (const auto& c : kTextColumns)
-        if (auto* e = control<QLineEdit>(c[1]))
-            e->setText(textOf(rs->value(QString::fromLatin1(c[0]))));
+    const std::pair<const char*, QLineEdit*> textColumns[] = {
+        {"nome", w_.txtNome},
+        {"telefone1", w_.txtTel},
+        {"telefone2", w_.txttel2},
+        {"fax", w_.txtFax},
+        {"ddd", w_.txtDDD},
+        {"celular", w_.txtCelular},
+        {"email", w_.txtEmail},
+        {"rua", w_.txtEnder},
+        {"numero_casa", w_.txtNumeroCasa},
+        {"complemento", w_.txtComplemento},
+        {"cidade", w_.txtCidade},
+        {"estado", w_.txtEstado},
+        {"bairro", w_.txtBairro},
+        {"pais", w_.txtPais},
+        {"matricula", w_.txtMatricula},
+    };
+    for (const auto& [column, input] : textColumns)
+        input->setText(textOf(rs->value(QString::fromLatin1(column))));
     for (int i = 1; i <= 12; ++i)
-        if (auto* e = window_->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i)))
-            e->setText(textOf(rs->value(QStringLiteral("campo%1").arg(i))));
-    if (auto* e = control<QPlainTextEdit>("txtDesc"))
-        e->setPlainText(textOf(rs->value(QStringLiteral("observacao"))));
-    if (auto* m = control<MaskedEdit>("txtNascimento"))
-        m->setMaskedText(dateOf(rs->value(QStringLiteral("dtnascimento"))));
-    if (auto* m = control<MaskedEdit>("txtdtAdmissao"))
-        m->setMaskedText(dateOf(rs->value(QStringLiteral("dtadesao"))));
-    if (auto* m = control<MaskedEdit>("txtCep")) {
+        w_.txtCampo[size_t(i - 1)]->setText(textOf(rs->value(QStringLiteral("campo%1").arg(i))));
+    w_.txtDesc->setPlainText(textOf(rs->value(QStringLiteral("observacao"))));
+    w_.txtNascimento->setMaskedText(dateOf(rs->value(QStringLiteral("dtnascimento"))));
+    w_.txtdtAdmissao->setMaskedText(dateOf(rs->value(QStringLiteral("dtadesao"))));
+    {
         const QString cep = textOf(rs->value(QStringLiteral("cep")));
-        m->setMaskedText(
+        w_.txtCep->setMaskedText(
             cep.size() == 9 ? text_rules::Texto_Formatado(cep, QString(text_rules::kPostalCodeMask))
-                            : m->emptyText());
+                            : w_.txtCep->emptyText());
     }
-    if (auto* c = control<QComboBox>("cmbSexo")) {
-        c->setCurrentIndex(-1);
+    {
+        w_.cmbSexo->setCurrentIndex(-1);
         const QString s = textOf(rs->value(QStringLiteral("sexo")));
-        if (s == QLatin1String("M")) c->setCurrentIndex(1);
-        if (s == QLatin1String("F")) c->setCurrentIndex(2);
+        if (s == QLatin1String("M")) w_.cmbSexo->setCurrentIndex(1);
+        if (s == QLatin1String("F")) w_.cmbSexo->setCurrentIndex(2);
     }
-    if (auto* c = control<QComboBox>("cmbLogr")) {
-        c->setCurrentIndex(-1);
+    {
+        w_.cmbLogr->setCurrentIndex(-1);
         const QVariant l = rs->value(QStringLiteral("logradouro"));
-        if (!l.isNull()) c->setCurrentIndex(c->findText(l.toString(), Qt::MatchExactly));
+        if (!l.isNull())
+            w_.cmbLogr->setCurrentIndex(w_.cmbLogr->findText(l.toString(), Qt::MatchExactly));
     }
-    if (auto* c = control<QCheckBox>("chkSel"))
-        c->setChecked(textOf(rs->value(QStringLiteral("sel"))) == QLatin1String("S"));
+    w_.chkSel->setChecked(textOf(rs->value(QStringLiteral("sel"))) == QLatin1String("S"));
 
     // Memberships, by the names of the groups in the chooser (a disabled group is not listed).
     const QString number = numero.isNull() ? QStringLiteral("-999") : numero.toString();
-    if (grupos) {
-        auto* cmb = control<QComboBox>("cmbGrupos");
+    {
         auto links = connection_.database()->openRecordset(
             QStringLiteral("SELECT numero_grupo from CLIENTES_GRUPOS where numero_cliente=") +
                 number,
             db::RecordsetType::Snapshot);
         for (; !links->eof(); links->moveNext()) {
             const QVariant g = links->value(0);
-            if (g.isNull() || !cmb) continue;
-            const int at = cmb->findData(g.toInt());
+            if (g.isNull()) continue;
+            const int at = w_.cmbGrupos->findData(g.toInt());
             if (at < 0) continue;
-            auto* item = new QListWidgetItem(cmb->itemText(at), grupos);
+            auto* item = new QListWidgetItem(w_.cmbGrupos->itemText(at), w_.lstGrupos);
             item->setData(Qt::UserRole, g.toInt());
         }
     }
-    if (auto* l = control<QLabel>("lblFotoNum")) l->setText(QStringLiteral("1"));
+    if (frame_.lblFotoNum) frame_.lblFotoNum->setText(QStringLiteral("1"));
     if (showPhoto1) showPhoto1();
 
     auto occurrences = connection_.database()->openRecordset(
@@ -287,30 +261,25 @@ void PersonScreen::Carrega_Pessoa() {
     connection_.setOccurrenceRecordset(std::move(occurrences));
     if (settings_.mostra_ocorrencias2 > 0 && showLastOccurrence) showLastOccurrence();
 
-    if (window_->isActiveWindow()) {
-        const char* focus = settings_.sempre_mover ? "txtProcurar" : "CmdNavegProx";
-        if (auto* w = window_->findChild<QWidget*>(QString::fromLatin1(focus))) w->setFocus();
-    }
-    if (auto* b = control<QPushButton>("cmdGravar")) b->setEnabled(false);
+    // Also while the window is not active (at start, or just after a question was answered):
+    // the focus is then where the window takes it up again, and Home and End move at once.
+    focusForMoving();
+    w_.cmdGravar->setEnabled(false);
     // A person shown can be deleted again, also after leaving an unsaved new one.
-    if (auto* b = control<QPushButton>("cmdExcluir")) b->setEnabled(!settings_.readonly);
+    w_.cmdExcluir->setEnabled(!settings_.readonly);
     Alterou_Nome = Alterou_Matricula = Novo = false;
 }
 
 void PersonScreen::fillChoosers() {
     db::Database* d = connection_.database();
     if (!d) return;
-    if (auto* l = control<QListWidget>("lstGrupos")) l->clear();
-    if (auto* c = control<QComboBox>("cmbGrupos")) {
-        c->clear();
-        for (const db::ChooserItem& i : db::groupChoices(*d)) c->addItem(i.text, i.data);
-    }
-    if (auto* c = control<QComboBox>("cmbLogr")) {
-        c->clear();
-        c->addItem(QString());
-        for (const db::ChooserItem& i : db::streetTypeChoices(*d)) c->addItem(i.text, i.data);
-    }
-    if (auto* c = control<QComboBox>("cmbTipoOcorrencia")) {
+    w_.lstGrupos->clear();
+    w_.cmbGrupos->clear();
+    for (const db::ChooserItem& i : db::groupChoices(*d)) w_.cmbGrupos->addItem(i.text, i.data);
+    w_.cmbLogr->clear();
+    w_.cmbLogr->addItem(QString());
+    for (const db::ChooserItem& i : db::streetTypeChoices(*d)) w_.cmbLogr->addItem(i.text, i.data);
+    if (auto* c = frame_.cmbTipoOcorrencia) {
         c->clear();
         for (const db::ChooserItem& i : db::occurrenceTypeChoices(*d)) c->addItem(i.text, i.data);
     }
@@ -318,11 +287,12 @@ void PersonScreen::fillChoosers() {
 
 void PersonScreen::applyParameters(const db::DbParameters& p) {
     for (int i = 1; i <= 12; ++i) {
-        auto* label = window_->findChild<QLabel*>(QStringLiteral("lblCampo%1").arg(i));
-        auto* input = window_->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i));
-        if (!label || !input) continue;
-        // A name left blank would leave the title a lone ":".
-        const QString name = p.labels.value(i - 1);
+        QLabel* label = w_.lblCampo[size_t(i - 1)];
+        QLineEdit* input = w_.txtCampo[size_t(i - 1)];
+        // A name left blank would leave the title a lone ":". Labels are shown as written,
+        // without the blanks a fixed-width text of them may carry.
+        QString name = p.labels.value(i - 1);
+        while (name.endsWith(QLatin1Char(' '))) name.chop(1);
         label->setText(p.hasRow && p.labelIsSet.value(i - 1) && !name.trimmed().isEmpty()
                            ? name + QLatin1Char(':')
                            : QStringLiteral("Campo%1").arg(i));
@@ -332,6 +302,7 @@ void PersonScreen::applyParameters(const db::DbParameters& p) {
 }
 
 bool PersonScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (stopTypingAtLimit(watched, event)) return true;
     if (filterKey(watched, event)) return true;
     return QObject::eventFilter(watched, event);
 }

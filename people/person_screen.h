@@ -10,7 +10,8 @@
 //   deleting.cpp       deletion of the shown person and of its photo files
 //   groups.cpp         joining and leaving groups, the group keys, the quick mark
 //   contact.cpp        e-mail, dialler and help
-//   screen_layout.cpp  small corrections of the inputs' look
+//   screen_layout.cpp  the widgets, built once and held as typed members
+//   column_limits.cpp  the inputs' maximum lengths from the open database's columns
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,9 +19,12 @@
 #include <functional>
 
 #include "db/connection.h"
+#include "people/screen_host.h"
+#include "people/screen_layout.h"
 
 class QComboBox;
 class QListWidget;
+class QLineEdit;
 namespace settings {
 struct Settings;
 }
@@ -39,8 +43,11 @@ inline const QString kDialerProgram = QStringLiteral("zoridova");
 class PersonScreen : public QObject {
     Q_OBJECT
   public:
-    PersonScreen(QWidget* window, db::Connection& connection, const settings::Settings& settings,
-                 ui::Ui& ui);
+    // Builds the screen's widgets on the frame's area and panels.
+    PersonScreen(QWidget* window, const ScreenFrame& frame, ScreenHost& host,
+                 db::Connection& connection, const settings::Settings& settings, ui::Ui& ui);
+
+    const ScreenWidgets& widgets() const { return w_; }
 
     // The counter text: "p / t" padded on the left with spaces to 14 characters.
     static QString counterText(int position, int total);
@@ -54,6 +61,13 @@ class PersonScreen : public QObject {
     // The choosers and labels that follow the open database.
     void fillChoosers();
     void applyParameters(const db::DbParameters& parameters);
+    // Every input bound to a column takes that column's size as its maximum length.
+    void applyColumnSizes(const db::TableDef& clientes);
+    // The maximum length of the observation input (it has no limit of its own).
+    int observationLimit() const { return observationLimit_; }
+    // Puts the focus where moving goes on from (the next button, or the search input with
+    // sempre_mover on); used after a load and when the window becomes active.
+    void focusForMoving();
 
     // ---- Saving ------------------------------------------------------------------------------
     void cmdNovo();
@@ -96,14 +110,7 @@ class PersonScreen : public QObject {
     void cmdDiscar(int which);  // 1 telephone, 2 second telephone, 3 mobile
     void cmdAjuda();
 
-    // ---- What the frame hands in -------------------------------------------------------------
-    std::function<void(bool)> modoLeitura;         // read-only look of the window
-    std::function<bool()> verificaAlteracoes;      // may the caller leave the shown person?
-    std::function<void(const QString&)> mens;      // the transient message strip
-    std::function<db::DbParameters()> parameters;  // defaults of the open database
-    std::function<QString()> imagesFolder;         // images folder of the open database
-    QString* lastCriterion = nullptr;              // the criterion of find-next
-    QString programFolder;                         // where the dialler is, ending in "/"
+    // ---- What the panels of photos and occurrences attach --------------------------------------
     // Photos and occurrences are drawn by their own panels: the photo panel shows photo 1 of
     // the shown person, the occurrence panel its last occurrence or nothing.
     std::function<void()> showPhoto1;
@@ -116,11 +123,6 @@ class PersonScreen : public QObject {
     bool Alterou_Nome = false;
     int total = 0;
 
-    template <typename T>
-    T* control(const char* name) const {
-        return window_->findChild<T*>(QString::fromLatin1(name));
-    }
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -128,15 +130,18 @@ class PersonScreen : public QObject {
     void wireChangeTracking();
     void wireCommands();
     void installInputChecks();
-    void ensureMatchModeOptions();
-    void tidyInputs();
+    void limitObservation();
+    // The line inputs bound to a column of CLIENTES, with the column's name.
+    QList<std::pair<QString, QLineEdit*>> boundInputs() const;
+    // A typed key that would pass the input's limit does nothing; true when it was stopped.
+    bool stopTypingAtLimit(QObject* input, QEvent* event);
 
     // Saving steps.
     bool checkBeforeSave(const QString& shown);
     int nextPersonNumber();
     void writeColumns(db::Recordset& rs, const QString& number, bool isNew);
     void writeMemberships(int number);
-    void dateLostFocus(const char* input, const QString& message);
+    void dateLostFocus(MaskedEdit* input, const QString& message);
     void emailLostFocus();
     bool filterKey(QObject* input, QEvent* event);
 
@@ -152,10 +157,14 @@ class PersonScreen : public QObject {
     bool membershipExists(int person, int group);
 
     QWidget* window_;
+    ScreenFrame frame_;
+    ScreenWidgets w_;
+    ScreenHost& host_;
     db::Connection& connection_;
     const settings::Settings& settings_;
     ui::Ui& ui_;
-    QString ownCriterion_ = QStringLiteral(" nome='/@!'");
+    int observationLimit_ = 50;
+    bool observationCut_ = false;
 };
 
 }  // namespace people

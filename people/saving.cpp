@@ -12,12 +12,12 @@
 #include <algorithm>
 
 #include "db/dialect.h"
-#include "people/masked_edit.h"
-#include "people/person_screen.h"
 #include "db/recordset.h"
 #include "ground/settings/settings.h"
 #include "ground/text_rules/text_rules.h"
 #include "middle/ui/ui.h"
+#include "people/masked_edit.h"
+#include "people/person_screen.h"
 
 namespace people {
 
@@ -34,25 +34,25 @@ QString numberText(const QVariant& v) {
 
 void PersonScreen::cmdNovo() {
     if (!connection_.database()) return;
-    if (verificaAlteracoes && !verificaAlteracoes()) return;
+    if (!host_.Verifica_Alteracoes()) return;
     Novo = true;
     Limpa_Tela();
     if (clearOccurrencePanel) clearOccurrencePanel();
-    if (auto* b = control<QPushButton>("cmdExcluir")) b->setEnabled(false);
-    const db::DbParameters p = parameters ? parameters() : db::DbParameters{};
-    control<QLineEdit>("txtEstado")->setText(p.estado);
-    control<QLineEdit>("txtCidade")->setText(p.cidade);
-    control<QLineEdit>("txtPais")->setText(p.pais);
-    auto* lst = control<QListWidget>("lstGrupos");
-    auto* cmb = control<QComboBox>("cmbGrupos");
+    w_.cmdExcluir->setEnabled(false);
+    const db::DbParameters& p = host_.parameters();
+    w_.txtEstado->setText(p.estado);
+    w_.txtCidade->setText(p.cidade);
+    w_.txtPais->setText(p.pais);
+    QListWidget* lst = w_.lstGrupos;
+    QComboBox* cmb = w_.cmbGrupos;
     lst->clear();
     const int at = cmb->findData(p.grupo);
     if (at >= 0) {
         auto* item = new QListWidgetItem(cmb->itemText(at), lst);
         item->setData(Qt::UserRole, p.grupo);
     }
-    control<QLabel>("lblNseq")->clear();
-    control<QLineEdit>("txtNome")->setFocus();
+    w_.lblNseq->clear();
+    w_.txtNome->setFocus();
 }
 
 int PersonScreen::nextPersonNumber() {
@@ -64,7 +64,7 @@ int PersonScreen::nextPersonNumber() {
 
 bool PersonScreen::checkBeforeSave(const QString& shown) {
     db::Database* d = connection_.database();
-    const QString nome = control<QLineEdit>("txtNome")->text();
+    const QString nome = w_.txtNome->text();
     if (trimmed(nome).isEmpty()) {
         ui_.inform(QStringLiteral("Preencha o nome obrigatóriamente."));
         return false;
@@ -83,13 +83,13 @@ bool PersonScreen::checkBeforeSave(const QString& shown) {
                 return false;
             }
             if (!ui_.ask(QStringLiteral("Já existe este nome no banco de dados.") + kCr +
-                          QStringLiteral("Deseja incluir outro mesmo assim ?")))
+                         QStringLiteral("Deseja incluir outro mesmo assim ?")))
                 return false;
         }
     }
     // Another person with the same registration number; the person's own number typed back
     // is not a repetition.
-    const QString matricula = control<QLineEdit>("txtMatricula")->text();
+    const QString matricula = w_.txtMatricula->text();
     if ((Novo || Alterou_Matricula) && !matricula.isEmpty() && !settings_.repetir_matricula) {
         auto rs =
             d->openRecordset(QStringLiteral("select nome,numero from clientes where matricula=") +
@@ -103,11 +103,10 @@ bool PersonScreen::checkBeforeSave(const QString& shown) {
             return false;
         }
     }
-    const std::pair<const char*, QString> dates[] = {
-        {"txtNascimento", QStringLiteral("Data nascimento inválida")},
-        {"txtdtAdmissao", QStringLiteral("Data adesão inválida")}};
-    for (const auto& [name, message] : dates) {
-        auto* m = control<MaskedEdit>(name);
+    const std::pair<MaskedEdit*, QString> dates[] = {
+        {w_.txtNascimento, QStringLiteral("Data nascimento inválida")},
+        {w_.txtdtAdmissao, QStringLiteral("Data adesão inválida")}};
+    for (const auto& [m, message] : dates) {
         if (m->isEmptyMask()) continue;
         QString text = m->maskedText();
         if (!text_rules::Data_Valida(text)) {
@@ -120,52 +119,49 @@ bool PersonScreen::checkBeforeSave(const QString& shown) {
 }
 
 void PersonScreen::writeColumns(db::Recordset& rs, const QString& number, bool isNew) {
-    auto text = [this](const char* name) { return control<QLineEdit>(name)->text(); };
+    auto text = [](const QLineEdit* input) { return input->text(); };
     auto set = [&rs](const char* column, const QVariant& value) {
         rs.setValue(QString::fromLatin1(column), value);
     };
-    auto dateOf = [this](const char* name) -> QVariant {
-        auto* m = control<MaskedEdit>(name);
+    auto dateOf = [](const MaskedEdit* m) -> QVariant {
         return m->isEmptyMask() ? QVariant() : QVariant(text_rules::dateFromText(m->maskedText()));
     };
-    const QString nome = text("txtNome");
-    const QString email = text("txtEmail");
+    const QString nome = text(w_.txtNome);
+    const QString email = text(w_.txtEmail);
     set("numero", number.toLongLong());
     if (isNew) {
         const QDate today = ui_.today();
         set("dtcadastro", today);
-        control<QLabel>("lblDtCadastro")->setText(today.toString(text_rules::kQtDateFormat));
+        w_.lblDtCadastro->setText(today.toString(text_rules::kQtDateFormat));
     }
-    if (const QVariant v = dateOf("txtNascimento"); v.isValid()) set("dtnascimento", v);
+    if (const QVariant v = dateOf(w_.txtNascimento); v.isValid()) set("dtnascimento", v);
     set("nome", nome);
     set("nome_sem_acento", text_rules::Remove_Acentos(nome));
-    auto* sexo = control<QComboBox>("cmbSexo");
+    QComboBox* sexo = w_.cmbSexo;
     set("sexo", sexo->currentIndex() < 0 ? QString() : sexo->currentText());
-    if (text("txtTel").isEmpty()) control<QLineEdit>("txtTel")->setText(QStringLiteral("0"));
-    set("ddd", text("txtDDD"));
-    set("telefone1", text("txtTel"));
-    set("telefone2", text("txttel2"));
-    set("fax", text("txtFax"));
-    set("logradouro", control<QComboBox>("cmbLogr")->currentText().left(5));
-    set("rua", text("txtEnder"));
-    set("numero_casa", text("txtNumeroCasa"));
-    set("complemento", text("txtComplemento"));
-    set("cidade", text("txtCidade"));
-    set("estado", text("txtEstado"));
-    set("cep", control<MaskedEdit>("txtCep")->maskedText());
-    set("bairro", text("txtBairro"));
-    set("pais", text("txtPais"));
+    if (text(w_.txtTel).isEmpty()) w_.txtTel->setText(QStringLiteral("0"));
+    set("ddd", text(w_.txtDDD));
+    set("telefone1", text(w_.txtTel));
+    set("telefone2", text(w_.txttel2));
+    set("fax", text(w_.txtFax));
+    set("logradouro", w_.cmbLogr->currentText().left(5));
+    set("rua", text(w_.txtEnder));
+    set("numero_casa", text(w_.txtNumeroCasa));
+    set("complemento", text(w_.txtComplemento));
+    set("cidade", text(w_.txtCidade));
+    set("estado", text(w_.txtEstado));
+    set("cep", w_.txtCep->maskedText());
+    set("bairro", text(w_.txtBairro));
+    set("pais", text(w_.txtPais));
     set("email", email);
     set("dominio", text_rules::Dominio_Email(email));
-    set("observacao", control<QPlainTextEdit>("txtDesc")->toPlainText());
-    set("sel",
-        control<QCheckBox>("chkSel")->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
+    set("observacao", w_.txtDesc->toPlainText());
+    set("sel", w_.chkSel->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
     for (int i = 1; i <= 12; ++i)
-        rs.setValue(QStringLiteral("campo%1").arg(i),
-                    window_->findChild<QLineEdit*>(QStringLiteral("txtCampo%1").arg(i))->text());
-    set("celular", text("txtCelular"));
-    set("Matricula", text("txtMatricula"));
-    if (const QVariant v = dateOf("txtdtAdmissao"); v.isValid()) set("dtadesao", v);
+        rs.setValue(QStringLiteral("campo%1").arg(i), w_.txtCampo[size_t(i - 1)]->text());
+    set("celular", text(w_.txtCelular));
+    set("Matricula", text(w_.txtMatricula));
+    if (const QVariant v = dateOf(w_.txtdtAdmissao); v.isValid()) set("dtadesao", v);
 }
 
 bool PersonScreen::membershipExists(int person, int group) {
@@ -177,7 +173,7 @@ bool PersonScreen::membershipExists(int person, int group) {
 }
 
 void PersonScreen::writeMemberships(int number) {
-    auto* lst = control<QListWidget>("lstGrupos");
+    QListWidget* lst = w_.lstGrupos;
     for (int i = 0; i < lst->count(); ++i) {
         const QListWidgetItem* item = lst->item(i);
         if (item->text().isEmpty()) continue;
@@ -194,14 +190,14 @@ void PersonScreen::cmdGravar() {
     db::Recordset* rs = connection_.mainRecordset();
     if (!rs || !connection_.database()) return;
     if (!hasCurrentRow() && !Novo) return;
-    auto* nseq = control<QLabel>("lblNseq");
-    auto* dtCadastro = control<QLabel>("lblDtCadastro");
+    QLabel* nseq = w_.lblNseq;
+    QLabel* dtCadastro = w_.lblDtCadastro;
     const QString shown = nseq->text();
     try {
         if (!checkBeforeSave(shown)) return;
     } catch (const db::Error& e) {
         ui_.inform(QStringLiteral("Não foi possível salvar os dados desta pessoa.") + kCr +
-                    e.description());
+                   e.description());
         return;
     }
     const bool wasNome = Alterou_Nome, wasMatricula = Alterou_Matricula;
@@ -228,8 +224,8 @@ void PersonScreen::cmdGravar() {
         Alterou_Nome = wasNome;
         Alterou_Matricula = wasMatricula;
         ui_.inform(QStringLiteral("Não foi possível salvar os dados desta pessoa.") + kCr +
-                        e.description(),
-                    QString(), ui::Icon::Exclamation);
+                       e.description(),
+                   QString(), ui::Icon::Exclamation);
         return;
     }
     if (isNew) {
@@ -240,35 +236,35 @@ void PersonScreen::cmdGravar() {
         writeMemberships(number.toInt());
     } catch (const db::Error& e) {
         ui_.inform(QStringLiteral("Os dados foram salvos, mas não foi possível gravar os grupos "
-                                   "desta pessoa.") +
-                        kCr + e.description(),
-                    QString(), ui::Icon::Exclamation);
+                                  "desta pessoa.") +
+                       kCr + e.description(),
+                   QString(), ui::Icon::Exclamation);
     }
     const int position = rs->absolutePosition();
     Verif_tot_reg();
     if (position >= 0) rs->setAbsolutePosition(position);
-    control<QPushButton>("cmdGravar")->setEnabled(false);
-    control<QPushButton>("cmdExcluir")->setEnabled(!settings_.readonly);
-    if (mens) mens(QStringLiteral("Dados foram salvos !"));
+    w_.cmdGravar->setEnabled(false);
+    w_.cmdExcluir->setEnabled(!settings_.readonly);
+    host_.Mens(QStringLiteral("Dados foram salvos !"));
 }
 
 void PersonScreen::cmdT1() {
-    control<QLineEdit>("txtFax")->setText(control<QLineEdit>("txtTel")->text());
+    w_.txtFax->setText(w_.txtTel->text());
 }
 void PersonScreen::cmdT2() {
-    control<QLineEdit>("txtCelular")->setText(control<QLineEdit>("txtTel")->text());
+    w_.txtCelular->setText(w_.txtTel->text());
 }
 
 // ---- Checks while typing ----------------------------------------------------------------------
 
 void PersonScreen::installInputChecks() {
-    for (const char* n : {"txtNascimento", "txtdtAdmissao", "txtEmail", "txtNome", "txtEstado",
-                          "txtDDD", "txtProcurar"})
-        if (auto* w = control<QWidget>(n)) w->installEventFilter(this);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{w_.txtNascimento, w_.txtdtAdmissao, w_.txtEmail,
+                                         w_.txtNome, w_.txtEstado, w_.txtDDD, w_.txtProcurar})
+        w->installEventFilter(this);
 }
 
-void PersonScreen::dateLostFocus(const char* input, const QString& message) {
-    auto* m = control<MaskedEdit>(input);
+void PersonScreen::dateLostFocus(MaskedEdit* m, const QString& message) {
     if (m->isEmptyMask()) return;
     QString text = m->maskedText();
     if (!text_rules::Data_Valida(text)) {
@@ -279,26 +275,25 @@ void PersonScreen::dateLostFocus(const char* input, const QString& message) {
 }
 
 void PersonScreen::emailLostFocus() {
-    const QString email = control<QLineEdit>("txtEmail")->text();
+    const QString email = w_.txtEmail->text();
     if (!trimmed(email).isEmpty() && !text_rules::Email_Valido(email))
         ui_.inform(QStringLiteral("E-mail invalido."));
 }
 
 bool PersonScreen::filterKey(QObject* input, QEvent* event) {
-    const QString name = input->objectName();
     if (event->type() == QEvent::FocusOut) {
         // Leaving for another window or a menu is not leaving the input.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
-        if (name == QLatin1String("txtNascimento"))
-            dateLostFocus("txtNascimento", QStringLiteral("Data nascimento invalida."));
-        else if (name == QLatin1String("txtdtAdmissao"))
-            dateLostFocus("txtdtAdmissao", QStringLiteral("Data de adesão invalida."));
-        else if (name == QLatin1String("txtEmail"))
+        if (input == w_.txtNascimento)
+            dateLostFocus(w_.txtNascimento, QStringLiteral("Data nascimento invalida."));
+        else if (input == w_.txtdtAdmissao)
+            dateLostFocus(w_.txtdtAdmissao, QStringLiteral("Data de adesão invalida."));
+        else if (input == w_.txtEmail)
             emailLostFocus();
         return false;
     }
-    if (event->type() == QEvent::FocusIn && name == QLatin1String("txtProcurar")) {
+    if (event->type() == QEvent::FocusIn && input == w_.txtProcurar) {
         // Typing replaces what was searched before.
         auto* e = static_cast<QLineEdit*>(input);
         QTimer::singleShot(0, e, [e] { e->selectAll(); });
@@ -306,7 +301,7 @@ bool PersonScreen::filterKey(QObject* input, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (name == QLatin1String("txtProcurar")) {
+    if (input == w_.txtProcurar) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             guarded([this] { cmdBuscar(); });
             return true;
@@ -318,14 +313,14 @@ bool PersonScreen::filterKey(QObject* input, QEvent* event) {
     if (typed.isEmpty() || (key->modifiers() & Qt::ControlModifier)) return false;
     for (uint c : typed)
         if (c < 0x20 || c == 0x7f) return false;
-    auto* edit = static_cast<QLineEdit*>(input);
-    if (name == QLatin1String("txtDDD")) {
+    auto* edit = qobject_cast<QLineEdit*>(input);
+    if (!edit) return false;
+    if (input == w_.txtDDD) {
         for (uint c : typed)
             if (text_rules::Tecla_Numerica(edit->text(), char32_t(c), true) == 0) return true;
         return false;
     }
-    const bool upper = name == QLatin1String("txtEstado") ||
-                       (name == QLatin1String("txtNome") && settings_.nome_maiusculo);
+    const bool upper = input == w_.txtEstado || (input == w_.txtNome && settings_.nome_maiusculo);
     if (!upper) return false;
     QString out;
     for (uint c : typed) {

@@ -1,12 +1,25 @@
 #pragma once
-// Every control of the main window frmEntrada, by object name, at its designed place (pixels of
-// the window's client area, below the menu bar). Behaviour lives elsewhere; this only builds.
+// The frame of the main window frmEntrada at its designed place (pixels of the window's client
+// area, below the menu bar): the toolbar, the menus, the nine movable panels, and the contents of
+// the occurrence and photo panels. The person screen builds its own inputs into this frame.
+// Behaviour lives elsewhere; this only builds.
+#include <QHash>
 #include <QPoint>
 #include <QString>
+#include <array>
 
-class QWidget;
-class QToolBar;
+class QAction;
+class QLabel;
+class QMenu;
 class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QComboBox;
+class QToolBar;
+class QWidget;
+namespace people {
+class MaskedEdit;
+}
 
 namespace shell {
 
@@ -20,9 +33,67 @@ QPoint defaultPanelPlace(int handle);
 inline constexpr int kClientWidth = 792;
 inline constexpr int kClientHeight = 540;
 
-// Builds the toolbar tlb1 (24 buttons, each an action named by its key), the panels and every
-// person input and title on client, and the menus on menuBar.
-void buildEntrada(QWidget* client, QMenuBar* menuBar);
+// What the frame holds, as typed members.
+struct EntradaFrame {
+    QToolBar* tlb1 = nullptr;
+    QHash<QString, QAction*> tools;  // the toolbar's actions by key
+    // The panels by handle index (the order of kPanels).
+    std::array<QWidget*, 9> panels{};
+    QWidget* picGrupos = nullptr;
+    QWidget* fraOcorrencias = nullptr;
+    QWidget* picTotal = nullptr;
+    QWidget* picProcurar = nullptr;
+    QWidget* picRegistros = nullptr;
+    // Menus and entries the window itself switches.
+    QMenu* mnu_opc = nullptr;
+    QMenu* mnu_etiquetas = nullptr;
+    QAction* mnu_arquivo_Novo = nullptr;
+    QAction* mnu_arquivo_SalvarComo = nullptr;
+    QAction* mnu_arquivo_reparar = nullptr;
+    QAction* mnu_arquivo_Recarregar = nullptr;
+    QAction* mnu_arquivo_sair = nullptr;
+    QAction* mnu_opc_grupos = nullptr;
+    QAction* mnu_opc_tipos_ocorrencias = nullptr;
+    QAction* mnu_opc_mover = nullptr;
+    QAction* mnu_opc_EtiqMala = nullptr;
+    QAction* mnu_opc_EnvMails = nullptr;
+    QAction* mnu_listagem = nullptr;
+    QAction* mnu_etiq_Imprimir = nullptr;
+    QAction* mnu_etiq_Teste_CodBarras = nullptr;
+    QAction* p10 = nullptr;
+    QAction* mnu_help_help = nullptr;
+    // The occurrence panel's widgets (its own code finds them by object name).
+    QComboBox* cmbTipoOcorrencia = nullptr;
+    people::MaskedEdit* txtDtOcorr = nullptr;
+    people::MaskedEdit* txtHoraOcorr = nullptr;
+    QPlainTextEdit* txtOcorr = nullptr;
+    QPushButton* cmdOcorrencias = nullptr;
+    QPushButton* cmdOcorrencias2 = nullptr;
+    QPushButton* cmdOcorrenciasNova = nullptr;
+    QPushButton* cmdOcorrenciasSalvar = nullptr;
+    // The photo panel's widgets, likewise.
+    QPushButton* cmdFotoPeq = nullptr;
+    QPushButton* cmdFotoCapturar = nullptr;
+    QPushButton* cmdFotoExcluirPeq = nullptr;
+    QPushButton* cmdFotoJanela = nullptr;
+    QPushButton* cmdEditarFoto = nullptr;
+    QPushButton* cmdFotoTam = nullptr;
+    QPushButton* cmdFotoFonte = nullptr;
+    QLabel* imgFoto = nullptr;
+    QLabel* imgFotoGrande = nullptr;
+    QLabel* lblFotoNum = nullptr;
+    // The filter mark under the counter, the logo, the read-only notice, the message strip.
+    QLabel* imgFiltrando = nullptr;
+    QLabel* picLogo = nullptr;
+    QLabel* lblReadOnly = nullptr;
+    QLabel* picMens = nullptr;
+};
+
+// Builds the toolbar tlb1 (24 buttons, each an action named by its key) and the panels on
+// client, and the menus on menuBar. The person screen fills the panels that are its own.
+EntradaFrame buildEntrada(QWidget* client, QMenuBar* menuBar);
+// The toolbar's height; the window's area starts below it.
+inline constexpr int kToolbarHeight = 36;
 
 // The toolbar's 24 keys in order, and the tooltip of each ("" for separators).
 struct ToolButton {

@@ -14,36 +14,52 @@
 #include <QRadioButton>
 #include <QToolBar>
 
-#include "shell/entrada_layout.h"
-#include "shell/wire.h"
-#include "people/masked_edit.h"
-#include "people/person_screen.h"
 #include "db/schema.h"
 #include "middle/ui/ui.h"
+#include "people/masked_edit.h"
+#include "people/person_screen.h"
+#include "shell/entrada_layout.h"
+#include "shell/wire.h"
 
 namespace shell {
 
-frmEntrada::frmEntrada(Context& context)
+frmEntrada::frmEntrada(Context& context, const CatalogueSource& catalogue)
     : context_(context),
+      catalogue_(catalogue),
       connection_(std::make_unique<db::Connection>(static_cast<db::Feedback&>(*this))) {
     setObjectName(QStringLiteral("frmEntrada"));
     client_ = new QWidget(this);
-    buildEntrada(client_, menuBar());
+    frame_ = buildEntrada(client_, menuBar());
     setCentralWidget(client_);
-    screen_ = new people::PersonScreen(this, *connection_, context_.settings, context_.ui);
-    screen_->modoLeitura = [this](bool on) { Modo_Leitura(on); };
-    screen_->verificaAlteracoes = [this] { return Verifica_Alteracoes(); };
-    screen_->mens = [this](const QString& text) { Mens(text); };
-    screen_->parameters = [this] { return parameters_; };
-    screen_->imagesFolder = [this] {
-        return connection_->isOpen() ? frame::Pasta_Imagens(connection_->path()) : QString();
-    };
-    screen_->lastCriterion = &lastCriterion;
-    screen_->programFolder = context_.folders.programFolder;
+    people::ScreenFrame parts;
+    parts.client = client_;
+    parts.picGrupos = frame_.picGrupos;
+    parts.picTotal = frame_.picTotal;
+    parts.picProcurar = frame_.picProcurar;
+    parts.picRegistros = frame_.picRegistros;
+    parts.personCommands = {frame_.tools.value(QStringLiteral("IMPRIMIRCARTOES")),
+                            frame_.tools.value(QStringLiteral("IMPDIRETO")),
+                            frame_.tools.value(QStringLiteral("SELECIONAR")),
+                            frame_.mnu_etiq_Imprimir};
+    parts.groupsEditor = frame_.mnu_opc_grupos;
+    parts.cmdOcorrenciasSalvar = frame_.cmdOcorrenciasSalvar;
+    parts.cmdFotoCapturar = frame_.cmdFotoCapturar;
+    parts.cmdFotoFonte = frame_.cmdFotoFonte;
+    parts.imgFoto = frame_.imgFoto;
+    parts.imgFotoGrande = frame_.imgFotoGrande;
+    parts.lblFotoNum = frame_.lblFotoNum;
+    parts.txtOcorr = frame_.txtOcorr;
+    parts.txtDtOcorr = frame_.txtDtOcorr;
+    parts.txtHoraOcorr = frame_.txtHoraOcorr;
+    parts.cmbTipoOcorrencia = frame_.cmbTipoOcorrencia;
+    screen_ =
+        new people::PersonScreen(this, parts, *this, *connection_, context_.settings, context_.ui);
+    // The panels stand over the person inputs, the message strip over everything.
+    for (QWidget* panel : frame_.panels) panel->raise();
+    for (QWidget* top : {frame_.picLogo, frame_.lblReadOnly, frame_.picMens}) top->raise();
     // The photo panel draws photo 1 of the shown person here once it exists.
     screen_->showPhoto1 = [] {};
-    saveCurrentPerson = [this] { screen_->cmdGravar(); };
-    control(QStringLiteral("lblCampo1"))->installEventFilter(this);
+    screen_->widgets().lblCampo[0]->installEventFilter(this);
     qApp->installEventFilter(this);
     connection_->onLoaded = [this] { Carrega_Paremetros_do_DB(); };
     for (int i = 0; i < 12; ++i) freeFieldLabels_ << QString();
@@ -54,11 +70,14 @@ frmEntrada::frmEntrada(Context& context)
 
 frmEntrada::~frmEntrada() = default;
 
-QAction* frmEntrada::toolAction(const QString& key) const {
-    auto* tlb = findChild<QToolBar*>(QStringLiteral("tlb1"));
-    for (QAction* a : tlb->actions())
-        if (a->objectName() == key) return a;
-    return nullptr;
+QAction* frmEntrada::toolAction(const char* key) const {
+    QAction* a = frame_.tools.value(QString::fromLatin1(key));
+    Q_ASSERT_X(a, "toolAction", key);
+    return a;
+}
+
+QString frmEntrada::imagesFolder() const {
+    return connection_->isOpen() ? frame::Pasta_Imagens(connection_->path()) : QString();
 }
 
 void frmEntrada::message(const QString& text) {
@@ -69,21 +88,17 @@ void frmEntrada::busy(bool on) {
 }
 
 void frmEntrada::connectCommands() {
-    auto onMenu = [this](const char* name, auto slot) {
-        if (auto* a = findChild<QAction*>(QString::fromLatin1(name)))
-            connect(a, &QAction::triggered, this, slot);
-    };
-    onMenu("mnu_arquivo_Novo", [this] { mnu_arquivo_Novo(); });
-    onMenu("mnu_arquivo_sair", [this] { close(); });
+    auto onMenu = [this](QAction* a, auto slot) { connect(a, &QAction::triggered, this, slot); };
+    onMenu(frame_.mnu_arquivo_Novo, [this] { mnu_arquivo_Novo(); });
+    onMenu(frame_.mnu_arquivo_sair, [this] { close(); });
     // The person screen's commands on the toolbar and in the Help menu.
-    onMenu("SELECIONAR", [this] { screen_->Marcar_Desmarcar_Este(); });
-    onMenu("AJUDA", [this] { screen_->cmdAjuda(); });
-    onMenu("mnu_help_help", [this] { screen_->cmdAjuda(); });
-    connect(findChild<QToolBar*>(QStringLiteral("tlb1")), &QToolBar::actionTriggered, this,
-            [this](QAction* a) {
-                const QString key = a->data().toString();
-                if (key == QLatin1String("SAIR")) close();
-            });
+    onMenu(toolAction("SELECIONAR"), [this] { screen_->Marcar_Desmarcar_Este(); });
+    onMenu(toolAction("AJUDA"), [this] { screen_->cmdAjuda(); });
+    onMenu(frame_.mnu_help_help, [this] { screen_->cmdAjuda(); });
+    connect(frame_.tlb1, &QToolBar::actionTriggered, this, [this](QAction* a) {
+        const QString key = a->data().toString();
+        if (key == QLatin1String("SAIR")) close();
+    });
 }
 
 void frmEntrada::onCommand(const QString& objectName, std::function<void()> run) {
@@ -99,36 +114,35 @@ void frmEntrada::onKey(int key, Qt::KeyboardModifiers modifiers, std::function<b
 void frmEntrada::refreshTitle() {
     QString title = frame::kProductName + QStringLiteral(" - ") + context_.userName;
     if (connection_->isOpen() && connection_->path() != context_.folders.dataFolder +
-                                                              frame::kProductName +
-                                                              QStringLiteral(".dbk"))
+                                                            frame::kProductName +
+                                                            QStringLiteral(".dbk"))
         title += QStringLiteral(" - ") + connection_->path();
     setWindowTitle(title);
 }
 
 void frmEntrada::Load() {
+    const people::ScreenWidgets& p = screen_->widgets();
     // 1-2: what the toolbar and menus offer.
-    toolAction(QStringLiteral("MOVER"))->setVisible(false);
-    toolAction(QStringLiteral("POSICAO"))->setEnabled(false);
-    toolAction(QStringLiteral("CAPTION"))->setEnabled(false);
-    control<QAction>(QStringLiteral("mnu_etiq_Teste_CodBarras"))->setEnabled(false);
-    if (context_.settings.mostra_ocorrencias2 == 1)
-        control(QStringLiteral("fraOcorrencias"))->show();
-    if (context_.settings.mostra_ocorrencias2 == 2)
-        control(QStringLiteral("fraOcorrencias"))->hide();
-    for (const char* n : {"cmdOcorrencias", "cmdOcorrencias2", "cmdDiscar1", "cmdDiscar2",
-                          "cmdDiscar3", "cmdListar"})
-        control(QString::fromLatin1(n))->show();
-    for (const char* n :
-         {"mnu_opc_tipos_ocorrencias", "mnu_opc_mover", "mnu_opc_EtiqMala", "mnu_opc_EnvMails"})
-        control<QAction>(QString::fromLatin1(n))->setVisible(true);
+    toolAction("MOVER")->setVisible(false);
+    toolAction("POSICAO")->setEnabled(false);
+    toolAction("CAPTION")->setEnabled(false);
+    frame_.mnu_etiq_Teste_CodBarras->setEnabled(false);
+    if (context_.settings.mostra_ocorrencias2 == 1) frame_.fraOcorrencias->show();
+    if (context_.settings.mostra_ocorrencias2 == 2) frame_.fraOcorrencias->hide();
+    for (QWidget* b :
+         std::initializer_list<QWidget*>{frame_.cmdOcorrencias, frame_.cmdOcorrencias2,
+                                         p.cmdDiscar1, p.cmdDiscar2, p.cmdDiscar3, p.cmdListar})
+        b->show();
+    for (QAction* a : {frame_.mnu_opc_tipos_ocorrencias, frame_.mnu_opc_mover,
+                       frame_.mnu_opc_EtiqMala, frame_.mnu_opc_EnvMails})
+        a->setVisible(true);
     // Card printing is not offered.
-    control<QMenu>(QStringLiteral("mnu_etiquetas"))->menuAction()->setVisible(false);
-    control<QAction>(QStringLiteral("p10"))->setVisible(false);
+    frame_.mnu_etiquetas->menuAction()->setVisible(false);
+    frame_.p10->setVisible(false);
     for (const char* k : {"CARTOES", "SEP2", "IMPRIMIRCARTOES", "IMPDIRETO", "MODELOSPAPEIS"})
-        toolAction(QString::fromLatin1(k))->setVisible(false);
-    control(QStringLiteral("cmdBuscar"))->move(48, control(QStringLiteral("cmdBuscar"))->y());
-    control(QStringLiteral("cmdProcurarProximo"))
-        ->move(88, control(QStringLiteral("cmdProcurarProximo"))->y());
+        toolAction(k)->setVisible(false);
+    p.cmdBuscar->move(48, p.cmdBuscar->y());
+    p.cmdProcurarProximo->move(88, p.cmdProcurarProximo->y());
 
     // 3-4
     refreshTitle();
@@ -139,22 +153,21 @@ void frmEntrada::Load() {
     if (!openDatabase(path)) Desabilita_Tudo(false);
 
     // 7-8
-    control<QPushButton>(QStringLiteral("cmdGravar"))->setEnabled(false);
+    p.cmdGravar->setEnabled(false);
     screen_->Alterou_Nome = screen_->Alterou_Matricula = false;
-    control<QPushButton>(QStringLiteral("cmdFotoTam"))
-        ->setProperty("tag", context_.settings.ult_tam_foto);
+    frame_.cmdFotoTam->setProperty("tag", context_.settings.ult_tam_foto);
 
     // 9-11
     refreshTitle();
     if (!context_.settings.arquivo_logo.isEmpty() &&
         QFileInfo::exists(context_.settings.arquivo_logo)) {
-        auto* logo = control<QLabel>(QStringLiteral("picLogo"));
+        QLabel* logo = frame_.picLogo;
         const QPixmap pix(context_.settings.arquivo_logo);
         if (!pix.isNull())
             logo->setPixmap(
                 pix.scaled(logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
-    auto* mens = control(QStringLiteral("picMens"));
+    QLabel* mens = frame_.picMens;
     mens->move((client_->width() - mens->width()) / 2, (client_->height() - mens->height()) / 2);
 
     // 14: the screen check.
@@ -171,11 +184,10 @@ void frmEntrada::Load() {
 
     // 15-17
     const int campo = context_.settings.campo_buscar;
-    if (campo >= 0 && campo <= 3)
-        control<QRadioButton>(QStringLiteral("optProcurarCampo_%1").arg(campo))->setChecked(true);
+    if (campo >= 0 && campo <= 3) p.optProcurarCampo[size_t(campo)]->setChecked(true);
     if (context_.settings.readonly) Modo_Leitura(true);
     Posiciao_Objetos_Tela(QStringLiteral("Gravadas"));
-    lastCriterion = QStringLiteral(" nome='/@!'");
+    lastCriterion_ = QStringLiteral(" nome='/@!'");
 
     // The first person of the selection is shown, as after every replacement of the selection
     // (nothing happens for an empty one).
@@ -193,9 +205,9 @@ bool frmEntrada::openDatabase(const QString& path) {
         return true;
     } catch (const db::Error& e) {
         context_.ui.inform(QStringLiteral("Erro ao tentar abrir banco de dados ") +
-                            e.description());
+                           e.description());
         Desabilita_Tudo(false);
-        control<QPushButton>(QStringLiteral("cmdGravar"))->setEnabled(false);
+        screen_->widgets().cmdGravar->setEnabled(false);
         refreshTitle();
         return false;
     }
@@ -208,46 +220,54 @@ void frmEntrada::Carrega_Paremetros_do_DB() {
     // The database parameters: labels, defaults and the free-field labels held in memory.
     parameters_ = db::loadParameters(*connection_->database());
     screen_->applyParameters(parameters_);
+    screen_->applyColumnSizes(connection_->database()->tableDef(QStringLiteral("CLIENTES")));
     if (parameters_.hasRow) freeFieldLabels_ = parameters_.labels;
     frame::Pasta_Imagens(connection_->database()->path());
     screen_->Verif_tot_reg();
     for (const char* k : {"IMPRIMIRCARTOES", "IMPDIRETO", "SELECIONAR"})
-        toolAction(QString::fromLatin1(k))->setEnabled(false);
-    control(QStringLiteral("imgFiltrando"))->hide();
+        toolAction(k)->setEnabled(false);
+    frame_.imgFiltrando->hide();
     refreshTitle();
 }
 
 void frmEntrada::Desabilita_Tudo(bool enabled) {
-    for (const char* m : {"mnu_etiquetas", "mnu_opc"})
-        control<QMenu>(QString::fromLatin1(m))->menuAction()->setEnabled(enabled);
-    for (const char* a : {"mnu_listagem", "mnu_arquivo_Recarregar", "mnu_arquivo_reparar",
-                          "mnu_arquivo_SalvarComo"})
-        control<QAction>(QString::fromLatin1(a))->setEnabled(enabled);
-    for (const char* b : {"cmdNovo", "cmdOcorrencias"})
-        control(QString::fromLatin1(b))->setEnabled(enabled);
-    control(QStringLiteral("picProcurar"))->setEnabled(enabled);
+    for (QMenu* m : {frame_.mnu_etiquetas, frame_.mnu_opc}) m->menuAction()->setEnabled(enabled);
+    for (QAction* a : {frame_.mnu_listagem, frame_.mnu_arquivo_Recarregar,
+                       frame_.mnu_arquivo_reparar, frame_.mnu_arquivo_SalvarComo})
+        a->setEnabled(enabled);
+    for (QPushButton* b : {screen_->widgets().cmdNovo, frame_.cmdOcorrencias})
+        b->setEnabled(enabled);
+    frame_.picProcurar->setEnabled(enabled);
     for (const char* k : {"FILTRAR", "FILTRAMARCADOS", "DESFILTRAR", "LISTAGEM", "CARTOES",
                           "MARCAR", "IMPRIMIRCARTOES", "IMPDIRETO", "SELECIONAR"})
-        toolAction(QString::fromLatin1(k))->setEnabled(enabled);
+        toolAction(k)->setEnabled(enabled);
 }
 
 void frmEntrada::Modo_Leitura(bool readOnly) {
-    static const char* const buttons[] = {
-        "cmdGravar",         "cmdNovo",       "cmdExcluir",         "cmdFotoCapturar",
-        "cmdFotoExcluirPeq", "cmdFotoJanela", "cmdFotoPeq",         "cmdEditarFoto",
-        "cmdGrupoEntrar",    "cmdGrupoSair",  "cmdOcorrenciasNova", "cmdOcorrenciasSalvar"};
+    const people::ScreenWidgets& p = screen_->widgets();
+    QPushButton* const buttons[] = {p.cmdGravar,
+                                    p.cmdNovo,
+                                    p.cmdExcluir,
+                                    frame_.cmdFotoCapturar,
+                                    frame_.cmdFotoExcluirPeq,
+                                    frame_.cmdFotoJanela,
+                                    frame_.cmdFotoPeq,
+                                    frame_.cmdEditarFoto,
+                                    p.cmdGrupoEntrar,
+                                    p.cmdGrupoSair,
+                                    frame_.cmdOcorrenciasNova,
+                                    frame_.cmdOcorrenciasSalvar};
     for (int i = 0; i < 12; ++i) {
-        auto* b = control<QPushButton>(QString::fromLatin1(buttons[i]));
+        QPushButton* b = buttons[i];
         QPalette pal = b->palette();
         pal.setColor(QPalette::Button, readOnly ? QColor(255, 0, 0) : QColor(0xA4, 0xA4, 0xA4));
         b->setPalette(pal);
         if (i >= 1 && i <= 10) b->setEnabled(!readOnly);
     }
-    auto* label = control<QLabel>(QStringLiteral("lblReadOnly"));
-    label->setText(QStringLiteral("Somente Leitura"));
-    label->setVisible(readOnly);
-    control(QStringLiteral("cmdGravar"))->setEnabled(false);
-    control(QStringLiteral("cmdOcorrenciasSalvar"))->setEnabled(false);
+    frame_.lblReadOnly->setText(QStringLiteral("Somente Leitura"));
+    frame_.lblReadOnly->setVisible(readOnly);
+    p.cmdGravar->setEnabled(false);
+    frame_.cmdOcorrenciasSalvar->setEnabled(false);
 }
 
 void frmEntrada::Posiciao_Objetos_Tela(const QString& view) {
@@ -257,7 +277,7 @@ void frmEntrada::Posiciao_Objetos_Tela(const QString& view) {
         {0, Panel::Grupo},        {1, Panel::Ocorrencias}, {2, Panel::Fotos},
         {3, Panel::Foto},         {4, Panel::Total},       {5, Panel::Procurar},
         {6, Panel::Ocorrencias2}, {7, Panel::Reg},         {8, Panel::FotoG}};
-    auto place = [this](int handle) { return control(QString::fromLatin1(kPanels[handle])); };
+    auto place = [this](int handle) { return frame_.panels[size_t(handle)]; };
     bool useDefault = view != QLatin1String("Gravadas");
     if (!useDefault) {
         const auto& o1 = context_.settings.posicao(Panel::Ocorrencias);
@@ -269,8 +289,7 @@ void frmEntrada::Posiciao_Objetos_Tela(const QString& view) {
     }
     if (useDefault) {
         for (int h = 0; h < 9; ++h)
-            place(h)->move(h == 8 ? control(QStringLiteral("txtDesc"))->pos()
-                                  : defaultPanelPlace(h));
+            place(h)->move(h == 8 ? screen_->widgets().txtDesc->pos() : defaultPanelPlace(h));
         context_.settings.caption_sobre = false;
         return;
     }
@@ -282,7 +301,7 @@ void frmEntrada::Posiciao_Objetos_Tela(const QString& view) {
 }
 
 void frmEntrada::Mens(const QString& text) {
-    auto* strip = control<QLabel>(QStringLiteral("picMens"));
+    QLabel* strip = frame_.picMens;
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(20);
     strip->setFont(f);
@@ -295,19 +314,21 @@ void frmEntrada::Mens(const QString& text) {
 }
 
 bool frmEntrada::Verifica_Alteracoes() {
-    auto* gravar = control<QPushButton>(QStringLiteral("cmdGravar"));
-    auto* salvarOcorr = control<QPushButton>(QStringLiteral("cmdOcorrenciasSalvar"));
+    QPushButton* gravar = screen_->widgets().cmdGravar;
+    QPushButton* salvarOcorr = frame_.cmdOcorrenciasSalvar;
     const bool occurrenceChanged = salvarOcorr->isEnabled() && salvarOcorr->isVisibleTo(this);
     if (!gravar->isEnabled() && !occurrenceChanged) return true;
     if (!context_.ui.ask(QStringLiteral("Deseja salvar alterações dos dados ? "),
-                          frame::kProductName + QStringLiteral("-DADOS ALTERADOS")))
+                         frame::kProductName + QStringLiteral("-DADOS ALTERADOS")))
         return true;
+    bool keep = false;
     if (gravar->isEnabled()) {
-        if (saveCurrentPerson) saveCurrentPerson();
-        if (gravar->isEnabled()) return false;  // the save was refused
+        screen_->cmdGravar();
+        keep = gravar->isEnabled();  // the save was refused
     }
-    if (salvarOcorr->isEnabled() && saveCurrentOccurrence) saveCurrentOccurrence();
-    return true;
+    // The occurrence is saved as by its button, whose panel connects it.
+    if (!keep && salvarOcorr->isEnabled()) salvarOcorr->click();
+    return !keep;
 }
 
 void frmEntrada::mnu_arquivo_Novo() {
@@ -338,7 +359,7 @@ void frmEntrada::mnu_arquivo_Novo() {
         }
         Desabilita_Tudo(opened);
         refreshTitle();
-        control(QStringLiteral("cmdGravar"))->setEnabled(false);
+        screen_->widgets().cmdGravar->setEnabled(false);
         context_.ui.setBusy(false);
         screen_->Carrega_Pessoa();
     } catch (const db::Error& e) {
@@ -362,21 +383,16 @@ void frmEntrada::closeEvent(QCloseEvent* event) {
     settings::Settings& s = context_.settings;
     s.campo_buscar = 0;
     for (int i = 0; i < 4; ++i)
-        if (control<QRadioButton>(QStringLiteral("optProcurarCampo_%1").arg(i))->isChecked())
-            s.campo_buscar = i;
-    s.ult_tam_foto = control(QStringLiteral("cmdFotoTam"))->property("tag").toString();
+        if (screen_->widgets().optProcurarCampo[size_t(i)]->isChecked()) s.campo_buscar = i;
+    s.ult_tam_foto = frame_.cmdFotoTam->property("tag").toString();
     using settings::Panel;
-    const std::pair<const char*, Panel> places[] = {{"picFoto", Panel::Foto},
-                                                    {"picFotoGrande", Panel::FotoG},
-                                                    {"picGrupos", Panel::Grupo},
-                                                    {"picTotal", Panel::Total},
-                                                    {"picProcurar", Panel::Procurar},
-                                                    {"fraOcorrencias", Panel::Ocorrencias},
-                                                    {"fraOcorrencias2", Panel::Ocorrencias2},
-                                                    {"fraFotos", Panel::Fotos},
-                                                    {"picRegistros", Panel::Reg}};
-    for (const auto& [name, panel] : places) {
-        const QPoint p = control(QString::fromLatin1(name))->pos();
+    // Handles 3, 8, 0, 4, 5, 1, 6, 2, 7 (see kPanels).
+    const std::pair<int, Panel> places[] = {
+        {3, Panel::Foto},         {8, Panel::FotoG},    {0, Panel::Grupo},
+        {4, Panel::Total},        {5, Panel::Procurar}, {1, Panel::Ocorrencias},
+        {6, Panel::Ocorrencias2}, {2, Panel::Fotos},    {7, Panel::Reg}};
+    for (const auto& [handle, panel] : places) {
+        const QPoint p = frame_.panels[size_t(handle)]->pos();
         s.posicao(panel) = {float(p.x()), float(p.y())};
     }
     s.saveOnClose();
@@ -394,8 +410,7 @@ void frmEntrada::changeEvent(QEvent* event) {
 
 void frmEntrada::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (client_->width() > 0)
-        findChild<QToolBar*>(QStringLiteral("tlb1"))->setFixedWidth(client_->width() - 1);
+    if (client_->width() > 0) frame_.tlb1->setFixedWidth(client_->width() - 1);
 }
 
 // ---- Keys --------------------------------------------------------------------------------------
@@ -422,8 +437,7 @@ bool frmEntrada::eventFilter(QObject* watched, QEvent* event) {
                 return true;
         }
     }
-    if (event->type() == QEvent::MouseButtonDblClick &&
-        watched == control(QStringLiteral("lblCampo1"))) {
+    if (event->type() == QEvent::MouseButtonDblClick && watched == screen_->widgets().lblCampo[0]) {
         Lista_Campos();
         return true;
     }
@@ -440,13 +454,10 @@ bool frmEntrada::keyPressed(QKeyEvent* e) {
     for (const KeyHandler& h : keyHandlers_)
         if (h.key == key && h.modifiers == mods && h.handler()) return true;
     QWidget* focus = focusWidget();
-    auto usable = [this](const char* name) {
-        QWidget* w = control(QString::fromLatin1(name));
-        return w && w->isEnabled() && w->isVisibleTo(this);
-    };
-    auto press = [this](const char* name, bool mustBeVisible) {
-        auto* b = control<QPushButton>(QString::fromLatin1(name));
-        if (b && b->isEnabled() && (!mustBeVisible || b->isVisibleTo(this))) b->click();
+    const people::ScreenWidgets& p = screen_->widgets();
+    auto usable = [this](QWidget* w) { return w->isEnabled() && w->isVisibleTo(this); };
+    auto press = [this](QPushButton* b, bool mustBeVisible) {
+        if (b->isEnabled() && (!mustBeVisible || b->isVisibleTo(this))) b->click();
     };
     // Moving through the persons is allowed unless the focus is in a list, a drop-down list or
     // the observation, and only while a database is open.
@@ -455,13 +466,13 @@ bool frmEntrada::keyPressed(QKeyEvent* e) {
                       qobject_cast<QComboBox*>(focus->parentWidget()) ||
                       qobject_cast<QPlainTextEdit*>(focus) || focus->inherits("QTextEdit")))
             return false;
-        return control(QStringLiteral("picProcurar"))->isEnabled();
+        return frame_.picProcurar->isEnabled();
     };
 
     switch (key) {
         case Qt::Key_F3:
-            if (!control(QStringLiteral("txtProcurar"))->isEnabled()) break;
-            control(QStringLiteral("txtProcurar"))->setFocus(Qt::ShortcutFocusReason);
+            if (!p.txtProcurar->isEnabled()) break;
+            p.txtProcurar->setFocus(Qt::ShortcutFocusReason);
             return true;
         case Qt::Key_F1:
             screen_->cmdAjuda();
@@ -472,11 +483,11 @@ bool frmEntrada::keyPressed(QKeyEvent* e) {
             return true;
         case Qt::Key_Delete:
             if (isTextInput(focus)) break;
-            press("cmdExcluir", false);
+            press(p.cmdExcluir, false);
             return true;
         case Qt::Key_F4:
-            if (!usable("cmbGrupos")) break;
-            control(QStringLiteral("cmbGrupos"))->setFocus(Qt::ShortcutFocusReason);
+            if (!usable(p.cmbGrupos)) break;
+            p.cmbGrupos->setFocus(Qt::ShortcutFocusReason);
             return true;
         case Qt::Key_F5:
         case Qt::Key_F6:
@@ -486,24 +497,24 @@ bool frmEntrada::keyPressed(QKeyEvent* e) {
             screen_->groupKey(key - Qt::Key_F5, ctrl);
             return true;
         case Qt::Key_F9:
-            if (!none || !toolAction(QStringLiteral("SELECIONAR"))->isEnabled()) break;
+            if (!none || !toolAction("SELECIONAR")->isEnabled()) break;
             screen_->Marcar_Desmarcar_Este();
             return true;
         case Qt::Key_F11:
             if (!none) break;
-            press("cmdContatoEnvEmail", true);
+            press(p.cmdContatoEnvEmail, true);
             return true;
         case Qt::Key_N:
             if (!alt) break;
-            press("cmdNovo", false);
+            press(p.cmdNovo, false);
             return true;
         case Qt::Key_S:
             if (!alt) break;
-            press("cmdGravar", false);
+            press(p.cmdGravar, false);
             return true;
         case Qt::Key_G:
             if (!ctrl) break;
-            press("cmdProcurarProximo", true);
+            press(p.cmdProcurarProximo, true);
             return true;
         case Qt::Key_PageDown:
             if (!none || !movingAllowed()) break;
@@ -538,23 +549,25 @@ bool frmEntrada::keyPressed(QKeyEvent* e) {
     return false;
 }
 
+QList<frame::CatalogEntry> frmEntrada::fieldCatalogue() const {
+    if (!catalogue_.Catalogo_Campos().isEmpty()) return catalogue_.Catalogo_Campos();
+    try {
+        return frame::Catalogo_Campos(connection_->isOpen() ? connection_->database() : nullptr);
+    } catch (const db::Error&) {
+        return frame::Catalogo_Campos(nullptr);
+    }
+}
+
 void frmEntrada::Lista_Campos() {
     db::Recordset* rs = connection_->mainRecordset();
     if (!rs) return;
-    QList<frame::CatalogEntry> entries;
-    try {
-        entries = catalogue ? catalogue()
-                            : frame::Catalogo_Campos(
-                                  connection_->isOpen() ? connection_->database() : nullptr);
-    } catch (const db::Error&) {
-        entries = frame::Catalogo_Campos(nullptr);
-    }
+    const QList<frame::CatalogEntry> entries = fieldCatalogue();
     QString name = context_.folders.tempFolder + QStringLiteral("Campos.txt");
     frame::OutputFile out;
     if (!out.Abre_Arquivo_Saida(name, context_.folders.dataFolder)) {
         context_.ui.inform(QStringLiteral("Não foi possível criar o arquivo ") + name +
-                                QStringLiteral(" - ") + out.errorString(),
-                            QString(), ui::Icon::Exclamation);
+                               QStringLiteral(" - ") + out.errorString(),
+                           QString(), ui::Icon::Exclamation);
         return;
     }
     for (int i = 0; i < rs->fieldCount(); ++i) {

@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "db/connection.h"
-#include "middle/frame/frame.h"
 #include "ground/settings/settings.h"
+#include "middle/frame/frame.h"
+#include "people/screen_host.h"
+#include "shell/entrada_layout.h"
 
 class QKeyEvent;
 namespace ui {
@@ -28,36 +30,40 @@ struct Context {
     QString userName;
 };
 
-class frmEntrada : public QMainWindow, private db::Feedback {
+// What the start-up hands the main window: the field catalogue, built once when the opening
+// picture closes (empty until then).
+class CatalogueSource {
+  public:
+    virtual const QList<frame::CatalogEntry>& Catalogo_Campos() const = 0;
+
+  protected:
+    ~CatalogueSource() = default;
+};
+
+class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Feedback {
     Q_OBJECT
   public:
-    explicit frmEntrada(Context& context);
+    frmEntrada(Context& context, const CatalogueSource& catalogue);
     ~frmEntrada() override;
 
     // The load of the window, after it is shown: opens the database of Escolhe_Banco.
     void Load();
 
-    // True when the caller may go on: nothing unsaved, or saved, or discarded.
-    bool Verifica_Alteracoes();
-    // Saving as the person screen's save button does; true when it went through. Set by the
-    // person screen; until then nothing can be unsaved.
-    std::function<void()> saveCurrentPerson;
-    std::function<void()> saveCurrentOccurrence;
+    // True when the caller may go on: nothing unsaved, or saved, or discarded. The person is
+    // saved as by its save button, the occurrence by pressing the occurrence panel's.
+    bool Verifica_Alteracoes() override;
 
     // Opens a database and loads what depends on it; reports every failure itself.
     bool openDatabase(const QString& path);
     void Carrega_Paremetros_do_DB();
     void Desabilita_Tudo(bool enabled);
-    void Modo_Leitura(bool readOnly);
+    void Modo_Leitura(bool readOnly) override;
     void Posiciao_Objetos_Tela(const QString& view);
-    void Mens(const QString& text);
+    void Mens(const QString& text) override;
     void mnu_arquivo_Novo();
     // Writes the columns of the current record set beside the field catalogue ("Campos.txt")
     // and opens the file.
     void Lista_Campos();
-    // The field catalogue built at start; until the start-up hands it in, the catalogue of the
-    // open database.
-    std::function<QList<frame::CatalogEntry>()> catalogue;
 
     // What a window folder adds to the main window, registered once by its wire function
     // (shell/wire_*.cpp): run is called when the menu entry or toolbar key of that object name
@@ -69,15 +75,31 @@ class frmEntrada : public QMainWindow, private db::Feedback {
     db::Connection& connection() { return *connection_; }
     Context& context() { return context_; }
     people::PersonScreen& screen() { return *screen_; }
-    const db::DbParameters& parameters() const { return parameters_; }
-    // The twelve free-field labels held in memory (copied into a new database).
-    QStringList& freeFieldLabels() { return freeFieldLabels_; }
-    QString lastCriterion = QStringLiteral(" nome='/@!'");
+    const db::DbParameters& parameters() const override { return parameters_; }
+    QString imagesFolder() const override;
+    QString programFolder() const override { return context_.folders.programFolder; }
+    // The criterion of find-next; " nome='/@!'" (nobody) until the first search.
+    QString& lastCriterion() override { return lastCriterion_; }
+    // The frame's widgets.
+    const EntradaFrame& frameWidgets() const { return frame_; }
+    // The field catalogue built at start; before it is built, that of the open database. Read
+    // as w.catalogue() (always there: the start-up hands its source in at construction).
+    struct CatalogueAccess {
+        const frmEntrada* w;
+        explicit operator bool() const { return true; }
+        QList<frame::CatalogEntry> operator()() const { return w->fieldCatalogue(); }
+    };
+    const CatalogueAccess catalogue{this};
+    QList<frame::CatalogEntry> fieldCatalogue() const;
 
+    // A widget of the window by object name, for the windows' wire functions, which reach the
+    // person screen and the panels through the names the controls carry.
     template <typename T = QWidget>
     T* control(const QString& name) const {
         return findChild<T*>(name);
     }
+    // The twelve free-field labels held in memory (copied into a new database).
+    QStringList& freeFieldLabels() { return freeFieldLabels_; }
 
   protected:
     // The window sees every key before the focused control (keyPressed decides).
@@ -95,7 +117,7 @@ class frmEntrada : public QMainWindow, private db::Feedback {
     // The keys of the person screen; true when the key is consumed.
     bool keyPressed(QKeyEvent* key);
     void refreshTitle();
-    QAction* toolAction(const QString& key) const;
+    QAction* toolAction(const char* key) const;
 
     struct KeyHandler {
         int key;
@@ -105,11 +127,14 @@ class frmEntrada : public QMainWindow, private db::Feedback {
     QList<KeyHandler> keyHandlers_;
 
     Context& context_;
+    const CatalogueSource& catalogue_;
     std::unique_ptr<db::Connection> connection_;
+    EntradaFrame frame_;
     people::PersonScreen* screen_ = nullptr;
     db::DbParameters parameters_;
     QStringList freeFieldLabels_;
     QWidget* client_ = nullptr;
+    QString lastCriterion_ = QStringLiteral(" nome='/@!'");
 };
 
 }  // namespace shell

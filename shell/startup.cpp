@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "startup/form1.h"
-#include "startup/password.h"
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
+#include "startup/form1.h"
+#include "startup/password.h"
 
 namespace shell {
 
@@ -28,8 +28,8 @@ Program::Program(ui::Ui& ui, StartOptions options)
 Program::~Program() = default;
 
 bool Program::start() {
-    context_.folders = frame::setUpFolders(options_.programFolder, options_.baseDataFolder,
-                                            options_.tempFolder);
+    context_.folders =
+        frame::setUpFolders(options_.programFolder, options_.baseDataFolder, options_.tempFolder);
 
     // The password comes before anything else is read or opened.
     const bool proteger = settings::readBool(QStringLiteral("proteger"), false);
@@ -58,7 +58,7 @@ bool Program::start() {
 }
 
 void Program::loadMainWindow() {
-    main_ = std::make_unique<frmEntrada>(context_);
+    main_ = std::make_unique<frmEntrada>(context_, *this);
     main_->show();
     theme::Aplica_Cores_Principal(main_.get(),
                                   theme::Cores::of(settings_.cor_fundo, settings_.cor_frente));
@@ -70,12 +70,13 @@ void Program::closeOpeningPicture() {
     // The catalogue, once: later opens of other databases do not change it.
     db::Database* open = main_->connection().isOpen() ? main_->connection().database() : nullptr;
     try {
-        catalog_ = frame::Catalogo_Campos(open, &main_->freeFieldLabels());
+        // The catalogue's labels are padded to the field's width; the labels held in memory (those
+        // a new database gets) stay as the database gave them.
+        catalog_ = frame::Catalogo_Campos(open);
     } catch (const db::Error& e) {
         catalog_ = frame::Catalogo_Campos(nullptr);
         ui_.inform(QStringLiteral("Erro ao tentar abrir banco de dados ") + e.description());
     }
-    main_->catalogue = [this] { return catalog_; };
     emit started();
 }
 

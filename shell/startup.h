@@ -5,9 +5,9 @@
 #include <QStringList>
 #include <memory>
 
+#include "ground/settings/settings.h"
 #include "middle/frame/frame.h"
 #include "shell/frm_entrada.h"
-#include "ground/settings/settings.h"
 
 namespace ui {
 class Ui;
@@ -28,7 +28,7 @@ struct StartOptions {
 // Options for this machine: the program's folder, the user's data folder, the temporary folder.
 StartOptions systemStartOptions(const QStringList& arguments);
 
-class Program : public QObject {
+class Program : public QObject, public CatalogueSource {
     Q_OBJECT
   public:
     Program(ui::Ui& ui, StartOptions options);
@@ -42,7 +42,7 @@ class Program : public QObject {
     frmEntrada* mainWindow() const { return main_.get(); }
     const frame::Folders& folders() const { return context_.folders; }
     settings::Settings& settings() { return settings_; }
-    const QList<frame::CatalogEntry>& Catalogo_Campos() const { return catalog_; }
+    const QList<frame::CatalogEntry>& Catalogo_Campos() const override { return catalog_; }
 
   signals:
     void started();

@@ -1,4 +1,6 @@
 // Joining and leaving groups by buttons and function keys, and the quick mark.
+#include <QDialog>
+
 #include "shell/testkit/program_fixture.h"
 
 using person_test::Row;
@@ -226,8 +228,14 @@ class TstPersonGroups : public QObject {
         s.screen().CmdNavegPri();
         QSignalSpy opened(s.w->findChild<QAction*>(QStringLiteral("mnu_opc_grupos")),
                           &QAction::triggered);
+        // The menu entry opens the groups editor; closing it leaves the person shown.
+        s.ui.expectModal([](QDialog&) { return int(QDialog::Rejected); },
+                         QStringLiteral("frmGrupos"));
         s.click("cmdGrupos");
         QCOMPARE(opened.count(), 1);
+        s.ui.verifyDone();
+        QVERIFY(s.ui.failures().isEmpty());
+        QCOMPARE(s.text("txtNome"), QStringLiteral("ANA"));
     }
 
     void focusKeys() {

@@ -264,6 +264,75 @@ class TstPersonNavigation : public QObject {
         QCOMPARE(s.screen().total, 0);
     }
 
+    // The banner shows the widest counter whole, in the face it is drawn with.
+    void counterFitsTheBanner_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("total");
+        QTest::newRow("200,000") << 200000 << 200000;
+        QTest::newRow("new person past 200,000") << 200001 << 200001;
+        QTest::newRow("a million") << 1000000 << 1000000;
+        QTest::newRow("widest") << 9999999 << 9999999;
+    }
+    void counterFitsTheBanner() {
+        QFETCH(int, position);
+        QFETCH(int, total);
+        Screen s(kFive);
+        auto* banner = s.c<QLabel>("pwbTotal");
+        banner->setText(people::PersonScreen::counterText(position, total));
+        const QFontMetrics metrics(banner->font());
+        const int room = banner->contentsRect().width() - 2 * banner->margin();
+        QVERIFY2(metrics.horizontalAdvance(banner->text()) <= room,
+                 qPrintable(QStringLiteral("%1 px in %2 px")
+                                .arg(metrics.horizontalAdvance(banner->text()))
+                                .arg(room)));
+        // Still a face one reads at a glance.
+        QVERIFY(QFontInfo(banner->font()).pixelSize() >= 9);
+    }
+
+    // Home and End go to the first and last person as soon as a person is shown: at start, and
+    // after a load that happened while the window was not active (as behind a question box).
+    void homeAndEndMoveAtStart() {
+        Screen s(kFive);
+        QCOMPARE(s.w->focusWidget(), s.c("CmdNavegProx"));
+        s.key(Qt::Key_End);
+        QCOMPARE(s.text("txtNome"), kFive[4].nome);
+        s.key(Qt::Key_Home);
+        QCOMPARE(s.text("txtNome"), kFive[0].nome);
+    }
+    void homeAndEndMoveAfterTheQuestion_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no") << int(Answer::No);
+        QTest::newRow("yes") << int(Answer::Yes);
+    }
+    void homeAndEndMoveAfterTheQuestion() {
+        QFETCH(int, answer);
+        Screen s(kFive);
+        s.focus("txtNome");
+        s.type("txtNome", QStringLiteral("X"));
+        QVERIFY(s.saveEnabled());
+        // The question box takes the activation from the window while it is up.
+        QWidget box;
+        box.show();
+        box.activateWindow();
+        QApplication::setActiveWindow(&box);
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        s.ui.expectMessage(QStringLiteral("Deseja salvar"), Answer(answer));
+        QVERIFY(s.screen().CmdNavegProx());
+        box.close();
+        s.w->activateWindow();
+        QApplication::setActiveWindow(s.w);
+        QVERIFY(QTest::qWaitForWindowActive(s.w));
+        QCOMPARE(s.text("txtNome"), kFive[1].nome);
+        QCOMPARE(s.w->focusWidget(), s.c("CmdNavegProx"));
+        s.key(Qt::Key_End);
+        QCOMPARE(s.text("txtNome"), kFive[4].nome);
+        s.key(Qt::Key_Home);
+        QCOMPARE(s.text("lblNseq"), QStringLiteral("1"));
+        QCOMPARE(s.rs()->absolutePosition(), 0);
+        s.ui.verifyDone();
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
     void counterText_data() {
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("total");

@@ -1,5 +1,8 @@
 // New person and save: the checks and their messages in order, numbering, the columns written,
 // memberships, the checks while typing, the key filters and the copy buttons.
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "shell/testkit/program_fixture.h"
 
 using person_test::Row;
@@ -277,6 +280,12 @@ class TstPersonSaving : public QObject {
         Screen s(kTwo);
         s.screen().cmdNovo();
         s.set("txtNome", QStringLiteral("CARLOS"));
+        // The input holds no more than its column; a screen that believed the column larger
+        // meets the engine's refusal.
+        db::TableDef larger = s.db()->tableDef(QStringLiteral("CLIENTES"));
+        for (db::Field& f : larger.fields)
+            if (f.name == QLatin1String("observacao")) f.size = 60;
+        s.screen().applyColumnSizes(larger);
         s.set("txtDesc", QString(51, QLatin1Char('x')));  // the column holds 50
         s.ui.expectMessage(QStringLiteral("Não foi possível salvar os dados desta pessoa."));
         s.click("cmdGravar");
@@ -386,6 +395,99 @@ class TstPersonSaving : public QObject {
         QVERIFY(s.ui.failures().isEmpty());
         QCOMPARE(s.ui.messages().size(), message.isEmpty() ? 0 : 1);
         QCOMPARE(s.text(name.constData()), after);
+    }
+
+    // Every input bound to a column holds at most the column's size, read from the open file.
+    void maximumLengthsFromTheColumns_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("size");
+        const std::tuple<const char*, const char*, int> bound[] = {
+            {"txtNome", "nome", 60},
+            {"txtTel", "telefone1", 16},
+            {"txttel2", "telefone2", 16},
+            {"txtFax", "fax", 16},
+            {"txtDDD", "ddd", 5},
+            {"txtCelular", "celular", 16},
+            {"txtEmail", "email", 60},
+            {"txtEnder", "rua", 60},
+            {"txtNumeroCasa", "numero_casa", 10},
+            {"txtComplemento", "complemento", 10},
+            {"txtCidade", "cidade", 60},
+            {"txtEstado", "estado", 2},
+            {"txtBairro", "bairro", 50},
+            {"txtPais", "pais", 20},
+            {"txtMatricula", "matricula", 15},
+            {"txtDesc", "observacao", 50},
+        };
+        for (const auto& [input, column, size] : bound)
+            QTest::newRow(input) << input << column << size;
+        for (int i = 1; i <= 12; ++i) {
+            const QByteArray input = "txtCampo" + QByteArray::number(i);
+            QTest::newRow(input.constData())
+                << QString::fromLatin1(input) << QStringLiteral("campo%1").arg(i) << 30;
+        }
+    }
+    void maximumLengthsFromTheColumns() {
+        QFETCH(QString, input);
+        QFETCH(QString, column);
+        QFETCH(int, size);
+        Screen s(kTwo);
+        const db::TableDef clientes = s.db()->tableDef(QStringLiteral("CLIENTES"));
+        const int at = clientes.fieldIndex(column);
+        QVERIFY(at >= 0);
+        QCOMPARE(clientes.fields[at].size, size);
+        s.screen().cmdNovo();
+        const QByteArray name = input.toLatin1();
+        const int limit = input == QLatin1String("txtDesc") ? s.screen().observationLimit()
+                                                            : s.edit(name.constData())->maxLength();
+        QCOMPARE(limit, size);
+        // Typed to the limit and beyond: the extra keys do nothing and say nothing.
+        s.set("txtNome", QStringLiteral("N"));
+        s.focus(name.constData());
+        const QString full(size, QLatin1Char('7'));
+        s.set(name.constData(), QString());
+        s.type(name.constData(), full + QStringLiteral("89"));
+        QCOMPARE(s.text(name.constData()), full);
+        QVERIFY(s.ui.messages().isEmpty());
+        // A paste that does not fit keeps what fits and says so, once.
+        s.set(name.constData(), QString());
+        QGuiApplication::clipboard()->setText(QString(size + 7, QLatin1Char('5')));
+        s.ui.expectMessage(QStringLiteral("aceita no máximo ") + QString::number(size) +
+                           QStringLiteral(" caracteres"));
+        s.key(Qt::Key_V, Qt::ControlModifier);
+        s.ui.verifyDone();
+        QCOMPARE(s.ui.messages().size(), 1);
+        QCOMPARE(s.text(name.constData()), QString(size, QLatin1Char('5')));
+        // What the input holds is what the column takes: the person saves.
+        s.click("cmdGravar");
+        QVERIFY(s.ui.failures().isEmpty());
+        QCOMPARE(s.people(), 3);
+        QVERIFY(!s.saveEnabled());
+    }
+
+    // Typing into the empty postal code starts at its first place wherever it was clicked.
+    void postalCodeTypedAfterAClick_data() {
+        QTest::addColumn<double>("at");  // where the click falls, as a share of the width
+        QTest::newRow("left edge") << 0.02;
+        QTest::newRow("middle") << 0.5;
+        QTest::newRow("right half") << 0.8;
+        QTest::newRow("right edge") << 0.98;
+    }
+    void postalCodeTypedAfterAClick() {
+        QFETCH(double, at);
+        Screen s(kTwo);
+        s.screen().cmdNovo();
+        people::MaskedEdit* cep = s.masked("txtCep");
+        QCOMPARE(cep->maskedText(), QStringLiteral("     -   "));
+        QTest::mouseClick(cep, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(cep->width() * at), cep->height() / 2));
+        QCOMPARE(s.w->focusWidget(), cep);
+        QTest::keyClicks(cep, QStringLiteral("01310100"));
+        QCOMPARE(cep->maskedText(), QStringLiteral("01310-100"));
+        // A filled code is edited where the user clicks, as any text.
+        QTest::mouseClick(cep, Qt::LeftButton, Qt::NoModifier, QPoint(cep->width() - 2, 5));
+        QVERIFY(cep->cursorPosition() > 0);
     }
 
     void keyFilters_data() {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,12 +11,12 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "startup/password.h"
 #include "db/recordset.h"
-#include "shell/testkit/program_fixture.h"
 #include "db/schema.h"
-#include "middle/testkit/scripted_ui.h"
 #include "ground/settings/settings.h"
+#include "middle/testkit/scripted_ui.h"
+#include "shell/testkit/program_fixture.h"
+#include "startup/password.h"
 
 using ui::Answer;
 using ui::ScriptedUi;
@@ -357,9 +358,15 @@ class TstStartup : public QObject {
         QVERIFY(w->windowTitle().endsWith(box.dir.filePath(QStringLiteral("novo.dbk"))));
         auto rs = w->connection().database()->openRecordset(
             QStringLiteral("select campo1, campo3 from PARAMETROS"));
-        QCOMPARE(rs->value(0).toString(),
-                 QStringLiteral("Cargo     "));  // as the catalogue padded them
-        QCOMPARE(rs->value(1).toString(), QStringLiteral("Turma     "));
+        // The labels as the open database gave them, not as the catalogue padded them.
+        QCOMPARE(rs->value(0).toString(), QStringLiteral("Cargo"));
+        QCOMPARE(rs->value(1).toString(), QStringLiteral("Turma"));
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblCampo1"))->text(),
+                 QStringLiteral("Cargo:"));
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblCampo3"))->text(),
+                 QStringLiteral("Turma:"));
+        // The catalogue keeps its padded labels.
+        QCOMPARE(program.Catalogo_Campos()[25].label, QStringLiteral("Cargo     "));
     }
 
     void smallScreenIsWarned() {
@@ -410,35 +417,62 @@ class TstStartup : public QObject {
         shell::frmEntrada* w = startProgram(program);
         QVERIFY(w);
         auto* gravar = w->findChild<QPushButton*>(QStringLiteral("cmdGravar"));
+        auto* nome = w->findChild<QLineEdit*>(QStringLiteral("txtNome"));
+        auto storedName = [&] {
+            auto rs = w->connection().database()->openRecordset(
+                QStringLiteral("select nome from CLIENTES where numero=1"));
+            return rs->value(0).toString();
+        };
         QVERIFY(w->Verifica_Alteracoes());  // nothing changed: no question
         QVERIFY(ui.messages().isEmpty());
-        int saves = 0;
-        bool refuse = true;
-        w->saveCurrentPerson = [&] {
-            ++saves;
-            if (!refuse) gravar->setEnabled(false);
-        };
-        gravar->setEnabled(true);
+        nome->setText(QStringLiteral("P1 NOVO"));
+        QVERIFY(gravar->isEnabled());
         ui.expectMessage(QStringLiteral("Deseja salvar alterações dos dados ? "), Answer::No);
         QVERIFY(w->Verifica_Alteracoes());
-        QCOMPARE(saves, 0);
+        QCOMPARE(storedName(), QStringLiteral("P1"));  // No saves nothing
         QCOMPARE(ui.lastMessage().title, QStringLiteral("Telmora-DADOS ALTERADOS"));
         QCOMPARE(ui.lastMessage().buttons, ui::Buttons::YesNo);
+        // Yes with a person the save refuses: the caller stops.
+        nome->setText(QStringLiteral("  "));
         ui.expectMessage(Answer::Yes);
-        QVERIFY(!w->Verifica_Alteracoes());  // the save was refused: the caller stops
-        QCOMPARE(saves, 1);
-        refuse = false;
+        ui.expectMessage(QStringLiteral("Preencha o nome obrigatóriamente."));
+        QVERIFY(!w->Verifica_Alteracoes());
+        QVERIFY(gravar->isEnabled());
+        // Yes with a person the save takes: saved as by the save button.
+        nome->setText(QStringLiteral("P1 NOVO"));
         ui.expectMessage(Answer::Yes);
         QVERIFY(w->Verifica_Alteracoes());
-        QCOMPARE(saves, 2);
+        QCOMPARE(storedName(), QStringLiteral("P1 NOVO"));
+        QVERIFY(!gravar->isEnabled());
         // A refused save also keeps the window open.
-        gravar->setEnabled(true);
-        refuse = true;
+        nome->setText(QString());
         ui.expectMessage(Answer::Yes);
+        ui.expectMessage(QStringLiteral("Preencha o nome obrigatóriamente."));
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
         ui.verifyDone();
         QVERIFY(ui.failures().isEmpty());
+    }
+
+    // The toolbar takes the window's inner width, however wide the window is made.
+    void toolbarFollowsTheWindowWidth() {
+        Sandbox box;
+        makeDatabase(box.dataFolder + "Telmora.dbk");
+        ScriptedUi ui;
+        ui.setScreenSize({1280, 800});
+        shell::Program program(ui, startOptions(box));
+        shell::frmEntrada* w = startProgram(program);
+        QVERIFY(w);
+        auto* tlb = w->findChild<QToolBar*>(QStringLiteral("tlb1"));
+        for (int width : {1100, 900, 1200}) {
+            w->resize(width, w->height());
+            QTRY_COMPARE(w->centralWidget()->width(), width);
+            QCOMPARE(tlb->width(), w->centralWidget()->width() - 1);
+        }
+        // The designed area is the least the window gives.
+        w->resize(600, 400);
+        QTRY_VERIFY(w->centralWidget()->width() >= 792);
+        QCOMPARE(tlb->width(), w->centralWidget()->width() - 1);
     }
 
     void closeWritesTheWindowSettings() {
