@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/dialect.h"
+#include "db/semijoin.h"
 #include "db/sqlite_impl.h"
 
 namespace db {
@@ -356,6 +357,21 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
             r->keysetSql = shape.keysetSql;
             r->distinctRow = shape.distinctRow;
             r->storedOrder = !shape.ordered;
+            if (shape.distinctRow) {
+                // Joined only to filter: each row of the first table once, from a semi-join.
+                const auto semi = dialect::semiJoinKeyset(source, [&](const QString& table) {
+                    QSet<QString> columns;
+                    try {
+                        for (const Field& f : d->def(table).fields) columns << f.name.toLower();
+                    } catch (const Error&) {
+                    }
+                    return columns;
+                });
+                if (semi) {
+                    r->keysetSql = *semi;
+                    r->distinctRow = false;
+                }
+            }
         } else {
             r->fields.clear();
             r->materializeSql = dialect::translate(source);

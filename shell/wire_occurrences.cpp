@@ -1,11 +1,41 @@
-// The main window's entries that open the occurrences windows.
+// The occurrence panels of the main window: the panel object over their controls, the person
+// screen's moments handed to it, and the keys of the key table that press its buttons.
+#include <QPushButton>
+
+#include "people/occurrences_panel.h"
+#include "people/person_screen.h"
 #include "shell/frm_entrada.h"
 #include "shell/wire.h"
 
 namespace shell {
 
 void wireOccurrences(frmEntrada& w) {
-    (void)w;
+    people::OccurrencePanel::Person person;
+    person.isNew = [&w] { return w.screen().Novo; };
+    person.save = [&w] { w.screen().cmdGravar(); };
+    auto* gravar = w.findChild<QPushButton*>(QStringLiteral("cmdGravar"));
+    person.savePending = [gravar] { return gravar && gravar->isEnabled(); };
+    person.defaultType = [&w] { return w.parameters().tipoOcorrencia; };
+    auto* panel = new people::OccurrencePanel(&w, w.connection(), w.context().settings,
+                                              w.context().ui, std::move(person));
+    panel->setObjectName(QStringLiteral("occurrencePanel"));
+    w.screen().showLastOccurrence = [panel] { panel->personLoaded(); };
+    w.screen().clearOccurrencePanel = [panel] { panel->newPerson(); };
+
+    // Keys that press a button of the panels when it can be used; consumed either way.
+    auto press = [&w](const char* name) {
+        return [&w, name] {
+            auto* b = w.findChild<QPushButton*>(QString::fromLatin1(name));
+            if (b && b->isEnabled() && b->isVisibleTo(&w)) b->click();
+            return true;
+        };
+    };
+    w.onKey(Qt::Key_PageDown, Qt::ControlModifier, press("cmdOcorrenciasProx"));
+    w.onKey(Qt::Key_PageUp, Qt::ControlModifier, press("cmdOcorrenciasAnt"));
+    w.onKey(Qt::Key_F9, Qt::ControlModifier, press("cmdOcorrencias"));
+    w.onKey(Qt::Key_F10, Qt::ControlModifier, press("cmdOcorrenciasNova"));
+    w.onKey(Qt::Key_F11, Qt::ControlModifier, press("cmdOcorrenciasSalvar"));
+    w.onKey(Qt::Key_F12, Qt::ControlModifier, press("cmdOcorrencias2"));
 }
 
 }  // namespace shell

@@ -1,11 +1,86 @@
-// The main window's entries that open the reference windows.
+// The main window's entries that open the reference windows: the groups, street types and
+// occurrence types editors. When one closes, the chooser of the main window it feeds is filled
+// again (and the group keys, which the groups editor stores, are already in the settings).
+#include <QComboBox>
+#include <QPushButton>
+
+#include "db/connection.h"
+#include "middle/ui/ui.h"
+#include "reference/frm_grupos.h"
+#include "reference/frm_logradouros.h"
+#include "reference/frm_ocorrencias.h"
 #include "shell/frm_entrada.h"
 #include "shell/wire.h"
 
 namespace shell {
 
+namespace {
+// Fills a chooser of the main window again, keeping an empty first entry when it has one.
+void refill(frmEntrada& w, const char* name, const QList<reference::Entry>& items,
+            bool emptyFirst = false) {
+    auto* c = w.findChild<QComboBox*>(QString::fromLatin1(name));
+    if (!c) return;
+    c->clear();
+    if (emptyFirst) c->addItem(QString());
+    for (const reference::Entry& i : items) c->addItem(i.name, i.number);
+    c->setCurrentIndex(-1);
+}
+
+void run(frmEntrada& w, QDialog& window) {
+    w.context().ui.runModal(window);
+}
+
+// Runs work on the open database; an engine error is shown and the window stays usable.
+void guarded(frmEntrada& w, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const db::Error& e) {
+        w.context().ui.inform(
+            QStringLiteral("Não foi possível ler o banco de dados.") + QChar(13) + e.description(),
+            QString(), ui::Icon::Exclamation);
+    }
+}
+}  // namespace
+
 void wireReference(frmEntrada& w) {
-    (void)w;
+    w.onCommand(QStringLiteral("mnu_opc_grupos"), [&w] {
+        db::Database* d = w.connection().database();
+        if (!d) return;
+        guarded(w, [&] {
+            reference::frmGrupos window(*d, w.context().settings, w.context().ui, &w);
+            run(w, window);
+            refill(w, "cmbGrupos", reference::GroupsTable(*d).enabled());
+        });
+    });
+    w.onCommand(QStringLiteral("mnu_opc_logradouros"), [&w] {
+        db::Database* d = w.connection().database();
+        if (!d) return;
+        guarded(w, [&] {
+            reference::frmLogradouros window(*d, w.context().settings, w.context().ui, &w);
+            run(w, window);
+            // The shown person keeps the word typed into its address.
+            auto* c = w.findChild<QComboBox*>(QStringLiteral("cmbLogr"));
+            const QString shown = c ? c->currentText() : QString();
+            refill(w, "cmbLogr", reference::StreetTypesTable(*d).load(), true);
+            if (c) c->setCurrentIndex(c->findText(shown, Qt::MatchExactly));
+        });
+    });
+    w.onCommand(QStringLiteral("mnu_opc_tipos_ocorrencias"), [&w] {
+        db::Database* d = w.connection().database();
+        if (!d) return;
+        guarded(w, [&] {
+            reference::frmOcorrencias window(*d, w.context().settings, w.context().ui, &w);
+            run(w, window);
+            auto* c = w.findChild<QComboBox*>(QStringLiteral("cmbTipoOcorrencia"));
+            const QVariant shown = c && c->currentIndex() >= 0 ? c->currentData() : QVariant();
+            auto* save = w.findChild<QPushButton*>(QStringLiteral("cmdOcorrenciasSalvar"));
+            const bool pending = save && save->isEnabled();
+            refill(w, "cmbTipoOcorrencia", reference::OccurrenceTypesTable(*d).enabled());
+            // The shown occurrence keeps its type when it is still offered.
+            if (c && shown.isValid()) c->setCurrentIndex(c->findData(shown));
+            if (save) save->setEnabled(pending);
+        });
+    });
 }
 
 }  // namespace shell

@@ -1,0 +1,273 @@
+#include "db/semijoin.h"
+
+#include <QList>
+#include <vector>
+
+#include "db/dialect.h"
+
+namespace db::dialect {
+
+namespace {
+
+enum class Kind { Word, Open, Close, Dot, Other };
+
+// A piece of the statement: its kind, where it lies in the text and its nesting depth. Texts,
+// dates and bracketed names are single Other pieces, so nothing inside them is looked at.
+struct Piece {
+    Kind kind;
+    qsizetype begin, end;
+    int depth;
+    QString word;  // lower-case, for Word
+};
+
+std::optional<std::vector<Piece>> pieces(const QString& s) {
+    std::vector<Piece> out;
+    int depth = 0;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            ++i;
+            for (;;) {
+                if (i >= n) return std::nullopt;
+                if (s.at(i) == c) {
+                    if (i + 1 < n && s.at(i + 1) == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            out.push_back({Kind::Other, start, i, depth, {}});
+        } else if (c == QLatin1Char('#') || c == QLatin1Char('[')) {
+            const qsizetype close =
+                s.indexOf(c == QLatin1Char('#') ? QLatin1Char('#') : QLatin1Char(']'), i + 1);
+            if (close < 0) return std::nullopt;
+            i = close + 1;
+            // A bracketed name is a name; compare it as a word.
+            if (c == QLatin1Char('['))
+                out.push_back(
+                    {Kind::Word, start, i, depth, s.mid(start + 1, close - start - 1).toLower()});
+            else
+                out.push_back({Kind::Other, start, i, depth, {}});
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            while (i < n && (s.at(i).isLetterOrNumber() || s.at(i) == QLatin1Char('_') ||
+                             s.at(i) == QLatin1Char('$')))
+                ++i;
+            out.push_back({Kind::Word, start, i, depth, s.mid(start, i - start).toLower()});
+        } else if (c == QLatin1Char('(')) {
+            out.push_back({Kind::Open, start, ++i, depth});
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+            if (depth < 0) return std::nullopt;
+            out.push_back({Kind::Close, start, ++i, depth});
+        } else if (c == QLatin1Char('.') && !(i + 1 < n && s.at(i + 1).isDigit())) {
+            out.push_back({Kind::Dot, start, ++i, depth});
+        } else if (c.isDigit() || c == QLatin1Char('.')) {
+            while (i < n && (s.at(i).isLetterOrNumber() || s.at(i) == QLatin1Char('.'))) ++i;
+            out.push_back({Kind::Other, start, i, depth});
+        } else {
+            ++i;
+            out.push_back({Kind::Other, start, i, depth});
+        }
+    }
+    if (depth != 0) return std::nullopt;
+    return out;
+}
+
+bool isWord(const Piece& p, const char* w) {
+    return p.kind == Kind::Word && p.word == QLatin1String(w);
+}
+
+}  // namespace
+
+std::optional<QString> semiJoinKeyset(
+    const QString& sql, const std::function<QSet<QString>(const QString&)>& columnsOf) {
+    const auto parsed = pieces(sql);
+    if (!parsed) return std::nullopt;
+    const std::vector<Piece>& p = *parsed;
+    const size_t n = p.size();
+    if (n < 2 || !isWord(p[0], "select") || !isWord(p[1], "distinctrow")) return std::nullopt;
+
+    // The clauses at depth 0.
+    size_t from = 0, where = 0, order = 0;
+    for (size_t k = 2; k < n; ++k) {
+        if (p[k].depth != 0) continue;
+        if (isWord(p[k], "from") && from == 0) from = k;
+        if (isWord(p[k], "where") && where == 0 && from) where = k;
+        if (isWord(p[k], "order") && order == 0 && from) order = k;
+        if (isWord(p[k], "group") || isWord(p[k], "having") || isWord(p[k], "union"))
+            return std::nullopt;
+    }
+    if (from == 0 || (where && order && order < where)) return std::nullopt;
+    const size_t fromEnd = where ? where : (order ? order : n);
+    const size_t whereEnd = order ? order : n;
+
+    // FROM: T0 [inner join Ti on a.x = b.y]..., parentheses aside.
+    std::vector<const Piece*> f;
+    for (size_t k = from + 1; k < fromEnd; ++k)
+        if (p[k].kind != Kind::Open && p[k].kind != Kind::Close) f.push_back(&p[k]);
+    if (f.empty() || f[0]->kind != Kind::Word) return std::nullopt;
+    struct Joined {
+        QString name, key;  // the joined table and its column matched to T0's key
+        QString t0Key;
+        QSet<QString> columns;
+        QStringList conditions;
+    };
+    const QString t0 = f[0]->word;
+    const QString t0Text = sql.mid(f[0]->begin, f[0]->end - f[0]->begin);
+    const QSet<QString> t0Columns = columnsOf(t0);
+    if (t0Columns.isEmpty()) return std::nullopt;
+    QList<Joined> joined;
+    size_t k = 1;
+    while (k < f.size()) {
+        if (k + 10 > f.size() || !isWord(*f[k], "inner") || !isWord(*f[k + 1], "join") ||
+            f[k + 2]->kind != Kind::Word || !isWord(*f[k + 3], "on") ||
+            f[k + 4]->kind != Kind::Word || f[k + 5]->kind != Kind::Dot ||
+            f[k + 6]->kind != Kind::Word ||
+            sql.mid(f[k + 7]->begin, f[k + 7]->end - f[k + 7]->begin) != QLatin1String("=") ||
+            f[k + 8]->kind != Kind::Word || f[k + 9]->kind != Kind::Dot || k + 10 >= f.size() ||
+            f[k + 10]->kind != Kind::Word)
+            return std::nullopt;
+        Joined j;
+        j.name = f[k + 2]->word;
+        const QString a = f[k + 4]->word, ac = f[k + 6]->word, b = f[k + 8]->word,
+                      bc = f[k + 10]->word;
+        if (a == t0 && b == j.name) {
+            j.t0Key = ac, j.key = bc;
+        } else if (b == t0 && a == j.name) {
+            j.t0Key = bc, j.key = ac;
+        } else {
+            return std::nullopt;
+        }
+        if (j.name == t0) return std::nullopt;
+        for (const Joined& other : joined)
+            if (other.name == j.name) return std::nullopt;
+        j.columns = columnsOf(j.name);
+        if (j.columns.isEmpty() || !j.columns.contains(j.key) || !t0Columns.contains(j.t0Key))
+            return std::nullopt;
+        joined << j;
+        k += 11;
+    }
+    if (joined.isEmpty()) return std::nullopt;
+
+    // Which table a stretch of the statement names: -1 none, 0 the first, i+1 joined table i;
+    // -2 when it names several, or something unknown.
+    auto tableOf = [&](size_t first, size_t end) -> int {
+        int found = -1;
+        auto see = [&](int t) {
+            if (found == -1 || found == t) {
+                found = t;
+                return true;
+            }
+            return false;
+        };
+        for (size_t m = first; m < end; ++m) {
+            const Piece& x = p[m];
+            // A subquery stands on its own: skip to its closing parenthesis.
+            if (x.kind == Kind::Open && m + 1 < end && isWord(p[m + 1], "select")) {
+                size_t close = m + 1;
+                while (close < end && !(p[close].kind == Kind::Close && p[close].depth == x.depth))
+                    ++close;
+                // A subquery naming one of the joined tables might be tied to them: leave it.
+                for (size_t q = m + 1; q < close; ++q)
+                    for (const Joined& j : joined)
+                        if (p[q].kind == Kind::Word && p[q].word == j.name) return -2;
+                m = close;
+                continue;
+            }
+            if (x.kind != Kind::Word) continue;
+            if (m + 2 < end && p[m + 1].kind == Kind::Dot) {
+                int t = -2;
+                if (x.word == t0) t = 0;
+                for (qsizetype i = 0; i < joined.size(); ++i)
+                    if (x.word == joined[i].name) t = int(i) + 1;
+                if (t == -2 || !see(t)) return -2;
+                m += 2;
+                continue;
+            }
+            if (m + 1 < end && p[m + 1].kind == Kind::Open) continue;  // a function
+            int hits = 0, t = -1;
+            if (t0Columns.contains(x.word)) ++hits, t = 0;
+            for (qsizetype i = 0; i < joined.size(); ++i)
+                if (joined[i].columns.contains(x.word)) ++hits, t = int(i) + 1;
+            if (hits > 1) return -2;
+            if (hits == 1 && !see(t)) return -2;
+        }
+        return found;
+    };
+
+    // WHERE: the conditions joined by "and" at depth 0, each to its table.
+    QStringList outer;
+    if (where) {
+        size_t start = where + 1;
+        for (size_t m = where + 1; m <= whereEnd; ++m) {
+            const bool cut = m == whereEnd || (p[m].depth == 0 && isWord(p[m], "and"));
+            if (m < whereEnd && p[m].depth == 0 && isWord(p[m], "between")) return std::nullopt;
+            if (!cut) continue;
+            if (m == start) return std::nullopt;
+            const QString text = sql.mid(p[start].begin, p[m - 1].end - p[start].begin);
+            const int t = tableOf(start, m);
+            if (t == -2) return std::nullopt;
+            if (t <= 0)
+                outer << text;
+            else
+                joined[t - 1].conditions << text;
+            start = m + 1;
+        }
+    }
+    // ORDER BY: columns of the first table only.
+    QString orderText;
+    if (order) {
+        if (tableOf(order + 1, n) > 0 || tableOf(order + 1, n) == -2) return std::nullopt;
+        size_t m = order + 1;
+        if (m < n && isWord(p[m], "by")) ++m;
+        if (m >= n) return std::nullopt;
+        // Each key gets a unary plus, so the few rows left are sorted rather than the whole
+        // table walked in index order (the plus keeps the column's collation).
+        QStringList keys;
+        size_t start = m;
+        for (size_t q = m; q <= n; ++q) {
+            if (q < n && !(p[q].depth == 0 && sql.mid(p[q].begin, 1) == QLatin1String(",")))
+                continue;
+            if (q == start) return std::nullopt;
+            QString key = sql.mid(p[start].begin, p[q - 1].end - p[start].begin);
+            if (p[start].kind == Kind::Word) key.prepend(QLatin1Char('+'));
+            keys << key;
+            start = q + 1;
+        }
+        orderText = QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
+    }
+
+    QStringList conditions;
+    for (const QString& c : outer) conditions << QLatin1Char('(') + c + QLatin1Char(')');
+    // Where the first table's rows are read anyway (a condition of its own, an order), the
+    // planner is steered to read them in one pass and look each key up in the joined rows
+    // (the plus hides the key's index); otherwise the matching keys lead, through the index.
+    const QString steer = outer.isEmpty() && !order ? QString() : QStringLiteral("+");
+    for (const Joined& j : joined) {
+        QString sub = steer + t0Text + QLatin1Char('.') + j.t0Key + QStringLiteral(" IN (SELECT ") +
+                      j.key + QStringLiteral(" FROM ") + j.name;
+        if (!j.conditions.isEmpty()) {
+            QStringList parts;
+            for (const QString& c : j.conditions) parts << QLatin1Char('(') + c + QLatin1Char(')');
+            sub += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+        }
+        conditions << sub + QLatin1Char(')');
+    }
+    const QString jet = QStringLiteral("SELECT ") + t0Text + QStringLiteral(".rowid FROM ") +
+                        t0Text + QStringLiteral(" WHERE ") +
+                        conditions.join(QStringLiteral(" AND ")) + orderText;
+    return translate(jet);
+}
+
+}  // namespace db::dialect

@@ -1,0 +1,150 @@
+#include "reference/editor_base.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ground/settings/settings.h"
+#include "middle/theme/theme.h"
+#include "middle/ui/ui.h"
+
+namespace reference {
+
+EditorBase::EditorBase(const Captions& c, db::Database& db, const settings::Settings& settings,
+                       ui::Ui& ui, QWidget* parent)
+    : QDialog(parent), db_(db), settings_(settings), ui_(ui) {
+    setObjectName(QString::fromLatin1(c.objectName));
+    setWindowTitle(c.banner);
+    setModal(true);
+
+    lblGrupos_ = new QLabel(c.instruction, this);
+    lblGrupos_->setObjectName(QStringLiteral("lblGrupos"));
+    lblGrupos_->setWordWrap(true);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QString::fromLatin1(c.listName));
+    QFont mono(QStringLiteral("Courier New"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPointSize(10);
+    list_->setFont(mono);
+    list_->setAccessibleName(c.instruction);
+    lblGrupos_->setBuddy(list_);
+    txtgr_ = new QLineEdit(this);
+    txtgr_->setObjectName(QStringLiteral("txtgr"));
+    txtgr_->setMaxLength(c.nameSize);
+    txtgr_->setEnabled(false);
+    auto* nameLabel = new QLabel(QStringLiteral("&Nome:"), this);
+    nameLabel->setObjectName(QStringLiteral("lblNome"));
+    nameLabel->setBuddy(txtgr_);
+
+    auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    cmdNovo_ = button("cmdNovo", c.novo);
+    cmdGravar_ = button("cmdGravar", c.gravar);
+    cmdExcluir_ = button("cmdExcluir", c.excluir);
+    cmdVoltar_ = button("cmdVoltar", c.voltar);
+    cmdExcluir_->setEnabled(false);
+    cmdGravar_->setEnabled(false);
+
+    listColumn_ = new QVBoxLayout;
+    listColumn_->addWidget(lblGrupos_);
+    listColumn_->addWidget(list_, 1);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(txtgr_, 1);
+    listColumn_->addLayout(nameRow);
+    buttons_ = new QVBoxLayout;
+    for (QPushButton* b : {cmdNovo_, cmdGravar_, cmdExcluir_}) buttons_->addWidget(b);
+    auto* outer = new QHBoxLayout(this);
+    outer->addLayout(listColumn_, 1);
+    auto* right = new QVBoxLayout;
+    right->addLayout(buttons_);
+    right->addStretch(1);
+    right->addWidget(cmdVoltar_);
+    outer->addLayout(right);
+
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!quiet_ && row >= 0) lineSelected(row);
+    });
+    connect(txtgr_, &QLineEdit::textChanged, this, [this] {
+        if (!quiet_) nameEdited();
+    });
+    connect(cmdNovo_, &QPushButton::clicked, this, [this] { novo(); });
+    connect(cmdGravar_, &QPushButton::clicked, this, [this] { salvar(); });
+    connect(cmdExcluir_, &QPushButton::clicked, this, [this] { excluir(); });
+    connect(cmdVoltar_, &QPushButton::clicked, this, [this] { reject(); });
+
+    theme::Aplica_Cores(this, lblGrupos_,
+                        theme::Cores::of(settings_.cor_fundo, settings_.cor_frente));
+}
+
+void EditorBase::done(int result) {
+    if (!closing_) {
+        closing_ = true;
+        closing();
+    }
+    QDialog::done(result);
+}
+
+void EditorBase::nameEdited() {
+    cmdGravar_->setEnabled(true);
+}
+
+void EditorBase::setNameQuietly(const QString& text) {
+    quietly([&] { txtgr_->setText(text); });
+}
+
+void EditorBase::clearSelectionQuietly() {
+    quietly([&] {
+        list_->clearSelection();
+        list_->setCurrentRow(-1);
+    });
+}
+
+void EditorBase::quietly(const std::function<void()>& work) {
+    const bool was = quiet_;
+    quiet_ = true;
+    work();
+    quiet_ = was;
+}
+
+int EditorBase::selectedRow() const {
+    const QList<QListWidgetItem*> items = list_->selectedItems();
+    return items.isEmpty() ? -1 : list_->row(items.first());
+}
+
+int EditorBase::numberAt(int row) const {
+    return list_->item(row)->data(kNumberRole).toInt();
+}
+
+void EditorBase::centre() {
+    adjustSize();
+    const QSize screen = ui_.screenSize();
+    move(std::max(0, (screen.width() - width()) / 2),
+         std::max(0, (screen.height() - height()) / 2));
+}
+
+bool EditorBase::run(const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const db::Error& e) {
+        ui_.inform(QStringLiteral("Não foi possível gravar no banco de dados.") + QChar(13) +
+                       e.description(),
+                   QString(), ui::Icon::Exclamation);
+        return false;
+    }
+}
+
+bool EditorBase::askSaveChanges() {
+    return ui_.ask(QStringLiteral("Deseja salvar as alterações ?"));
+}
+
+}  // namespace reference

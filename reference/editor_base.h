@@ -1,0 +1,89 @@
+#pragma once
+// What the three reference editors share: a list of rows, a name box, the new/save/delete/back
+// buttons, a guard that tells the user's edits from the window's own fills, and the report of a
+// failing statement. Each editor adds its own rules.
+#include <QDialog>
+#include <functional>
+
+#include "db/engine.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QGridLayout;
+class QVBoxLayout;
+namespace settings {
+struct Settings;
+}
+namespace ui {
+class Ui;
+}
+
+namespace reference {
+
+inline constexpr int kNumberRole = Qt::UserRole;  // the row's number, carried by each line
+
+class EditorBase : public QDialog {
+    Q_OBJECT
+  public:
+    struct Captions {
+        const char* objectName;  // the window's name
+        QString banner;          // the window title
+        QString instruction;     // lblGrupos
+        const char* listName;    // lstgrupos, lstLogradouros, lstOcorrencias
+        QString novo, gravar, excluir, voltar;
+        int nameSize = 50;  // the longest name the table keeps
+    };
+    EditorBase(const Captions& captions, db::Database& db, const settings::Settings& settings,
+               ui::Ui& ui, QWidget* parent);
+
+    // Closing (the back button, Esc or the window's close box) runs the editor's closing steps.
+    void done(int result) override;
+
+  protected:
+    // The editor's handlers.
+    virtual void lineSelected(int row) = 0;
+    virtual void novo() = 0;
+    virtual void salvar() = 0;
+    virtual void excluir() = 0;
+    virtual void closing() = 0;
+    // A change of the name box typed by the user (not by a fill of the window).
+    virtual void nameEdited();
+
+    // Puts a text in the name box as the window's own fill: no edit is recorded.
+    void setNameQuietly(const QString& text);
+    // Clears the list's selection (and current line) without raising a selection.
+    void clearSelectionQuietly();
+    // Work on the list that must not raise a selection (reloads, removals).
+    void quietly(const std::function<void()>& work);
+    int selectedRow() const;
+    int numberAt(int row) const;
+    void centre();
+    // Runs a statement's work; a failing statement is reported and false returned.
+    bool run(const std::function<void()>& work);
+    // The question asked before a pending change is lost; true for Yes.
+    bool askSaveChanges();
+
+    db::Database& db_;
+    const settings::Settings& settings_;
+    ui::Ui& ui_;
+    QLabel* lblGrupos_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QLineEdit* txtgr_ = nullptr;
+    QPushButton* cmdNovo_ = nullptr;
+    QPushButton* cmdGravar_ = nullptr;
+    QPushButton* cmdExcluir_ = nullptr;
+    QPushButton* cmdVoltar_ = nullptr;
+    QVBoxLayout* buttons_ = nullptr;  // the editors add their own buttons here
+    QVBoxLayout* listColumn_ = nullptr;
+    bool newMode_ = false;
+    int editedRow_ = -1;
+
+  private:
+    bool quiet_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace reference

@@ -1,0 +1,139 @@
+#include "reference/frm_logradouros.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "middle/ui/ui.h"
+
+namespace reference {
+
+namespace {
+EditorBase::Captions captions() {
+    EditorBase::Captions c;
+    c.objectName = "frmLogradouros";
+    c.banner = ui::kProgramTitle + QStringLiteral(" - ") + QStringLiteral("LOGRADOUROS");
+    c.instruction = QStringLiteral(
+        "Escolha um logradouro da lista para alterar ou, clique em novo para acrescentar um.");
+    c.listName = "lstLogradouros";
+    c.novo = QStringLiteral("Novo");
+    c.gravar = QStringLiteral("Salvar");
+    c.excluir = QStringLiteral("Excluir");
+    c.voltar = QStringLiteral("Voltar");
+    c.nameSize = kStreetTypeNameSize;
+    return c;
+}
+}  // namespace
+
+frmLogradouros::frmLogradouros(db::Database& db, const settings::Settings& settings, ui::Ui& ui,
+                               QWidget* parent)
+    : EditorBase(captions(), db, settings, ui, parent), table_(db) {
+    load();
+    resize(460, 380);
+    centre();
+}
+
+void frmLogradouros::load() {
+    QList<Entry> rows;
+    if (!run([&] { rows = table_.load(); })) return;
+    quietly([&] {
+        list_->clear();
+        for (const Entry& e : rows) {
+            auto* item = new QListWidgetItem(e.name, list_);
+            item->setData(kNumberRole, e.number);
+        }
+        list_->setCurrentRow(-1);
+    });
+}
+
+void frmLogradouros::nameEdited() {
+    changed_ = true;
+    cmdGravar_->setEnabled(true);
+}
+
+void frmLogradouros::pendingChange() {
+    if (changed_ && askSaveChanges()) salvar();
+    changed_ = false;
+}
+
+void frmLogradouros::lineSelected(int row) {
+    pendingChange();
+    editedRow_ = row;
+    txtgr_->setEnabled(true);
+    cmdExcluir_->setEnabled(true);
+    newMode_ = false;
+    txtgr_->setFocus();
+    setNameQuietly(list_->item(row)->text());
+    cmdGravar_->setEnabled(false);
+    changed_ = false;
+}
+
+void frmLogradouros::novo() {
+    pendingChange();
+    txtgr_->setEnabled(true);
+    txtgr_->clear();  // a change of the box: the save button is enabled by it
+    changed_ = false;
+    clearSelectionQuietly();
+    txtgr_->setFocus();
+    newMode_ = true;
+    cmdExcluir_->setEnabled(false);
+}
+
+void frmLogradouros::salvar() {
+    const QString name = txtgr_->text();
+    if (name.trimmed().isEmpty()) {
+        ui_.inform(QStringLiteral("Preencher o nome do logradouro."));
+        return;
+    }
+    const int edited =
+        !newMode_ && editedRow_ >= 0 && editedRow_ < list_->count() ? numberAt(editedRow_) : -1;
+    if ((selectedRow() < 0 && !newMode_) || (!newMode_ && edited < 0)) {
+        ui_.inform(QStringLiteral("Escolher um logradouro primeiro."));
+        return;
+    }
+    QList<int> found;
+    if (!run([&] { found = table_.numbersNamed(name); })) return;
+    for (int n : found)
+        if (newMode_ || n != edited) {
+            ui_.inform(QStringLiteral("Nome do logradouro já existe."));
+            return;
+        }
+    if (newMode_) {
+        int number = 0;
+        if (!run([&] {
+                number = table_.nextNumber();
+                table_.add(number, name);
+            }))
+            return;
+        quietly([&] {
+            auto* item = new QListWidgetItem(name, list_);
+            item->setData(kNumberRole, number);
+        });
+    } else {
+        if (!run([&] { table_.rename(edited, name); })) return;
+        list_->item(editedRow_)->setText(name);
+    }
+    newMode_ = false;
+    changed_ = false;
+    cmdGravar_->setEnabled(false);
+}
+
+void frmLogradouros::excluir() {
+    if (editedRow_ < 0 || editedRow_ >= list_->count()) return;
+    const int number = numberAt(editedRow_);
+    if (!run([&] { table_.remove(number); })) return;
+    quietly([&] {
+        delete list_->takeItem(editedRow_);
+        list_->clearSelection();
+        list_->setCurrentRow(-1);
+    });
+    editedRow_ = -1;
+    cmdExcluir_->setEnabled(false);
+}
+
+void frmLogradouros::closing() {
+    pendingChange();
+}
+
+}  // namespace reference

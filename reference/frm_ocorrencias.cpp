@@ -1,0 +1,165 @@
+#include "reference/frm_ocorrencias.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+
+#include "middle/ui/ui.h"
+
+namespace reference {
+
+namespace {
+constexpr int kNameRole = Qt::UserRole + 1;
+constexpr int kDisabledRole = Qt::UserRole + 2;
+
+EditorBase::Captions captions() {
+    EditorBase::Captions c;
+    c.objectName = "frmOcorrencias";
+    c.banner = ui::kProgramTitle + QStringLiteral(" - TIPOS DE OCORRÊNCIAS      ");
+    c.instruction = QStringLiteral(
+        "Escolha um tipo de ocorrência da lista para alterar ou, "
+        "clique em novo para acrescentar um.");
+    c.listName = "lstOcorrencias";
+    c.novo = QStringLiteral("Nova");
+    c.gravar = QStringLiteral("Salvar");
+    c.excluir = QStringLiteral("Excluir/Desabilitar");
+    c.voltar = QStringLiteral("Voltar para tela principal");
+    c.nameSize = kOccurrenceTypeNameSize;
+    return c;
+}
+
+QString lineOf(const QListWidgetItem* item) {
+    return statePrefix(item->data(kDisabledRole).toBool()) + item->data(kNameRole).toString();
+}
+}  // namespace
+
+frmOcorrencias::frmOcorrencias(db::Database& db, const settings::Settings& settings, ui::Ui& ui,
+                               QWidget* parent)
+    : EditorBase(captions(), db, settings, ui, parent), table_(db) {
+    showPicture(false);
+    load();
+    resize(520, 380);
+    centre();
+    cmdGravar_->setEnabled(false);
+}
+
+QString frmOcorrencias::excluirPicture() const {
+    return cmdExcluir_->property("picture").toString();
+}
+
+void frmOcorrencias::showPicture(bool enable) {
+    cmdExcluir_->setProperty("picture",
+                             enable ? QStringLiteral("enable") : QStringLiteral("disable"));
+    cmdExcluir_->setIcon(style()->standardIcon(enable ? QStyle::SP_DialogApplyButton
+                                                      : QStyle::SP_DialogCancelButton));
+    cmdExcluir_->setToolTip(enable ? QStringLiteral("Habilitar o tipo")
+                                   : QStringLiteral("Desabilitar o tipo"));
+}
+
+void frmOcorrencias::load() {
+    QList<Entry> rows;
+    if (!run([&] { rows = table_.load(); })) return;
+    quietly([&] {
+        list_->clear();
+        for (const Entry& e : rows) {
+            auto* item = new QListWidgetItem(list_);
+            item->setData(kNumberRole, e.number);
+            item->setData(kNameRole, e.name);
+            item->setData(kDisabledRole, e.disabled);
+            item->setText(lineOf(item));
+        }
+        list_->setCurrentRow(-1);
+    });
+    editedRow_ = -1;
+}
+
+void frmOcorrencias::pendingChange() {
+    if (cmdGravar_->isEnabled() && askSaveChanges()) salvar();
+    cmdGravar_->setEnabled(false);
+}
+
+void frmOcorrencias::lineSelected(int row) {
+    pendingChange();
+    editedRow_ = row;
+    txtgr_->setEnabled(true);
+    cmdExcluir_->setEnabled(true);
+    QListWidgetItem* item = list_->item(row);
+    showPicture(item->data(kDisabledRole).toBool());
+    newMode_ = false;
+    txtgr_->setFocus();
+    setNameQuietly(item->data(kNameRole).toString());
+    cmdGravar_->setEnabled(false);
+}
+
+void frmOcorrencias::novo() {
+    pendingChange();
+    txtgr_->setEnabled(true);
+    setNameQuietly(QString());
+    cmdGravar_->setEnabled(false);
+    clearSelectionQuietly();
+    txtgr_->setFocus();
+    newMode_ = true;
+}
+
+void frmOcorrencias::salvar() {
+    const QString name = txtgr_->text();
+    if (name.trimmed().isEmpty()) {
+        ui_.inform(QStringLiteral("Preencher o nome da ocorrência."));
+        return;
+    }
+    const int edited =
+        !newMode_ && editedRow_ >= 0 && editedRow_ < list_->count() ? numberAt(editedRow_) : -1;
+    if ((selectedRow() < 0 && !newMode_) || (!newMode_ && edited < 0)) {
+        ui_.inform(QStringLiteral("Escolher uma ocorrência primeiro."));
+        return;
+    }
+    QList<int> found;
+    if (!run([&] { found = table_.numbersNamed(name); })) return;
+    for (int n : found)
+        if (newMode_ || n != edited) {
+            ui_.inform(QStringLiteral("Tipo já existe."));
+            return;
+        }
+    if (newMode_) {
+        int number = 0;
+        if (!run([&] {
+                number = table_.nextNumber();
+                table_.add(number, name);
+            }))
+            return;
+        quietly([&] {
+            auto* item = new QListWidgetItem(list_);
+            item->setData(kNumberRole, number);
+            item->setData(kNameRole, name);
+            item->setData(kDisabledRole, false);
+            item->setText(lineOf(item));
+        });
+    } else {
+        if (!run([&] { table_.rename(edited, name); })) return;
+        QListWidgetItem* item = list_->item(editedRow_);
+        item->setData(kNameRole, name);
+        item->setText(lineOf(item));
+    }
+    newMode_ = false;
+    setNameQuietly(QString());
+    cmdGravar_->setEnabled(false);
+}
+
+void frmOcorrencias::excluir() {
+    const int row = selectedRow();
+    if (row < 0) return;
+    QListWidgetItem* item = list_->item(row);
+    const bool disabled = item->data(kDisabledRole).toBool();
+    if (!run([&] { table_.setDisabled(numberAt(row), !disabled); })) return;
+    item->setData(kDisabledRole, !disabled);
+    item->setText(lineOf(item));
+    showPicture(!disabled);
+}
+
+void frmOcorrencias::closing() {
+    pendingChange();
+}
+
+}  // namespace reference

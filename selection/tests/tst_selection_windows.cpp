@@ -1,0 +1,425 @@
+// The filter window, the marking window, the whole-database marks, the marked filter and the
+// name picker, driven in the real program through the scripted seam.
+#include <QListView>
+
+#include "selection/frm_filtrar.h"
+#include "selection/frm_marcar.h"
+#include "selection/frm_nomes.h"
+#include "shell/testkit/program_fixture.h"
+
+using person_test::Row;
+using person_test::Screen;
+
+namespace {
+
+QList<Row> five() {
+    return {Row(1, QStringLiteral("CARLOS")), Row(2, QStringLiteral("ANA")),
+            Row(3, QStringLiteral("BEATRIZ"), QStringLiteral(",sexo='F'")),
+            Row(4, QStringLiteral("EDU")), Row(5, QStringLiteral("DORA"))};
+}
+
+// Groups 1 CLIENTES, 2 ALUNOS, 3 FUNCIONÁRIOS of a new file; marks on 1, 2 and 3.
+QStringList links() {
+    return {QStringLiteral("insert into CLIENTES_GRUPOS (numero_cliente,numero_grupo) values "
+                           "(1,1),(1,2),(2,2),(3,3),(4,1)"),
+            QStringLiteral("update CLIENTES set sel='S' where numero<=3")};
+}
+
+QAction* action(Screen& s, const char* name) {
+    QAction* a = s.w->findChild<QAction*>(QString::fromLatin1(name));
+    if (!a) qFatal("no action %s", name);
+    return a;
+}
+
+template <typename T>
+T* child(QDialog& d, const char* name) {
+    T* found = d.findChild<T*>(QString::fromLatin1(name));
+    if (!found) qFatal("no control %s", name);
+    return found;
+}
+
+void selectGroups(QDialog& d, const QList<int>& numbers) {
+    auto* l = child<QListWidget>(d, "lstGrupos3");
+    for (int i = 0; i < l->count(); ++i)
+        l->item(i)->setSelected(numbers.contains(l->item(i)->data(Qt::UserRole).toInt()));
+}
+
+QString columnList(Screen& s) {
+    QStringList cols;
+    for (const db::Field& f : s.db()->tableDef(QStringLiteral("CLIENTES")).fields)
+        if (f.name != QLatin1String("usuario")) cols << f.name;
+    return cols.join(QLatin1Char(','));
+}
+
+bool indicatorShown(Screen& s) {
+    return s.c<QLabel>("imgFiltrando")->isVisibleTo(s.w);
+}
+
+}  // namespace
+
+class TstSelectionWindows : public QObject {
+    Q_OBJECT
+  private slots:
+    void filterAtOnceSelectsEverybody() {
+        Screen s(five(), links());
+        QString seen;
+        s.ui.expectModal(
+            [&](QDialog& d) {
+                seen = child<QLabel>(d, "lblFormCaption")->text();
+                child<QPushButton>(d, "cmdVoltar")->click();
+                return d.result();
+            },
+            QStringLiteral("frmFiltrar"));
+        s.key(Qt::Key_F, Qt::ControlModifier);
+        s.ui.verifyDone();
+        QCOMPARE(seen, frame::kProductName + QStringLiteral(" - FILTRAR"));
+        QCOMPARE(s.rs()->source(), QStringLiteral("select * from CLIENTES"));
+        QCOMPARE(s.rs()->recordCount(), 5);
+        QVERIFY(!indicatorShown(s));
+        QVERIFY(s.w->connection().nameListStale);
+    }
+
+    void groupsAndMarks() {
+        Screen s(five(), links());
+        s.ui.expectModal([&](QDialog& d) {
+            selectGroups(d, {1, 2});
+            child<QRadioButton>(d, "Option1_1")->click();
+            child<QPushButton>(d, "cmdVoltar")->click();
+            return d.result();
+        });
+        action(s, "mnu_opc_filtro")->trigger();
+        s.ui.verifyDone();
+        // The list follows the main window's group chooser: ALUNOS (2) before CLIENTES (1).
+        QCOMPARE(s.rs()->source(),
+                 QStringLiteral("select DISTINCTROW ") + columnList(s) +
+                     QStringLiteral(" from CLIENTES inner join CLIENTES_GRUPOS on CLIENTES.numero "
+                                    "= CLIENTES_GRUPOS.numero_cliente where sel='S' and ( "
+                                    "numero_grupo=2 or  numero_grupo=1)"));
+        QCOMPARE(s.rs()->recordCount(), 2);  // person 1, in both groups, once
+        QVERIFY(indicatorShown(s));
+        QVERIFY(s.inputsShown());
+        QCOMPARE(s.text("lblNseq"), QStringLiteral("1"));
+    }
+
+    void noGroupUnmarked() {
+        Screen s(five(), links());
+        s.ui.expectModal([&](QDialog& d) {
+            selectGroups(d, {1});
+            child<QCheckBox>(d, "chkSemGrupo")->setChecked(true);
+            child<QRadioButton>(d, "Option1_2")->click();
+            child<QPushButton>(d, "cmdVoltar")->click();
+            return d.result();
+        });
+        s.tool("FILTRAR")->trigger();
+        s.ui.verifyDone();
+        QCOMPARE(s.rs()->source(),
+                 QStringLiteral("select * from CLIENTES where sel<>'S' and  numero not in (select "
+                                "numero_cliente from CLIENTES_GRUPOS)"));
+        QCOMPARE(s.rs()->recordCount(), 1);
+        QCOMPARE(s.text("lblNseq"), QStringLiteral("5"));
+        QVERIFY(indicatorShown(s));
+    }
+
+    void emptyResultTryAgainThenClosed() {
+        Screen s(five(), links());
+        db::Recordset* before = s.rs();
+        bool stayed = false;
+        s.ui.expectModal([&](QDialog& d) {
+            child<QComboBox>(d, "cmbSexo")->setCurrentIndex(1);  // M, and nobody is marked M
+            child<QRadioButton>(d, "Option1_1")->click();
+            child<QPushButton>(d, "cmdVoltar")->click();
+            stayed = d.result() != QDialog::Accepted;
+            return int(QDialog::Rejected);  // then closed by the window manager
+        });
+        s.ui.expectMessage(QStringLiteral("Não resultou em dados, deseja tentar outra filtragem ?"),
+                           ui::Answer::Yes);
+        s.key(Qt::Key_F, Qt::ControlModifier);
+        s.ui.verifyDone();
+        QVERIFY(stayed);
+        QCOMPARE(s.ui.lastMessage().title, QStringLiteral("Filtragem Vazia"));
+        QCOMPARE(s.rs(), before);  // the previous selection stays
+        QCOMPARE(s.rs()->recordCount(), 5);
+    }
+
+    void emptyResultNo() {
+        Screen s(five(), links());
+        s.ui.expectModal([&](QDialog& d) {
+            child<QComboBox>(d, "cmbSexo")->setCurrentIndex(2);
+            child<QRadioButton>(d, "Option1_2")->click();  // BEATRIZ is F but marked
+            child<QPushButton>(d, "cmdVoltar")->click();
+            return d.result();
+        });
+        s.ui.expectMessage(QStringLiteral("Não resultou em dados"), ui::Answer::No);
+        s.key(Qt::Key_F, Qt::ControlModifier);
+        s.ui.verifyDone();
+        QCOMPARE(s.rs()->source(), QStringLiteral("select * from CLIENTES"));
+        QCOMPARE(s.rs()->recordCount(), 5);
+        QVERIFY(!indicatorShown(s));
+        QVERIFY(s.inputsShown());
+    }
+
+    void dateMessages() {
+        Screen s(five(), links());
+        s.ui.expectModal([&](QDialog& d) {
+            auto* n1 = child<QLineEdit>(d, "txtNascimento1");
+            n1->setText(QStringLiteral("31022001"));
+            emit n1->editingFinished();  // leaving the input
+            n1->setText(QStringLiteral("01032001"));
+            child<QPushButton>(d, "cmdVoltar")->click();  // only one birth date
+            const bool stayed = d.result() != QDialog::Accepted;
+            child<QLineEdit>(d, "txtDtOcorrAte")->setText(QStringLiteral("01012024"));
+            child<QLineEdit>(d, "txtNascimento2")->setText(QStringLiteral("30042001"));
+            child<QPushButton>(d, "cmdVoltar")->click();
+            // "sem" clears the occurrence dates.
+            child<QRadioButton>(d, "optComOcorr_1")->click();
+            const bool cleared =
+                child<QLineEdit>(d, "txtDtOcorrAte")->displayText() == selection::kEmptyDate &&
+                !child<QLineEdit>(d, "txtDtOcorrAte")->isEnabled();
+            child<QPushButton>(d, "cmdVoltar")->click();
+            return stayed && cleared ? d.result() : -1;
+        });
+        s.ui.expectMessage(QStringLiteral("Data incorreta"));
+        s.ui.expectMessage(QStringLiteral("Data de nascimento incorreta."));
+        s.ui.expectMessage(QStringLiteral("Data de ocorrência incorreta."));
+        s.ui.expectMessage(QStringLiteral("Não resultou em dados"), ui::Answer::No);
+        s.key(Qt::Key_F, Qt::ControlModifier);
+        s.ui.verifyDone();
+        QCOMPARE(s.rs()->source(), QStringLiteral("select * from CLIENTES"));
+    }
+
+    void savedFilters() {
+        QStringList setup = links();
+        for (int g = 4; g <= 15; ++g)
+            setup << QStringLiteral(
+                         "insert into GRUPOS (nome,numero,situacao) values ('G%1',%1,' ')")
+                         .arg(g, 2, 10, QLatin1Char('0'));
+        Screen s(five(), setup);
+        const QString name = QStringLiteral("D'Ávila & Cia");
+        s.ui.expectModal([&](QDialog& d) {
+            selectGroups(d, {3, 1});
+            child<QRadioButton>(d, "Option1_2")->click();
+            child<QComboBox>(d, "cmbSexo")->setCurrentIndex(2);
+            child<QLineEdit>(d, "txtNascimento1")->setText(QStringLiteral("01032001"));
+            child<QLineEdit>(d, "txtNascimento2")->setText(QStringLiteral("30042001"));
+            child<QCheckBox>(d, "chkUsarMes")->setChecked(true);
+            child<QPushButton>(d, "cmdFiltSalvar")->click();  // under a name with an apostrophe
+            child<QPushButton>(d, "cmdFiltSalvar")->click();  // a name too long
+            selectGroups(d, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+            child<QPushButton>(d, "cmdFiltSalvar")->click();  // more than 11 groups
+            auto* chooser = child<QComboBox>(d, "cmbFiltragens");
+            const bool listed = chooser->count() == 3 && chooser->itemText(1) == name &&
+                                chooser->currentText() == QStringLiteral("muitos");
+            return listed ? int(QDialog::Rejected) : -1;
+        });
+        s.ui.expectInput(name, QStringLiteral("Informe um nome para esta filtragem"));
+        s.ui.expectInput(QString(21, QLatin1Char('x')));
+        s.ui.expectMessage(QStringLiteral("no máximo 20 caracteres"));
+        s.ui.expectInput(QStringLiteral("muitos"));
+        s.ui.expectMessage(QStringLiteral("só os 11 primeiros"));
+        s.key(Qt::Key_F, Qt::ControlModifier);
+        s.ui.verifyDone();
+        QCOMPARE(s.ui.callsOf(ui::ScriptedUi::Kind::Input).first().title,
+                 QStringLiteral("Filtragem e Classificação"));
+        auto text = [&](const QString& n) {
+            auto r = s.db()->openRecordset(
+                QStringLiteral("select descricao_const from CONSTANTES where nome_const=") +
+                    db::sqlText(n),
+                db::RecordsetType::Snapshot);
+            return r->eof() ? QString() : r->value(0).toString();
+        };
+        // The chooser lists FUNCIONÁRIOS (3) after CLIENTES (1).
+        QCOMPARE(text(name), QStringLiteral("2201/03/200130/04/200110000  /  /      /  /    00002"
+                                            "00010003"));
+        const QString many = text(QStringLiteral("muitos"));
+        QCOMPARE(many.mid(49, 3), QStringLiteral("015"));
+        QCOMPARE(many.size(), 52 + 44);
+
+        // Loading: the criteria come back; the empty entry resets them.
+        s.ui.expectModal([&](QDialog& d) {
+            auto* chooser = child<QComboBox>(d, "cmbFiltragens");
+            chooser->setCurrentIndex(1);
+            auto* f = static_cast<selection::frmFiltrar*>(&d);
+            const selection::FilterCriteria c = f->criteria();
+            const bool loaded = c.marks == 2 && c.sex == 2 && c.monthOnly &&
+                                c.birth2 == QStringLiteral("30/04/2001") &&
+                                c.groups == QList<int>({1, 3});
+            chooser->setCurrentIndex(2);
+            const int kept = int(f->criteria().groups.size());
+            chooser->setCurrentIndex(0);
+            const selection::FilterCriteria reset = f->criteria();
+            const bool cleared = reset.marks == 0 && reset.groups.isEmpty() &&
+                                 reset.birth1 == selection::kEmptyDate && !reset.monthOnly;
+            return loaded && kept == 11 && cleared ? int(QDialog::Rejected) : -1;
+        });
+        s.key(Qt::Key_F, Qt::ControlModifier);
+        s.ui.verifyDone();
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
+    void markingWindow() {
+        Screen s(five());
+        // A selection of three people; the shown person is 1.
+        s.w->connection().setMainRecordset(s.db()->openRecordset(
+            QStringLiteral("select * from CLIENTES where numero<=3 order by numero")));
+        s.screen().Verif_tot_reg();
+        s.screen().Carrega_Pessoa();
+        QVERIFY(!s.c<QCheckBox>("chkSel")->isChecked());
+        QString total, arrowAt0, arrowAt2;
+        s.ui.expectModal([&](QDialog& d) {
+            auto* m = static_cast<selection::frmMarcar*>(&d);
+            total = child<QLabel>(d, "lblTotal")->text();
+            child<QRadioButton>(d, "optAplicar_1")->click();
+            child<QPushButton>(d, "cmdTodos")->click();  // the whole listing
+            const bool allShown = m->model().line(0) == QStringLiteral("*CARLOS") &&
+                                  m->model().line(2) == QStringLiteral("*BEATRIZ");
+            // Keyboard mode: Enter toggles the selected lines.
+            child<QRadioButton>(d, "optAplicar_0")->click();
+            m->list()->selectionModel()->select(m->model().index(0), QItemSelectionModel::Select);
+            m->list()->selectionModel()->select(m->model().index(2), QItemSelectionModel::Select);
+            QTest::keyClick(m->list(), Qt::Key_Return);
+            // Without it a click toggles; twice leaves the mark as it was.
+            child<QCheckBox>(d, "chkTeclado")->setChecked(false);
+            m->lineClicked(1);
+            m->lineClicked(1);
+            m->lineClicked(0);
+            const QString clicked = child<QLabel>(d, "lblUltimaLinha")->text();
+            auto* go = child<QLineEdit>(d, "txtIrLinha");
+            go->setText(QStringLiteral("4"));
+            child<QPushButton>(d, "cmdIrLinha")->click();
+            arrowAt0 = child<QLabel>(d, "lblSeta")->isVisibleTo(&d) ? "shown" : "hidden";
+            go->setText(QStringLiteral("2"));
+            child<QPushButton>(d, "cmdIrLinha")->click();
+            arrowAt2 = child<QLabel>(d, "lblSeta")->isVisibleTo(&d) ? "shown" : "hidden";
+            child<QPushButton>(d, "cmdVoltar")->click();
+            return allShown && clicked == QStringLiteral("Linha clicada: 1") ? d.result() : -1;
+        });
+        s.key(Qt::Key_M, Qt::ControlModifier);
+        s.ui.verifyDone();
+        QCOMPARE(total, QStringLiteral("Linhas: 3"));
+        QCOMPARE(arrowAt0, QStringLiteral("hidden"));
+        QCOMPARE(arrowAt2, QStringLiteral("shown"));
+        // 1: marked, Enter, click = marked; 2: marked; 3: marked, Enter = not; 4, 5 never.
+        QCOMPARE(s.stored(1, "sel").toString(), QStringLiteral("S"));
+        QCOMPARE(s.stored(2, "sel").toString(), QStringLiteral("S"));
+        QCOMPARE(s.stored(3, "sel").toString(), QStringLiteral("N"));
+        QCOMPARE(s.stored(4, "sel").toString(), QStringLiteral("N"));
+        QCOMPARE(s.stored(5, "sel").toString(), QStringLiteral("N"));
+        // The shown person (the same number) is shown again with its stored mark.
+        QVERIFY(s.c<QCheckBox>("chkSel")->isChecked());
+        QVERIFY(!s.saveEnabled());
+    }
+
+    void markingAnEmptySelection() {
+        Screen s(five());
+        s.w->connection().setMainRecordset(
+            s.db()->openRecordset(QStringLiteral("select * from CLIENTES where numero>99")));
+        s.ui.expectModal([&](QDialog& d) {
+            child<QRadioButton>(d, "optAplicar_1")->click();
+            child<QPushButton>(d, "cmdTodos")->click();
+            return child<QLabel>(d, "lblTotal")->text() == QStringLiteral("Linhas: 0") ? 1 : -1;
+        });
+        s.tool("MARCAR")->trigger();
+        s.ui.verifyDone();
+        QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where sel='S'")), 0);
+    }
+
+    void markWholeDatabaseAndMarkedFilter() {
+        Screen s(five());
+        s.w->connection().setMainRecordset(
+            s.db()->openRecordset(QStringLiteral("select * from CLIENTES where numero=2")));
+        s.screen().Verif_tot_reg();
+        s.screen().Carrega_Pessoa();
+        QVERIFY(!s.c<QCheckBox>("chkSel")->isChecked());
+        s.key(Qt::Key_A, Qt::ControlModifier);  // Marcar Todos: everybody, not the selection
+        QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where sel='S'")), 5);
+        QVERIFY(s.c<QCheckBox>("chkSel")->isChecked());
+        action(s, "mnu_opc_marcar_desmarcar")->trigger();
+        QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where sel='N'")), 5);
+        QVERIFY(!s.c<QCheckBox>("chkSel")->isChecked());
+
+        // The marked filter with nobody marked: an empty selection, the sign, no person.
+        s.key(Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(s.rs()->source(),
+                 QStringLiteral("select * from CLIENTES where sel='S' order by nome"));
+        QCOMPARE(s.rs()->recordCount(), 0);
+        QVERIFY(indicatorShown(s));
+        QVERIFY(!s.inputsShown());
+        QVERIFY(s.w->connection().nameListStale);
+
+        s.w->connection().nameListStale = false;
+        s.db()->execute(QStringLiteral("update CLIENTES set sel='S' where numero in (3,4)"));
+        s.tool("FILTRAMARCADOS")->trigger();
+        QCOMPARE(s.rs()->recordCount(), 2);
+        QCOMPARE(s.text("lblNseq"), QStringLiteral("3"));  // BEATRIZ before EDU
+
+        s.tool("DESFILTRAR")->trigger();
+        QCOMPARE(s.rs()->source(), QStringLiteral("select * from CLIENTES order by nome"));
+        QVERIFY(!indicatorShown(s));
+        QCOMPARE(s.text("lblNseq"), QStringLiteral("2"));  // ANA
+        QVERIFY(s.w->connection().nameListStale);
+    }
+
+    void namePicker() {
+        Screen s(five(), links());
+        s.key(Qt::Key_D, Qt::ControlModifier);  // everybody by name
+        QStringList names;
+        selection::frmNomes* picker = nullptr;
+        s.ui.expectModal(
+            [&](QDialog& d) {
+                picker = static_cast<selection::frmNomes*>(&d);
+                for (int i = 0; i < picker->model()->rowCount(); ++i)
+                    names << picker->model()->line(i);
+                picker->list()->setCurrentIndex(picker->model()->index(3));  // DORA
+                child<QPushButton>(d, "cmdEscolher")->click();
+                return d.result();
+            },
+            QStringLiteral("frmNomes"));
+        s.key(Qt::Key_F12);
+        s.ui.verifyDone();
+        QCOMPARE(names, (QStringList{"ANA", "BEATRIZ", "CARLOS", "DORA", "EDU"}));
+        QCOMPARE(s.text("lblNseq"), QStringLiteral("5"));
+        QCOMPARE(picker->builds(), 1);
+
+        // Again without a new selection: not rebuilt, the same line chosen; F12 closes.
+        int row = -1;
+        s.ui.expectModal([&](QDialog& d) {
+            row = picker->list()->currentIndex().row();
+            QTest::keyClick(&d, Qt::Key_F12);
+            return d.result();
+        });
+        s.click("cmdListar");
+        s.ui.verifyDone();
+        QCOMPARE(picker->builds(), 1);
+        QCOMPARE(row, 3);
+
+        // Unsaved edits are asked about before another person is shown.
+        s.set("txtNome", QStringLiteral("DORA ALTERADA"));
+        QVERIFY(s.saveEnabled());
+        s.ui.expectModal([&](QDialog& d) {
+            picker->list()->setCurrentIndex(picker->model()->index(0));
+            child<QPushButton>(d, "cmdEscolher")->click();
+            return d.result();
+        });
+        s.ui.expectMessage(QStringLiteral("Deseja salvar"), ui::Answer::No);
+        s.key(Qt::Key_F12);
+        s.ui.verifyDone();
+        QCOMPARE(s.text("lblNseq"), QStringLiteral("2"));
+        QCOMPARE(s.stored(5, "nome").toString(), QStringLiteral("DORA"));
+
+        // After a filter the list is the new selection's.
+        s.key(Qt::Key_Q, Qt::ControlModifier);  // marked: 1, 2, 3 by name
+        names.clear();
+        s.ui.expectModal([&](QDialog& d) {
+            for (int i = 0; i < picker->model()->rowCount(); ++i) names << picker->model()->line(i);
+            child<QPushButton>(d, "cmdEscolher")->click();  // no line chosen: stays
+            return d.result() == QDialog::Accepted ? -1 : 0;
+        });
+        s.key(Qt::Key_F12);
+        s.ui.verifyDone();
+        QCOMPARE(names, (QStringList{"ANA", "BEATRIZ", "CARLOS"}));
+        QCOMPARE(picker->builds(), 2);
+    }
+};
+
+QTEST_MAIN(TstSelectionWindows)
+#include "tst_selection_windows.moc"
