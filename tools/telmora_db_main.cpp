@@ -25,6 +25,7 @@ int usage() {
         "Uso:\n"
         "  telmora-db nova ARQ            cria um banco de dados vazio\n"
         "  telmora-db sql ARQ \"INSTRUÇÃO\"  executa uma instrução SQL\n"
+        "  telmora-db conta ARQ \"SELECT\"  abre a seleção como as janelas e conta as pessoas\n"
         "  telmora-db demo ARQ N          cria um banco de dados com N pessoas de exemplo"));
     return 1;
 }
@@ -45,6 +46,16 @@ QString cell(const db::Field& f, const QVariant& v) {
     }
     if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
     return v.toString();
+}
+
+// Opens a statement as the windows open a selection (a dynaset through the adapter, with its
+// translation and plan steering) and prints how many people it holds.
+int conta(const QString& path, const QString& statement) {
+    auto db = db::Database::open(path);
+    db::ensureInternalIndexes(*db);
+    auto rs = db->openRecordset(statement, db::RecordsetType::Dynaset);
+    out(QString::number(rs->recordCount()));
+    return 0;
 }
 
 int runSql(const QString& path, const QString& statement) {
@@ -86,6 +97,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command == QLatin1String("sql") && args.size() == 3) return runSql(args[1], args[2]);
+        if (command == QLatin1String("conta") && args.size() == 3) return conta(args[1], args[2]);
         if (command == QLatin1String("demo") && args.size() == 3) {
             bool ok = false;
             const int n = args[2].toInt(&ok);
