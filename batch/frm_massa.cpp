@@ -856,7 +856,8 @@ void frmMassa::efetuarMode2() {
     try {
         db::NumberList listed(*d, *people_->rows());
         TempNumbers chosenPeople(*d);
-        QList<QItemSelectionRange> ranges(sm->selection().begin(), sm->selection().end());
+        const QItemSelection selection = sm->selection();
+        QList<QItemSelectionRange> ranges(selection.begin(), selection.end());
         std::sort(ranges.begin(), ranges.end(),
                   [](const QItemSelectionRange& a, const QItemSelectionRange& b) {
                       return a.top() < b.top();
