@@ -20,10 +20,13 @@ bool like(std::string_view pattern, std::string_view value);
 std::string lower(std::string_view s);
 std::string upper(std::string_view s);
 
-// The collation of every text column. The files declare SQLite's own NOCASE, so any SQLite tool
-// can read them (with its ASCII-only rules); every connection of ours replaces NOCASE with the
-// rules above, which agree with it on ASCII text. Indexes written by another tool are put back
-// in order by the repair (REINDEX).
-inline constexpr const char* kCollation = "NOCASE";
+// The collation of every text column, under a name of our own: a tool that does not know these
+// rules refuses to compare or index the text ("no such collation sequence") instead of writing
+// rows out of order. Every connection of ours registers it.
+inline constexpr const char* kCollation = "TELMORA_PT";
+// The name older files declare: SQLite's own NOCASE, which other tools read with ASCII-only
+// rules. Our connections replace NOCASE with the rules above too, so an older file that could
+// not be brought to the new name yet stays in order; the open renames it once.
+inline constexpr const char* kOldCollation = "NOCASE";
 
 }  // namespace db::text

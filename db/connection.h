@@ -42,7 +42,8 @@ class Connection {
 
     // Opens, validates, upgrades and loads. False after "Banco de dados não encontrado." or
     // "Este banco de dados não é válido."; an engine error (wrong password, damaged or locked
-    // file) is thrown to the caller, with nothing left open.
+    // file, a file of ours missing some of its tables) is thrown to the caller, with nothing
+    // left open.
     bool Abre_Banco(const QString& path);
     void Fecha_Banco();
     void Atualiza_Banco();
@@ -67,6 +68,8 @@ class Connection {
 
   private:
     void resetState();
+    // Files whose text columns still declare SQLite's NOCASE get our collation's name, once.
+    void upgradeCollation();
 
     Feedback& feedback_;
     std::unique_ptr<Database> db_;

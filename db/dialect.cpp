@@ -344,6 +344,11 @@ std::optional<QString> prefixRange(const QString& jet) {
 }
 
 QString translate(const QString& jetSql) {
+    // A PRAGMA is the engine's own language, never the dialect: it goes through untouched.
+    static const QRegularExpression pragma(
+        QStringLiteral(R"(^(?:\s|--[^\n]*(?:\n|$)|/\*.*?\*/)*PRAGMA\b)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    if (pragma.match(jetSql).hasMatch()) return jetSql;
     auto t = tokenize(jetSql);
     transform(t, true);
     return render(t);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <atomic>
 #include <cmath>
 
 #include "db/collation.h"
@@ -12,6 +13,15 @@
 #include "db/sqlite_impl.h"
 
 namespace db {
+
+namespace {
+// How long a new connection waits for another one's lock.
+std::atomic<int> busyTimeoutMs{3000};
+}  // namespace
+
+void Database::setBusyTimeout(int ms) {
+    busyTimeoutMs.store(ms);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Statements and errors
@@ -91,50 +101,92 @@ QString constraintMessage(const QString& name) {
 
 }  // namespace
 
+namespace {
+// The folder of the open file, when it does not let the engine create its journal beside it.
+QString unwritableFolderOf(sqlite3* db) {
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    if (!file || !*file) return QString();
+    const QFileInfo info(QString::fromUtf8(file));
+    if (!info.exists()) return QString();
+    const QFileInfo folder(info.absolutePath());
+    return folder.isWritable() ? QString() : QDir::toNativeSeparators(folder.absoluteFilePath());
+}
+}  // namespace
+
 void fail(sqlite3* db, int rc, const QString& context) {
     const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
     const int primary = rc & 0xFF;
     QString text;
+    ErrorKind kind = ErrorKind::Other;
     static const QRegularExpression check(QStringLiteral("CHECK constraint failed: (\\w+)"));
     if (const auto m = check.match(msg); m.hasMatch()) {
         text = constraintMessage(m.captured(1));
+        kind = ErrorKind::Refused;
     } else if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
         text = QStringLiteral(
             "O banco de dados está bloqueado: outro usuário ou programa o está usando.");
+        kind = ErrorKind::Locked;
     } else if (primary == SQLITE_NOTADB) {
         text = QStringLiteral(
             "Senha incorreta, ou o arquivo não é um banco de dados, ou está danificado.");
+        kind = ErrorKind::Damaged;
     } else if (primary == SQLITE_CORRUPT) {
         text =
             QStringLiteral("O banco de dados está danificado (%1). Use \"Reparar Banco de Dados\".")
                 .arg(msg);
+        kind = ErrorKind::Damaged;
+    } else if ((primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) &&
+               !unwritableFolderOf(db).isEmpty()) {
+        // The file itself is open: what fails is the journal the engine writes beside it.
+        text = QStringLiteral(
+                   "Não é possível gravar no banco de dados: a pasta '%1' não permite gravação.")
+                   .arg(unwritableFolderOf(db));
+        kind = ErrorKind::Io;
     } else if (primary == SQLITE_READONLY) {
         text = QStringLiteral(
             "Não é possível gravar: o banco de dados ou o arquivo é somente leitura.");
+        kind = ErrorKind::Io;
     } else if (primary == SQLITE_FULL) {
         text = QStringLiteral("Não há espaço no disco para gravar no banco de dados.");
+        kind = ErrorKind::Io;
     } else if (primary == SQLITE_CANTOPEN) {
         text = QStringLiteral("Não foi possível abrir o arquivo do banco de dados.");
+        kind = ErrorKind::Io;
     } else if (primary == SQLITE_IOERR) {
         text = QStringLiteral("Erro de leitura ou gravação no arquivo do banco de dados (%1).")
                    .arg(msg);
+        kind = ErrorKind::Io;
+    } else if (primary == SQLITE_NOMEM) {
+        text = QStringLiteral("Memória insuficiente para o banco de dados.");
+        kind = ErrorKind::Io;
     } else if (msg.startsWith(QLatin1String("no such table: "))) {
         text = QStringLiteral("Não foi encontrada a tabela ou consulta '%1'.").arg(msg.mid(15));
+        kind = ErrorKind::Refused;
     } else if (msg.startsWith(QLatin1String("no such column: "))) {
         text = QStringLiteral("Campo desconhecido: '%1'.").arg(msg.mid(16));
+        kind = ErrorKind::Refused;
     } else if (msg.startsWith(QLatin1String("no such function: "))) {
         text = QStringLiteral("Função indefinida na expressão: '%1'.").arg(msg.mid(18));
+        kind = ErrorKind::Refused;
     } else if (msg.contains(QLatin1String("syntax error")) ||
                msg.startsWith(QLatin1String("near "))) {
         text = QStringLiteral("Erro de sintaxe na instrução SQL (%1).").arg(msg);
+        kind = ErrorKind::Refused;
     } else if (msg.startsWith(QLatin1String("ambiguous column name: "))) {
         text =
             QStringLiteral("O campo '%1' pode se referir a mais de uma tabela.").arg(msg.mid(23));
+        kind = ErrorKind::Refused;
+    } else if (primary == SQLITE_MISMATCH || primary == SQLITE_RANGE ||
+               primary == SQLITE_CONSTRAINT || primary == SQLITE_TOOBIG ||
+               msg.startsWith(QLatin1String("wrong number of arguments")) ||
+               msg.contains(QLatin1String("misuse of aggregate"))) {
+        text = msg.isEmpty() ? QStringLiteral("Erro do banco de dados (código %1).").arg(rc) : msg;
+        kind = ErrorKind::Refused;
     } else {
         text = msg.isEmpty() ? QStringLiteral("Erro do banco de dados (código %1).").arg(rc) : msg;
     }
     if (!context.isEmpty()) text = context + QLatin1Char(' ') + text;
-    throw Error(text);
+    throw Error(text, kind);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,15 +241,14 @@ QString declOf(const Field& f) {
 
 namespace {
 
-
 // The column definition with the checks that keep the field's type and size.
 QString columnSql(const Field& f) {
     const QString q = sqlIdentifier(f.name);
     QString sql = q + QLatin1Char(' ') + declOf(f);
     auto constraint = [&](const char* kind, const QString& cond) {
         sql += QStringLiteral(" CONSTRAINT ") +
-               sqlIdentifier(QLatin1String(kind) + QLatin1Char('_') + f.name) + QStringLiteral(" CHECK(") +
-               cond + QLatin1Char(')');
+               sqlIdentifier(QLatin1String(kind) + QLatin1Char('_') + f.name) +
+               QStringLiteral(" CHECK(") + cond + QLatin1Char(')');
     };
     switch (f.type) {
         case Text:
@@ -495,6 +546,7 @@ int collate(void*, int n1, const void* a, int n2, const void* b) {
 
 void registerDialect(sqlite3* db) {
     sqlite3_create_collation(db, text::kCollation, SQLITE_UTF8, nullptr, collate);
+    sqlite3_create_collation(db, text::kOldCollation, SQLITE_UTF8, nullptr, collate);
     struct F {
         const char* name;
         int argc;
@@ -569,7 +621,7 @@ sqlite3* connect(const QString& path, const QString& password, bool create) {
                 "pode ser aberto com senha."));
         }
     }
-    sqlite3_busy_timeout(h, 3000);
+    sqlite3_busy_timeout(h, busyTimeoutMs.load());
     rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         if ((rc & 0xFF) == SQLITE_NOTADB) {
@@ -655,6 +707,7 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& con
     std::unique_ptr<Database> db(new Database);
     db->d->handle = connect(path, passwordOf(connectString), false);
     db->d->path = info.absoluteFilePath();
+    db->d->password = passwordOf(connectString);
     return db;
 }
 
@@ -668,8 +721,9 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& s
     std::unique_ptr<Database> db(new Database);
     db->d->handle = connect(path, passwordOf(settings), true);
     db->d->path = info.absoluteFilePath();
+    db->d->password = passwordOf(settings);
     // Writes the first page, so the file exists (encrypted) from now on.
-    db->d->exec(QStringLiteral("PRAGMA user_version = 1"));
+    db->d->exec(QStringLiteral("PRAGMA user_version = %1").arg(kFileForm));
     return db;
 }
 
@@ -727,8 +781,55 @@ static void requireOpen(const Database::Impl* d) {
     if (!d->handle) throw Error(QStringLiteral("O banco de dados está fechado."));
 }
 
+namespace {
+// The statement's first word and, for a PRAGMA, its name (without a schema), skipping blanks
+// and comments.
+QString pragmaName(const QString& sql) {
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && sql[i].isSpace()) ++i;
+        if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql[i] != QLatin1Char('\n')) ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    static const QRegularExpression pragma(
+        QStringLiteral(R"(^PRAGMA\s+(?:["`\[]?\w+["`\]]?\s*\.\s*)?["`\[]?(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = pragma.match(QStringView(sql).mid(i));
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+}  // namespace
+
+bool isCipherPragma(const QString& sql) {
+    const QString name = pragmaName(sql);
+    if (name.isEmpty()) return false;
+    static const QStringList exact = {QStringLiteral("key"),
+                                      QStringLiteral("rekey"),
+                                      QStringLiteral("hexkey"),
+                                      QStringLiteral("hexrekey"),
+                                      QStringLiteral("textkey"),
+                                      QStringLiteral("textrekey"),
+                                      QStringLiteral("kdf_iter"),
+                                      QStringLiteral("fast_kdf_iter"),
+                                      QStringLiteral("activate_extensions")};
+    return exact.contains(name) || name.startsWith(QLatin1String("cipher")) ||
+           name.startsWith(QLatin1String("rekey_"));
+}
+
 qint64 Database::execute(const QString& sql) {
     requireOpen(d.get());
+    // The cipher's pragmas act while the statement is prepared: refuse them before that, so
+    // nobody changes the password of a registry file through a statement.
+    if (isCipherPragma(sql))
+        throw Error(QStringLiteral("A senha e a criptografia do banco de dados não podem ser "
+                                   "alteradas por uma instrução (%1).")
+                        .arg(sql.trimmed().left(60)));
     Stmt s(d->handle, dialect::translate(sql));
     if (sqlite3_stmt_readonly(s.get()) && sqlite3_column_count(s.get()) > 0)
         throw Error(QStringLiteral("Não é possível executar uma consulta seleção."));
@@ -789,7 +890,8 @@ void Database::appendField(const QString& table, const Field& field) {
         if (f.name.compare(field.name, Qt::CaseInsensitive) == 0)
             throw Error(
                 QStringLiteral("O campo '%1' já existe na tabela '%2'.").arg(field.name, t.name));
-    d->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(sqlIdentifier(t.name), columnSql(field)));
+    d->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                .arg(sqlIdentifier(t.name), columnSql(field)));
     d->schemaChanged();
 }
 
@@ -815,7 +917,8 @@ void Database::createIndex(const QString& table, const Index& index) {
 void Database::dropIndex(const QString& table, const QString& indexName) {
     requireOpen(d.get());
     const TableDef& t = d->def(table);
-    d->exec(QStringLiteral("DROP INDEX %1").arg(sqlIdentifier(t.name + QLatin1Char('.') + indexName)));
+    d->exec(
+        QStringLiteral("DROP INDEX %1").arg(sqlIdentifier(t.name + QLatin1Char('.') + indexName)));
     d->schemaChanged();
 }
 
@@ -877,6 +980,91 @@ void Database::optimize() {
     requireOpen(d.get());
     d->exec(QStringLiteral("ANALYZE"));
     d->schemaChanged();
+}
+
+QStringList Database::integrityCheck(int max) const {
+    requireOpen(d.get());
+    Stmt s(d->handle, QStringLiteral("PRAGMA integrity_check(%1)").arg(std::max(1, max)));
+    QStringList problems;
+    while (s.step()) problems << s.text(0);
+    return problems;
+}
+
+int Database::fileForm() const {
+    requireOpen(d.get());
+    Stmt s(d->handle, QStringLiteral("PRAGMA user_version"));
+    return s.step() ? sqlite3_column_int(s.get(), 0) : 0;
+}
+
+bool Database::hasOldCollation() const {
+    requireOpen(d.get());
+    Stmt s(d->handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+                                     "instr(sql, 'COLLATE %1') > 0")
+                          .arg(QLatin1String(text::kOldCollation)));
+    return s.step() && sqlite3_column_int(s.get(), 0) > 0;
+}
+
+void Database::upgradeCollation(const std::function<void(int, int)>& progress) {
+    requireOpen(d.get());
+    if (d->transDepth > 0)
+        throw Error(
+            QStringLiteral("O banco de dados não pode ser atualizado durante uma transação."));
+    // The indexes whose keys compare text by the old name.
+    QStringList indexes;
+    {
+        Stmt s(d->handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND "
+                                         "sql IS NOT NULL ORDER BY rowid"));
+        while (s.step()) {
+            const QString name = s.text(0);
+            Stmt cols(d->handle, QStringLiteral("PRAGMA index_xinfo(%1)").arg(sqlIdentifier(name)));
+            bool text = false;
+            while (cols.step())
+                if (sqlite3_column_int(cols.get(), 5) != 0 &&
+                    cols.text(4).compare(QLatin1String(text::kOldCollation), Qt::CaseInsensitive) ==
+                        0)
+                    text = true;
+            if (text) indexes << name;
+        }
+    }
+    const int total = int(indexes.size()) + 1;
+    int version = 0;
+    {
+        Stmt s(d->handle, QStringLiteral("PRAGMA schema_version"));
+        if (s.step()) version = sqlite3_column_int(s.get(), 0);
+    }
+    // Everything below is one transaction: a crash leaves the old form or the new, never a mix.
+    d->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        // Rebuilt under the old name, which our connection already compares by our rules: the
+        // indexes come out exactly as the new name orders them, and rows that another tool put
+        // in its own order take their places.
+        for (int i = 0; i < indexes.size(); ++i) {
+            if (progress) progress(i, total);
+            d->exec(QStringLiteral("REINDEX %1").arg(sqlIdentifier(indexes[i])));
+        }
+        if (progress) progress(total - 1, total);
+        d->exec(QStringLiteral("PRAGMA writable_schema = ON"));
+        d->exec(QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, 'COLLATE %1', "
+                               "'COLLATE %2') WHERE type IN ('table','index') AND "
+                               "instr(sql, 'COLLATE %1') > 0")
+                    .arg(QLatin1String(text::kOldCollation), QLatin1String(text::kCollation)));
+        d->exec(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+        d->exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+        d->exec(QStringLiteral("PRAGMA user_version = %1").arg(kFileForm));
+        d->exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(d->handle, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
+        if (sqlite3_get_autocommit(d->handle) == 0)
+            sqlite3_exec(d->handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        d->schemaChanged();
+        throw;
+    }
+    // This connection still holds the schema as it was parsed: open the file again.
+    sqlite3* fresh = connect(d->path, d->password, false);
+    sqlite3_close_v2(d->handle);
+    d->handle = fresh;
+    d->schemaChanged();
+    if (progress) progress(total, total);
 }
 
 qint64 Database::changeCounter() const {

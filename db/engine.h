@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -18,17 +19,32 @@ inline const QString kConnect = QStringLiteral(";pwd=") + kPassword;
 inline const QString kCreateSettings =
     QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0;pwd=") + kPassword;
 
+// What kind of failure an Error is, for callers that must tell a refused statement (which
+// simply finds nothing) from a file that cannot be read or written right now.
+enum class ErrorKind {
+    Refused,  // the statement or a value was refused: syntax, unknown name, type, size
+    Locked,   // another program holds the file
+    Damaged,  // the file is damaged or not a database of ours
+    Io,       // reading or writing the file failed (also: the file or its folder cannot be
+              // opened or written, the disk is full)
+    Other,
+};
+
 // Every failure of the engine: a description to show inside the caller's own message.
 class Error : public std::exception {
   public:
-    explicit Error(QString description)
-        : description_(std::move(description)), utf8_(description_.toUtf8()) {}
+    explicit Error(QString description, ErrorKind kind = ErrorKind::Refused)
+        : description_(std::move(description)), utf8_(description_.toUtf8()), kind_(kind) {}
     const QString& description() const { return description_; }
     const char* what() const noexcept override { return utf8_.constData(); }
+    ErrorKind kind() const { return kind_; }
+    // Only a refused statement may read as "nothing found"; every other kind must be shown.
+    bool refused() const { return kind_ == ErrorKind::Refused; }
 
   private:
     QString description_;
     QByteArray utf8_;
+    ErrorKind kind_;
 };
 
 // Type codes of fields.
@@ -72,6 +88,9 @@ class Database {
     // Writes a compacted copy of source into destination, which opens with the same password.
     static void compact(const QString& source, const QString& destination,
                         const QString& connect = kConnect);
+    // How long a connection opened from now on waits for another one's lock before it reports
+    // the file as locked; 3000 ms unless set (tests set it short).
+    static void setBusyTimeout(int ms);
 
     ~Database();
     Database(const Database&) = delete;
@@ -116,6 +135,21 @@ class Database {
     // Gathers the statistics the query planner uses (kept in the file).
     void optimize();
 
+    // The engine's own check of the whole file: {"ok"} when sound, else up to max problems.
+    QStringList integrityCheck(int max = 20) const;
+
+    // The form of the file (kept in the file's header): 0 for a file written by another tool,
+    // 1 for files whose text columns declare SQLite's NOCASE, kFileForm for files that name our
+    // own collation.
+    static constexpr int kFileForm = 2;
+    int fileForm() const;
+    // Whether some table still declares the old collation name.
+    bool hasOldCollation() const;
+    // Renames the old collation to ours in the schema and rebuilds every index over text, in one
+    // transaction: after a crash the file has either the old form or the new one. progress hears
+    // (done, total) steps. An Error leaves the file as it was.
+    void upgradeCollation(const std::function<void(int done, int total)>& progress = {});
+
     // Counts every change made through this connection (cached find results use it).
     qint64 changeCounter() const;
 
@@ -125,6 +159,10 @@ class Database {
     Database();
     std::shared_ptr<Impl> d;  // shared with the record sets, which outlive a close safely
 };
+
+// Whether a statement is one of the cipher's pragmas (key, rekey, cipher_…): they act as soon as
+// the statement is prepared, and none of them may run on a registry file.
+bool isCipherPragma(const QString& sql);
 
 // Commits on commit(), rolls back when it goes out of scope without one. Guards nest (the inner
 // ones are savepoints). Never copied; its destructor never throws.

@@ -12,6 +12,13 @@ class Feedback {
     virtual void message(const QString& text) = 0;
     // The busy mouse pointer on (true) or back to normal (false).
     virtual void busy(bool on) { (void)on; }
+    // A long piece of work at open (bringing an older file up to date): what is being done and
+    // how far, done of total steps; called with done == total at the end.
+    virtual void progress(const QString& what, int done, int total) {
+        (void)what;
+        (void)done;
+        (void)total;
+    }
 };
 
 }  // namespace db

@@ -131,6 +131,8 @@ bool ensureInternalIndexes(Database& db) {
 bool Cria_Banco(const QString& path, const QStringList& freeFieldLabels, Feedback& feedback) {
     try {
         auto db = Database::create(path, kCreateSettings);
+        // One transaction: a file cut short holds no table at all rather than some of them.
+        Transaction all(*db);
         for (const TableDef& t : schemaTables()) db->createTable(t);
         ensureInternalIndexes(*db);
 
@@ -173,6 +175,7 @@ bool Cria_Banco(const QString& path, const QStringList& freeFieldLabels, Feedbac
             }
             tx.commit();
         }
+        all.commit();
         return true;
     } catch (const Error& e) {
         feedback.message(QStringLiteral("Erro ao tentar criar novo banco de dados - ") +

@@ -56,9 +56,10 @@ QString declOf(const Field& field);
 struct Database::Impl {
     sqlite3* handle = nullptr;
     QString path;
+    QString password;  // to open the handle again after a change of the schema's text
     qint64 affected = 0;
     qint64 ddlChanges = 0;
-    int transDepth = 0;  // open transactions: the outermost, then savepoints
+    int transDepth = 0;                     // open transactions: the outermost, then savepoints
     mutable QHash<QString, TableDef> defs;  // by lower-case name
     mutable QStringList names;              // creation order; empty = not read yet
 

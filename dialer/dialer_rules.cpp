@@ -106,8 +106,42 @@ QString serialErrorDescription(QSerialPort::SerialPortError error, const QString
             text = QStringLiteral("Erro desconhecido na porta serial.");
             break;
     }
-    if (!systemText.isEmpty()) text += QLatin1Char('\r') + systemText;
+    if (!systemText.isEmpty()) text += QLatin1Char('\r') + systemErrorText(systemText);
     return text;
+}
+
+QString systemErrorText(const QString& systemText) {
+    // The system's most common failures, by the words it uses for them.
+    static const std::pair<const char*, const char*> known[] = {
+        {"Permission denied", "Permissão negada"},
+        {"Operation not permitted", "Operação não permitida"},
+        {"No such file or directory", "Arquivo ou pasta não encontrado"},
+        {"No such device", "Dispositivo não encontrado"},
+        {"No such device or address", "Dispositivo ou endereço não encontrado"},
+        {"Device or resource busy", "Dispositivo ou recurso ocupado"},
+        {"Resource temporarily unavailable", "Recurso temporariamente indisponível"},
+        {"Input/output error", "Erro de entrada/saída"},
+        {"Inappropriate ioctl for device", "Operação imprópria para o dispositivo"},
+        {"Broken pipe", "A comunicação foi interrompida"},
+        {"Bad file descriptor", "O dispositivo não está aberto"},
+        {"Interrupted system call", "Operação interrompida"},
+        {"Connection timed out", "Tempo de espera esgotado"},
+        {"Too many open files", "Arquivos abertos demais"},
+        {"No space left on device", "Não há espaço no disco"},
+        {"Read-only file system", "Sistema de arquivos somente leitura"},
+        {"Is a directory", "É uma pasta"},
+        {"Not a directory", "Não é uma pasta"},
+        {"Invalid argument", "Argumento inválido"},
+        {"Unknown error", "Erro desconhecido"},
+        {"Permission error while locking the device", "Permissão negada ao reservar o dispositivo"},
+        {"Device is already locked", "O dispositivo já está reservado por outro programa"},
+    };
+    const QString trimmed = systemText.trimmed();
+    for (const auto& [english, portuguese] : known)
+        if (trimmed.compare(QLatin1String(english), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(portuguese) + QStringLiteral(" (") + trimmed +
+                   QLatin1Char(')');
+    return systemText;
 }
 
 }  // namespace zoridova

@@ -50,4 +50,8 @@ QString portUnavailableMessage(int port);
 // A Portuguese description of a serial port failure, with the system's own words after it.
 QString serialErrorDescription(QSerialPort::SerialPortError error, const QString& systemText);
 
+// A failure text of the system in Portuguese, with the system's own words after it
+// ("Permissão negada (Permission denied)"); a text not known is given as it is.
+QString systemErrorText(const QString& systemText);
+
 }  // namespace zoridova

@@ -3,13 +3,15 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
-#include "tools/demo.h"
+#include "db/connection.h"
 #include "db/dialect.h"
 #include "db/feedback.h"
 #include "db/recordset.h"
 #include "db/schema.h"
+#include "tools/demo.h"
 
 namespace {
 
@@ -26,14 +28,61 @@ int usage() {
         "  telmora-db nova ARQ            cria um banco de dados vazio\n"
         "  telmora-db sql ARQ \"INSTRUÇÃO\"  executa uma instrução SQL\n"
         "  telmora-db conta ARQ \"SELECT\"  abre a seleção como as janelas e conta as pessoas\n"
-        "  telmora-db demo ARQ N          cria um banco de dados com N pessoas de exemplo"));
+        "  telmora-db demo ARQ N          cria um banco de dados com N pessoas de exemplo\n"
+        "  telmora-db atualiza ARQ        atualiza um banco de dados de versão anterior\n"
+        "  telmora-db verifica ARQ        verifica a integridade do banco de dados"));
     return 1;
 }
 
 class StderrFeedback : public db::Feedback {
   public:
     void message(const QString& text) override { err(text); }
+    void progress(const QString& what, int done, int total) override {
+        err(QStringLiteral("%1 %2/%3").arg(what).arg(done).arg(total));
+    }
 };
+
+// Builds the new database beside its name and puts it in place only when it is whole, so a run
+// cut short never leaves a file that looks like a registry.
+int nova(const QString& path) {
+    if (path.trimmed().isEmpty()) {
+        err(QStringLiteral("Informe o nome do arquivo do novo banco de dados."));
+        return 1;
+    }
+    if (QFileInfo::exists(path)) {
+        err(QStringLiteral("Já existe Banco de Dados com este nome, tente de novo."));
+        return 1;
+    }
+    const QString part = path + QStringLiteral(".parcial");
+    QFile::remove(part);
+    StderrFeedback feedback;
+    if (!db::Cria_Banco(part, {}, feedback)) {
+        QFile::remove(part);
+        return 1;
+    }
+    if (QFileInfo::exists(path) || !QFile::rename(part, path)) {
+        QFile::remove(part);
+        err(QStringLiteral("Não foi possível gravar '%1'.").arg(path));
+        return 1;
+    }
+    return 0;
+}
+
+// Opens the file as Telmora does, which brings an older file up to date once.
+int atualiza(const QString& path) {
+    StderrFeedback feedback;
+    db::Connection connection(feedback);
+    if (!connection.Abre_Banco(path)) return 1;
+    connection.Fecha_Banco();
+    return 0;
+}
+
+int verifica(const QString& path) {
+    auto db = db::Database::open(path);
+    const QStringList problems = db->integrityCheck();
+    for (const QString& p : problems) out(p);
+    return problems == QStringList{QStringLiteral("ok")} ? 0 : 1;
+}
 
 QString cell(const db::Field& f, const QVariant& v) {
     if (v.isNull() || !v.isValid()) return QString();
@@ -59,6 +108,11 @@ int conta(const QString& path, const QString& statement) {
 }
 
 int runSql(const QString& path, const QString& statement) {
+    // Refused before the file is even opened: these pragmas act as the statement is read.
+    if (db::isCipherPragma(statement)) {
+        err(QStringLiteral("A senha e a criptografia do banco de dados não podem ser alteradas."));
+        return 1;
+    }
     auto db = db::Database::open(path);
     if (db::dialect::analyse(statement).isSelect) {
         auto rs = db->openRecordset(statement, db::RecordsetType::Snapshot);
@@ -84,18 +138,9 @@ int main(int argc, char** argv) {
     if (args.isEmpty()) return usage();
     const QString command = args.value(0);
     try {
-        if (command == QLatin1String("nova") && args.size() == 2) {
-            if (QFile::exists(args[1])) {
-                err(QStringLiteral("Já existe Banco de Dados com este nome, tente de novo."));
-                return 1;
-            }
-            StderrFeedback feedback;
-            if (!db::Cria_Banco(args[1], {}, feedback)) {
-                QFile::remove(args[1]);  // nothing half-written
-                return 1;
-            }
-            return 0;
-        }
+        if (command == QLatin1String("nova") && args.size() == 2) return nova(args[1]);
+        if (command == QLatin1String("atualiza") && args.size() == 2) return atualiza(args[1]);
+        if (command == QLatin1String("verifica") && args.size() == 2) return verifica(args[1]);
         if (command == QLatin1String("sql") && args.size() == 3) return runSql(args[1], args[2]);
         if (command == QLatin1String("conta") && args.size() == 3) return conta(args[1], args[2]);
         if (command == QLatin1String("demo") && args.size() == 3) {

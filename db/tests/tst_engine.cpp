@@ -8,6 +8,16 @@
 #include "db/collation.h"
 #include "db/dialect.h"
 #include "db/tests/fixture.h"
+#include "db/tests/unprivileged.h"
+
+// The lock of another connection is held for the whole test: it is reported after a short wait
+// instead of the program's 3 s, with the same result.
+struct ShortBusyWait {
+    ShortBusyWait() { db::Database::setBusyTimeout(50); }
+    ~ShortBusyWait() { db::Database::setBusyTimeout(3000); }
+    ShortBusyWait(const ShortBusyWait&) = delete;
+    ShortBusyWait& operator=(const ShortBusyWait&) = delete;
+};
 
 class TstEngine : public QObject {
     Q_OBJECT
@@ -36,12 +46,15 @@ class TstEngine : public QObject {
             shell(file, QStringLiteral("PRAGMA key='rTqx482uzw';\n"
                                        "select name from sqlite_master where type='table';\n"));
         QCOMPARE(with.trimmed(), QStringLiteral("PESSOAS\nVINCULOS"));
-        // Other SQLite tools read everything, the name index included.
+        // Other SQLite tools read every row; comparing the text by rules they do not know is
+        // refused by name rather than done by other rules.
         const QString count =
             shell(file, QStringLiteral("PRAGMA key='rTqx482uzw';\n"
-                                       "select count(*) from PESSOAS where nome >= 'A';\n"
-                                       "select numero from PESSOAS order by nome limit 1;\n"));
-        QCOMPARE(count.trimmed(), QStringLiteral("8\n2"));
+                                       "select count(numero) from PESSOAS;\n"
+                                       "select numero, nome from PESSOAS where numero = 2;\n"
+                                       "select count(*) from PESSOAS where nome >= 'A';\n"));
+        QCOMPARE(count.trimmed(), QStringLiteral("8\n2|álvaro\nError: near line 4: no such "
+                                                 "collation sequence: TELMORA_PT"));
         const QString without = shell(file, QStringLiteral("select name from sqlite_master;\n"));
         QVERIFY2(without.contains(QLatin1String("not a database")), qPrintable(without));
     }
@@ -96,6 +109,7 @@ class TstEngine : public QObject {
     }
 
     void lockedFileIsAnError() {
+        const ShortBusyWait wait;
         QTemporaryDir dir;
         auto holder = fixture::make(dir);
         holder->execute(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -109,6 +123,141 @@ class TstEngine : public QObject {
                      qPrintable(e.description()));
         }
         holder->execute(QStringLiteral("COMMIT"));
+    }
+
+    // Only a statement the engine refuses may read as "nothing found": a lock, a read error or
+    // damage is a different kind of error, for the caller to show.
+    void errorKindsTellARefusedCriterionFromTheFile_data() {
+        QTest::addColumn<QString>("criterion");
+        QTest::newRow("syntax") << "nome = = 'x'";
+        QTest::newRow("unknown column") << "apelido = 'x'";
+        QTest::newRow("bad date") << "dtnascimento = #13/45/2000#";
+        QTest::newRow("unknown function") << "Nada(nome) = 1";
+    }
+    void errorKindsTellARefusedCriterionFromTheFile() {
+        QFETCH(QString, criterion);
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        auto rs = d->openRecordset(QStringLiteral("PESSOAS"));
+        try {
+            rs->findFirst(criterion);
+            QFAIL("accepted");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.kind(), db::ErrorKind::Refused);
+            QVERIFY(e.refused());
+        }
+    }
+
+    void lockDuringAFindIsNotARefusal() {
+        const ShortBusyWait wait;
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        auto rs = d->openRecordset(QStringLiteral("select * from PESSOAS order by nome"));
+        auto holder = db::Database::open(dir.filePath(QStringLiteral("f.dbk")));
+        holder->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        holder->execute(QStringLiteral("update PESSOAS set usuario=9 where numero=1"));
+        try {
+            rs->findFirst(QStringLiteral("obs like '*abc*'"));
+            QFAIL("read through an exclusive lock");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.kind(), db::ErrorKind::Locked);
+            QVERIFY(!e.refused());
+            QVERIFY2(e.description().contains(QLatin1String("bloqueado")),
+                     qPrintable(e.description()));
+        }
+        holder->execute(QStringLiteral("COMMIT"));
+    }
+
+    void damageIsNotARefusal() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        for (int i = 0; i < 300; ++i)
+            d->execute(
+                QStringLiteral("insert into PESSOAS (numero,nome,obs) values (%1,'P%1','%2')")
+                    .arg(100 + i)
+                    .arg(QString(40, QLatin1Char('x'))));
+        d->close();
+        const QString path = dir.filePath(QStringLiteral("f.dbk"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        f.seek(1024);  // every page but the first, which holds the list of tables
+        f.write(QByteArray(size - 1024, '\x5a'));
+        f.close();
+        try {
+            auto again = db::Database::open(path);
+            auto rs = again->openRecordset(QStringLiteral("PESSOAS"));
+            rs->findFirst(QStringLiteral("obs like '*q*'"));
+            QFAIL("read a damaged file");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.kind(), db::ErrorKind::Damaged);
+            QVERIFY(!e.refused());
+        }
+    }
+
+    // A file that is open but whose folder does not let the engine write its journal.
+    void readOnlyFolderSaysSo() {
+        QTemporaryDir dir;
+        fixture::make(dir)->close();
+        const QString path = dir.filePath(QStringLiteral("f.dbk"));
+        unprivileged::makeFolderReadOnly(dir.path());
+        const QString got = unprivileged::run([&] {
+            auto d = db::Database::open(path);
+            const QString read =
+                fixture::rows(*d, QStringLiteral("select count(*) from PESSOAS")).join(' ');
+            try {
+                d->execute(QStringLiteral("update PESSOAS set usuario=1"));
+                return QStringLiteral("!wrote");
+            } catch (const db::Error& e) {
+                return read + QLatin1Char('|') + QString::number(int(e.kind())) + QLatin1Char('|') +
+                       e.description();
+            }
+        });
+        unprivileged::makeFolderWritable(dir.path());
+        QCOMPARE(got, QStringLiteral("8|%1|Não é possível gravar no banco de dados: a pasta '%2' "
+                                     "não permite gravação.")
+                          .arg(int(db::ErrorKind::Io))
+                          .arg(dir.path()));
+    }
+
+    // The cipher's pragmas act while a statement is prepared; none of them may run.
+    void cipherPragmasAreRefused_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("rekey") << "PRAGMA rekey='outra'";
+        QTest::newRow("lower case, schema") << "  pragma main.rekey = 'outra'";
+        QTest::newRow("after a comment") << "/* x */ -- y\nPRAGMA key='outra'";
+        QTest::newRow("hexrekey") << "PRAGMA hexrekey='00112233'";
+        QTest::newRow("cipher setting") << "PRAGMA cipher_page_size = 4096";
+        QTest::newRow("kdf") << "PRAGMA kdf_iter = 1";
+        QTest::newRow("rekey then junk") << "PRAGMA rekey='outra' #1/1/2000#";
+    }
+    void cipherPragmasAreRefused() {
+        QFETCH(QString, sql);
+        QTemporaryDir dir;
+        fixture::make(dir)->close();
+        const QString path = dir.filePath(QStringLiteral("f.dbk"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QVERIFY(db::isCipherPragma(sql));
+        {
+            auto d = db::Database::open(path);
+            QVERIFY_THROWS_EXCEPTION(db::Error, d->execute(sql));
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        auto again = db::Database::open(path);
+        QCOMPARE(fixture::rows(*again, QStringLiteral("select count(*) from PESSOAS")),
+                 QStringList{"8"});
+    }
+
+    void pragmasAreNeverTranslated() {
+        for (const char* sql : {"PRAGMA table_info('left$(x) #1/1/2000#')", "pragma user_version",
+                                " /* c */ PRAGMA integrity_check"}) {
+            QCOMPARE(db::dialect::translate(QString::fromUtf8(sql)), QString::fromUtf8(sql));
+            QVERIFY(!db::isCipherPragma(QString::fromUtf8(sql)));
+        }
     }
 
     void createRefusesExistingFile() {
@@ -134,17 +283,18 @@ class TstEngine : public QObject {
         QTest::newRow("delete table star") << "DELETE CLIENTES.* from CLIENTES"
                                            << "DELETE  from CLIENTES";
         QTest::newRow("left$") << "left$(nome_sem_acento,4)='JOSE'"
-                               << "jet_left(nome_sem_acento,4)='JOSE' COLLATE NOCASE";
+                               << "jet_left(nome_sem_acento,4)='JOSE' COLLATE TELMORA_PT";
         QTest::newRow("functions")
             << "Month(d) >= 03 And day(d)=1 and Year(d)<2000 and LCase(e)=UCase(e)"
             << "jet_month(d) >= 03 And jet_day(d)=1 and jet_year(d)<2000 and "
                "jet_lcase(e)=jet_ucase(e)";
-        QTest::newRow("string untouched") << "nome='left$(x) #1/1/2000# delete * '"
-                                          << "nome='left$(x) #1/1/2000# delete * ' COLLATE NOCASE";
+        QTest::newRow("string untouched")
+            << "nome='left$(x) #1/1/2000# delete * '"
+            << "nome='left$(x) #1/1/2000# delete * ' COLLATE TELMORA_PT";
         QTest::newRow("apostrophe kept") << "nome = 'D''ÁVILA'"
-                                         << "nome = 'D''ÁVILA' COLLATE NOCASE";
+                                         << "nome = 'D''ÁVILA' COLLATE TELMORA_PT";
         QTest::newRow("double quotes are text") << "nome = \"ANA\""
-                                                << "nome = 'ANA' COLLATE NOCASE";
+                                                << "nome = 'ANA' COLLATE TELMORA_PT";
         QTest::newRow("brackets are names") << "select [nome] from [CLIENTES]"
                                             << "select \"nome\" from \"CLIENTES\"";
         QTest::newRow("concatenation") << "select nome & ' ' & rua from T"
@@ -168,11 +318,11 @@ class TstEngine : public QObject {
         QTest::newRow("name start")
             << "left$(nome_sem_acento,4)='JOSE'"
             << "\"nome_sem_acento\" >= 'JOSE' AND \"nome_sem_acento\" < ('JOSE' || "
-               "char(1114111)) AND (jet_left(nome_sem_acento,4)='JOSE' COLLATE NOCASE)";
+               "char(1114111)) AND (jet_left(nome_sem_acento,4)='JOSE' COLLATE TELMORA_PT)";
         QTest::newRow("apostrophe")
             << "left$(nome,2)='D'''"
             << "\"nome\" >= 'D''' AND \"nome\" < ('D''' || char(1114111)) AND "
-               "(jet_left(nome,2)='D''' COLLATE NOCASE)";
+               "(jet_left(nome,2)='D''' COLLATE TELMORA_PT)";
         QTest::newRow("length differs") << "left$(nome,5)='JOSE'"
                                         << "";
         QTest::newRow("other criterion") << "nome like 'JOSE*'"
@@ -571,11 +721,13 @@ class TstEngine : public QObject {
 
     void failedStatementsLeaveNoneOpen_data() {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("trailing statement") << "delete * from PESSOAS where numero=1; delete * from PESSOAS";
+        QTest::newRow("trailing statement")
+            << "delete * from PESSOAS where numero=1; delete * from PESSOAS";
         QTest::newRow("syntax error") << "delete * fron PESSOAS";
         QTest::newRow("unknown table") << "delete * from NINGUEM";
         QTest::newRow("select through execute") << "select * from PESSOAS";
-        QTest::newRow("too long for its column") << "update PESSOAS set nome='" + QString(40, u'x') + "'";
+        QTest::newRow("too long for its column")
+            << "update PESSOAS set nome='" + QString(40, u'x') + "'";
     }
     void failedStatementsLeaveNoneOpen() {
         QFETCH(QString, sql);
@@ -593,9 +745,9 @@ class TstEngine : public QObject {
     void chunkedWorkCommitsWhatItDid() {
         QTemporaryDir dir;
         auto d = fixture::make(dir);
-        auto selection = d->openRecordset(
-            QStringLiteral("select * from PESSOAS where numero<>4 order by nome"),
-            db::RecordsetType::Dynaset);
+        auto selection =
+            d->openRecordset(QStringLiteral("select * from PESSOAS where numero<>4 order by nome"),
+                             db::RecordsetType::Dynaset);
         db::NumberList numbers(*d, *selection);
         QCOMPARE(numbers.count(), qint64(7));
         struct Stopper : db::WorkObserver {

@@ -1,12 +1,15 @@
 // A new registry database, and the connection: open, validate, upgrade, parameters, choosers.
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
 #include "db/connection.h"
-#include "db/tests/fixture.h"
 #include "db/schema.h"
+#include "db/tests/fixture.h"
+#include "db/tests/standard_connection.h"
+#include "db/tests/unprivileged.h"
 
 namespace {
 
@@ -14,8 +17,12 @@ class Recorder : public db::Feedback {
   public:
     void message(const QString& text) override { messages << text; }
     void busy(bool on) override { busyCalls << on; }
+    void progress(const QString& what, int done, int total) override {
+        steps << QStringLiteral("%1 %2/%3").arg(what).arg(done).arg(total);
+    }
     QStringList messages;
     QList<bool> busyCalls;
+    QStringList steps;
 };
 
 const QStringList kTables = {
@@ -49,6 +56,32 @@ QString oldFormat(const QTemporaryDir& dir) {
         "insert into CLIENTES (numero,nome,email) values "
         "(1,'JOÃO D''ÁVILA MÜLLER','joao@Exemplo.com.BR'),(2,'ÑANDÚ',null),(3,null,'x@y')"));
     d->execute(QStringLiteral("insert into PARAMETROS (campo1) values ('Profissão')"));
+    return path;
+}
+
+QByteArray digest(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A registry with names whose accents put them elsewhere under ASCII-only rules.
+QString peopleDatabase(const QTemporaryDir& dir, const char* name = "Telmora.dbk") {
+    const QString path = newDatabase(dir, {}, name);
+    auto d = db::Database::open(path);
+    db::Transaction tx(*d);
+    auto rs = d->openRecordset(QStringLiteral("CLIENTES"));
+    const char* const names[] = {"ÁLVARO", "álvaro", "BRUNO", "ÉRICA", "EDSON", "ÇAPÉ",
+                                 "CARLOS", "ÍRIS",   "ZÉLIA", "JOSÉ",  "josé",  "ÓSCAR"};
+    for (int i = 0; i < 600; ++i) {
+        rs->addNew();
+        rs->setValue(QStringLiteral("numero"), i + 1);
+        rs->setValue(QStringLiteral("nome"),
+                     QString::fromUtf8(names[i % 12]) + QStringLiteral(" %1").arg(i));
+        rs->setValue(QStringLiteral("sel"), i % 3 ? QStringLiteral("N") : QStringLiteral("S"));
+        rs->update();
+    }
+    tx.commit();
     return path;
 }
 
@@ -317,6 +350,159 @@ class TstSchema : public QObject {
                                    "select nome_sem_acento,dominio from CLIENTES order by numero")),
                  (QStringList{"JOSE|b.com", "CONCEICAO|d.com", "MANTIDO|f.com", "IRIS|h.com"}));
         QCOMPARE(r.busyCalls, (QList<bool>{true, false}));
+        QVERIFY(r.messages.isEmpty());
+    }
+
+    // Another SQLCipher tool with the password reads the file whole, finds nothing wrong with
+    // it, and cannot write indexed text it would put out of order.
+    void standardToolCannotCorruptANewFile() {
+        QTemporaryDir dir;
+        const QString path = peopleDatabase(dir);
+        const QByteArray before = digest(path);
+        {
+            standard::Connection other(path);
+            for (const QString& t : kTables) {
+                other.run(QStringLiteral("SELECT * FROM %1").arg(t));
+                QVERIFY2(other.ok(), qPrintable(t + QLatin1Char(' ') + other.error()));
+            }
+            QCOMPARE(other.run(QStringLiteral("SELECT count(*) FROM CLIENTES")),
+                     QStringList{"600"});
+            const QStringList check = other.run(QStringLiteral("PRAGMA integrity_check"));
+            if (other.ok())
+                QCOMPARE(check, QStringList{"ok"});
+            else
+                QCOMPARE(other.error(), QStringLiteral("no such collation sequence: TELMORA_PT"));
+            QVERIFY(!check.join(' ').contains(QLatin1String("missing")));
+            other.run(
+                QStringLiteral("INSERT INTO CLIENTES (numero, nome) VALUES (9999, 'ÉDSON TESTE')"));
+            QVERIFY(!other.ok());
+            QVERIFY2(other.error().contains(QLatin1String("no such collation sequence")),
+                     qPrintable(other.error()));
+        }
+        QCOMPARE(digest(path), before);
+        auto ours = db::Database::open(path);
+        QCOMPARE(ours->integrityCheck(), QStringList{"ok"});
+        QCOMPARE(ours->fileForm(), db::Database::kFileForm);
+        QVERIFY(!ours->hasOldCollation());
+    }
+
+    // A file of the older form, written to by another tool in its own order, is renamed and
+    // reindexed once at open: the row the tool wrote is found again by its name.
+    void oldFormIsRenamedOnceAtOpen() {
+        QTemporaryDir dir;
+        const QString path = peopleDatabase(dir);
+        QVERIFY(standard::toOldForm(path));
+        QCOMPARE(standard::formOf(path), QStringLiteral("1|17|0"));
+        {
+            standard::Connection other(path);
+            QVERIFY(other.run(QStringLiteral("PRAGMA integrity_check"))
+                        .join(' ')
+                        .contains(QLatin1String("missing from index")));  // the fault itself
+            other.run(
+                QStringLiteral("INSERT INTO CLIENTES (numero, nome) VALUES (9999, 'ÉDSON TESTE')"));
+            QVERIFY2(other.ok(), qPrintable(other.error()));
+        }
+        {
+            auto d = db::Database::open(path);
+            QVERIFY(d->hasOldCollation());
+            QCOMPARE(d->fileForm(), 1);
+            // The row the tool wrote is out of order for us.
+            QVERIFY(d->integrityCheck().join(' ').contains(QLatin1String("missing from index")));
+        }
+        Recorder r;
+        db::Connection c(r);
+        QVERIFY(c.Abre_Banco(path));
+        QVERIFY(r.messages.isEmpty());
+        QVERIFY(!r.steps.isEmpty());
+        QCOMPARE(r.steps.last(), QStringLiteral("Atualizando os índices do banco de dados... "
+                                                "%1/%1")
+                                     .arg(r.steps.size() - 1));
+        db::Database& d = *c.database();
+        QCOMPARE(d.fileForm(), db::Database::kFileForm);
+        QVERIFY(!d.hasOldCollation());
+        QCOMPARE(d.integrityCheck(), QStringList{"ok"});
+        QCOMPARE(fixture::rows(
+                     d, QStringLiteral("select numero from CLIENTES where nome='ÉDSON TESTE'")),
+                 QStringList{"9999"});
+        QCOMPARE(fixture::rows(
+                     d, QStringLiteral("select count(*) from CLIENTES where nome like 'álvaro*'")),
+                 QStringList{"100"});
+        QCOMPARE(c.mainRecordset()->recordCount(), 601);
+        c.Fecha_Banco();
+        QCOMPARE(standard::formOf(path), QStringLiteral("2|0|17"));
+
+        // Once: the next open has nothing to do.
+        r.steps.clear();
+        QVERIFY(c.Abre_Banco(path));
+        QVERIFY(r.steps.isEmpty());
+        QVERIFY(r.messages.isEmpty());
+    }
+
+    // A file that cannot be written now keeps working in its older form, quietly.
+    void oldFormInAReadOnlyFolderStillOpens() {
+        QTemporaryDir dir;
+        const QString path = peopleDatabase(dir);
+        QVERIFY(standard::toOldForm(path));
+        const QByteArray before = digest(path);
+        unprivileged::makeFolderReadOnly(dir.path());
+        const QString got = unprivileged::run([&] {
+            Recorder r;
+            db::Connection c(r);
+            if (!c.Abre_Banco(path)) return QStringLiteral("!refused");
+            return QStringLiteral("%1|%2|%3")
+                .arg(r.messages.join(' '))
+                .arg(c.personCount())
+                .arg(fixture::rows(
+                         *c.database(),
+                         QStringLiteral("select count(*) from CLIENTES where nome='josé 10'"))
+                         .join(' '));
+        });
+        unprivileged::makeFolderWritable(dir.path());
+        QCOMPARE(got, QStringLiteral("|600|1"));
+        QCOMPARE(digest(path), before);
+        QCOMPARE(standard::formOf(path), QStringLiteral("1|17|0"));
+    }
+
+    // A file of ours that lacks some of its tables was cut short while being made.
+    void fileMissingTablesIsRefusedAsDamaged_data() {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("older form") << 1 << true;
+        QTest::newRow("current form") << db::Database::kFileForm << true;
+        QTest::newRow("made by another tool") << 0 << false;
+    }
+    void fileMissingTablesIsRefusedAsDamaged() {
+        QFETCH(int, form);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cortado.dbk"));
+        {
+            auto d = db::Database::create(path);
+            for (const db::TableDef& t : db::schemaTables().mid(0, 13)) d->createTable(t);
+            d->execute(QStringLiteral("insert into PARAMETROS (campo1) values ('x')"));
+        }
+        {
+            standard::Connection other(path);
+            other.run(QStringLiteral("PRAGMA user_version = %1").arg(form));
+            QVERIFY(other.ok());
+        }
+        Recorder r;
+        db::Connection c(r);
+        if (refused) {
+            try {
+                c.Abre_Banco(path);
+                QFAIL("opened");
+            } catch (const db::Error& e) {
+                QCOMPARE(e.kind(), db::ErrorKind::Damaged);
+                QCOMPARE(e.description(),
+                         QStringLiteral("O banco de dados está danificado (faltam as tabelas "
+                                        "AGENDA, TIPO_PAGAMENTO, TELAS_USUARIO, TELAS_MENU, "
+                                        "RECIBOS, ACESSOS, FECHAMENTO)."));
+            }
+            QVERIFY(!c.isOpen());
+        } else {
+            QVERIFY(c.Abre_Banco(path));
+        }
         QVERIFY(r.messages.isEmpty());
     }
 

@@ -1,4 +1,7 @@
+#include <QSerialPort>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "dialer/dialer_rules.h"
 
@@ -16,6 +19,9 @@ class TestZoridovaRules : public QObject {
     void portEntriesFromDevices();
     void devicesFromEnvironment();
     void unavailableMessage();
+    void systemTextsInPortuguese_data();
+    void systemTextsInPortuguese();
+    void realFailureOfAPort();
 };
 
 void TestZoridovaRules::dialCommandBytes_data() {
@@ -122,6 +128,43 @@ void TestZoridovaRules::devicesFromEnvironment() {
 void TestZoridovaRules::unavailableMessage() {
     QCOMPARE(portUnavailableMessage(3), QStringLiteral("COM 3 não está disponivel."));
     QCOMPARE(portUnavailableMessage(6), QStringLiteral("COM 6 não está disponivel."));
+}
+
+// The system's own words, as it gives them, come after a Portuguese text.
+void TestZoridovaRules::systemTextsInPortuguese_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("portuguese");
+    QTest::newRow("EACCES") << EACCES << "Permissão negada";
+    QTest::newRow("ENOENT") << ENOENT << "Arquivo ou pasta não encontrado";
+    QTest::newRow("EBUSY") << EBUSY << "Dispositivo ou recurso ocupado";
+    QTest::newRow("EIO") << EIO << "Erro de entrada/saída";
+    QTest::newRow("ENXIO") << ENXIO << "Dispositivo ou endereço não encontrado";
+    QTest::newRow("ENODEV") << ENODEV << "Dispositivo não encontrado";
+    QTest::newRow("EAGAIN") << EAGAIN << "Recurso temporariamente indisponível";
+    QTest::newRow("ENOTTY") << ENOTTY << "Operação imprópria para o dispositivo";
+    QTest::newRow("EPERM") << EPERM << "Operação não permitida";
+}
+
+void TestZoridovaRules::systemTextsInPortuguese() {
+    QFETCH(int, error);
+    QFETCH(QString, portuguese);
+    const QString system = QString::fromLocal8Bit(std::strerror(error));
+    QCOMPARE(systemErrorText(system), portuguese + QStringLiteral(" (") + system + u')');
+    QCOMPARE(serialErrorDescription(QSerialPort::ResourceError, system),
+             QStringLiteral("A porta serial deixou de responder (o aparelho foi desligado ou "
+                            "removido?).\r") +
+                 portuguese + QStringLiteral(" (") + system + u')');
+    QCOMPARE(systemErrorText(QStringLiteral("Algo que o sistema disse")),
+             QStringLiteral("Algo que o sistema disse"));
+}
+
+void TestZoridovaRules::realFailureOfAPort() {
+    QSerialPort port;
+    port.setPortName(QStringLiteral("/dev/zoridova-nenhuma-porta"));
+    QVERIFY(!port.open(QIODevice::ReadWrite));
+    const QString text = serialErrorDescription(port.error(), port.errorString());
+    QVERIFY2(text.contains(QStringLiteral("não encontrad")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("(") + port.errorString() + u')'), qPrintable(text));
 }
 
 QTEST_APPLESS_MAIN(TestZoridovaRules)

@@ -1,7 +1,5 @@
 #include "ground/settings/settings.h"
 
-#include "ground/codec/windows1252.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -10,6 +8,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+
+#include "ground/codec/windows1252.h"
 
 namespace settings {
 
@@ -46,7 +46,7 @@ std::optional<bool> parseBool(const QString& text) {
     if (t == u"false" || t == u"falso") return false;
     bool ok = false;
     const double d = QString(t).replace(u',', u'.').toDouble(&ok);
-    if (ok) return d != 0;
+    if (ok && std::isfinite(d)) return d != 0;  // "nan" is neither true nor false
     return std::nullopt;
 }
 
@@ -275,8 +275,11 @@ void Settings::load() {
         ult_tam_foto = readText(s, QStringLiteral("ult_tam_foto"), QStringLiteral("&Grande"));
         for (int i = 0; i < kPanelCount; ++i) {
             const auto p = static_cast<Panel>(i);
-            posicoes[i].x = readSingle(s, panelKeyX(p), 30);
-            posicoes[i].y = readSingle(s, panelKeyY(p), 30);
+            // A place is both numbers or none: half of one is the default place.
+            const auto tx = rawText(s, panelKeyX(p)), ty = rawText(s, panelKeyY(p));
+            const auto x = tx ? parseSingle(*tx) : std::nullopt;
+            const auto y = ty ? parseSingle(*ty) : std::nullopt;
+            posicoes[i] = x && y ? usablePanelPosition({*x, *y}) : PanelPosition{};
         }
         for (int i = 0; i < 4; ++i) FKey[i] = readInt(s, fKeyName(i + 1), 0);
         cortar_foto_larg = readInt(s, QStringLiteral("cortar_foto_larg"), 0);
@@ -336,8 +339,9 @@ void Settings::saveOnClose() const {
     writeText(s, QStringLiteral("ult_tam_foto"), ult_tam_foto);
     for (int i = 0; i < kPanelCount; ++i) {
         const auto p = static_cast<Panel>(i);
-        writeSingle(s, panelKeyX(p), posicoes[i].x);
-        writeSingle(s, panelKeyY(p), posicoes[i].y);
+        const PanelPosition at = usablePanelPosition(posicoes[i]);
+        writeSingle(s, panelKeyX(p), at.x);
+        writeSingle(s, panelKeyY(p), at.y);
     }
     writeBool(s, QStringLiteral("caption_sobre"), caption_sobre);
 }
@@ -399,7 +403,13 @@ QString defaultDatabasePath(const QString& dataFolder) {
     return inFolder(dataFolder, QLatin1String("Telmora.dbk"));
 }
 
-LineResult readFirstLine(const QString& filePath) {
+PanelPosition usablePanelPosition(PanelPosition p) {
+    auto usable = [](float v) { return std::isfinite(v) && std::abs(v) <= kPanelPlaceLimit; };
+    if (!usable(p.x) || !usable(p.y)) return PanelPosition{};
+    return p;
+}
+
+LineResult readFirstLine(const QString& filePath, int maxChars) {
     LineResult r;
     const QFileInfo info(filePath);
     if (!info.exists()) return r;  // Missing
@@ -409,15 +419,38 @@ LineResult readFirstLine(const QString& filePath) {
         r.error = info.isDir() ? QStringLiteral("é uma pasta") : f.errorString();
         return r;
     }
+    // Never more than the longest line kept can take (four bytes a character in UTF-8): a huge
+    // file without line breaks is not read whole.
+    maxChars = std::max(1, maxChars);
+    const qint64 maxBytes = qint64(maxChars) * 4;
     QByteArray bytes;
     char ch;
-    while (f.getChar(&ch) && ch != '\r' && ch != '\n') bytes += ch;
+    bool cut = false;
+    while (f.getChar(&ch) && ch != '\r' && ch != '\n') {
+        if (bytes.size() >= maxBytes) {
+            cut = true;
+            break;
+        }
+        bytes += ch;
+    }
     if (f.error() != QFileDevice::NoError) {
         r.status = LineStatus::Unreadable;
         r.error = f.errorString();
         return r;
     }
-    const QString line = decodeLine(bytes);
+    if (cut) {
+        // A character of several bytes split by the cut would make the line look like
+        // Windows-1252: leave it out.
+        qsizetype k = bytes.size();
+        int back = 0;
+        while (k > 0 && back < 3 && (uchar(bytes[k - 1]) & 0xC0) == 0x80) --k, ++back;
+        if (k > 0 && uchar(bytes[k - 1]) >= 0xC0) {
+            const uchar lead = uchar(bytes[k - 1]);
+            const int need = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+            if (back < need) bytes.truncate(k - 1);
+        }
+    }
+    const QString line = decodeLine(bytes).left(maxChars);
     if (line.trimmed().isEmpty()) {
         r.status = LineStatus::Empty;
         return r;
@@ -457,7 +490,7 @@ bool writeDbTxt(const QString& dataFolder, const QString& databasePath, QString*
 }
 
 LineResult readNomeUsu(const QString& dataFolder) {
-    return readFirstLine(inFolder(dataFolder, kUserFileName));
+    return readFirstLine(inFolder(dataFolder, kUserFileName), kUserNameMaxChars);
 }
 
 bool writeNomeUsu(const QString& dataFolder, const QString& userName, QString* error) {

@@ -71,6 +71,11 @@ struct PanelPosition {
     friend bool operator==(const PanelPosition&, const PanelPosition&) = default;
 };
 
+// No screen is this large: a stored place beyond it (or not a number) is not a place at all.
+inline constexpr float kPanelPlaceLimit = 32000;
+// The place itself when both coordinates are numbers within the limit, else the default place.
+PanelPosition usablePanelPosition(PanelPosition p);
+
 struct Settings {
     bool proteger = false;
     QString zylkdniq7 = kPasswordKeyText;  // scrambled password
@@ -161,16 +166,20 @@ struct LineResult {
     bool ok() const { return status == LineStatus::Ok; }
 };
 
+// Longest texts kept from the one-line files: a path, and a user name (shown in the title).
+inline constexpr int kLineMaxChars = 4096;
+inline constexpr int kUserNameMaxChars = 200;
+
 // First line of a text file: CR LF, LF or CR ends it; a UTF-8 file (with or without BOM) is read
-// as UTF-8, anything else as Windows-1252.
-LineResult readFirstLine(const QString& filePath);
+// as UTF-8, anything else as Windows-1252. Only its first maxChars characters are read and kept.
+LineResult readFirstLine(const QString& filePath, int maxChars = kLineMaxChars);
 // Replaces the file with the one line and CR LF, in Windows-1252 when every character has a
 // place there, otherwise in UTF-8 so nothing is lost. The old file stays whole if writing fails.
 bool writeSingleLine(const QString& filePath, const QString& line, QString* error = nullptr);
 
 LineResult readDbTxt(const QString& dataFolder);
 bool writeDbTxt(const QString& dataFolder, const QString& databasePath, QString* error = nullptr);
-LineResult readNomeUsu(const QString& dataFolder);
+LineResult readNomeUsu(const QString& dataFolder);  // at most kUserNameMaxChars characters
 bool writeNomeUsu(const QString& dataFolder, const QString& userName, QString* error = nullptr);
 
 }  // namespace settings

@@ -1,10 +1,17 @@
 // The command-line companion, run as users run it.
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <random>
 
+#include "db/connection.h"
 #include "db/engine.h"
 #include "db/recordset.h"
+#include "db/tests/standard_connection.h"
 
 namespace {
 struct Run {
@@ -18,6 +25,17 @@ Run run(const QStringList& args) {
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
+QByteArray digest(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class Quiet : public db::Feedback {
+  public:
+    void message(const QString& text) override { messages << text; }
+    QStringList messages;
+};
 }  // namespace
 
 class TstTelmoraDb : public QObject {
@@ -58,6 +76,18 @@ class TstTelmoraDb : public QObject {
         QTest::newRow("bad count")
             << QStringList{"demo", "@/d.dbk", "muitos"} << "Número de pessoas inválido";
         QTest::newRow("unknown command") << QStringList{"apagar", "@/n.dbk"} << "Uso:";
+        QTest::newRow("empty name") << QStringList{"nova", ""} << "Informe o nome do arquivo";
+        QTest::newRow("blank name") << QStringList{"nova", "  "} << "Informe o nome do arquivo";
+        QTest::newRow("rekey") << QStringList{"sql", "@/n.dbk", "PRAGMA rekey='x'"}
+                               << "não podem ser alteradas";
+        QTest::newRow("rekey with junk after")
+            << QStringList{"sql", "@/n.dbk", "pragma main.rekey = 'x' #1/1/2000#"}
+            << "não podem ser alteradas";
+        QTest::newRow("key") << QStringList{"sql", "@/n.dbk", "PRAGMA key='x'"}
+                             << "não podem ser alteradas";
+        QTest::newRow("cipher setting")
+            << QStringList{"sql", "@/n.dbk", "PRAGMA cipher_page_size=4096"}
+            << "não podem ser alteradas";
         QTest::newRow("text too long")
             << QStringList{"sql", "@/n.dbk", "update GRUPOS set situacao='xx'"} << "pequeno demais";
     }
@@ -67,11 +97,105 @@ class TstTelmoraDb : public QObject {
         QTemporaryDir dir;
         QCOMPARE(run({QStringLiteral("nova"), dir.filePath(QStringLiteral("n.dbk"))}).code, 0);
         for (QString& a : args) a.replace(QLatin1Char('@'), dir.path());
+        const QByteArray before = digest(dir.filePath(QStringLiteral("n.dbk")));
         const Run r = run(args);
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(expected), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("d.dbk"))));
+        // Nothing failed half-way: the file is as it was and opens with its password.
+        QCOMPARE(digest(dir.filePath(QStringLiteral("n.dbk"))), before);
+        const Run after = run({QStringLiteral("sql"), dir.filePath(QStringLiteral("n.dbk")),
+                               QStringLiteral("select count(*) from GRUPOS")});
+        QCOMPARE(after.code, 0);
+        QVERIFY2(after.out.endsWith(QLatin1String("\n3\n")), qPrintable(after.out));
+    }
+
+    // Killed at any moment, "nova" leaves either no file of that name or a whole database.
+    void novaKilledHalfWayLeavesNoPartialFile() {
+        QTemporaryDir dir;
+        QElapsedTimer full;
+        full.start();
+        QCOMPARE(run({QStringLiteral("nova"), dir.filePath(QStringLiteral("inteira.dbk"))}).code,
+                 0);
+        const int span = int(full.elapsed() * 13 / 10) + 1;  // kills land all through a run
+        std::mt19937 rng(11);
+        int whole = 0, none = 0;
+        for (int i = 0; i < 12; ++i) {
+            const QString f = dir.filePath(QStringLiteral("k%1.dbk").arg(i));
+            QProcess p;
+            p.start(QStringLiteral(TELMORA_DB_BIN), {QStringLiteral("nova"), f});
+            QVERIFY(p.waitForStarted());
+            QTest::qSleep(int(rng() % unsigned(span)));
+            ::kill(pid_t(p.processId()), SIGKILL);
+            p.waitForFinished();
+            if (!QFile::exists(f)) {
+                ++none;
+                continue;
+            }
+            ++whole;
+            Quiet q;
+            db::Connection c(q);
+            QVERIFY(c.Abre_Banco(f));
+            QCOMPARE(c.database()->tableNames().size(), 20);
+            QCOMPARE(c.database()->integrityCheck(), QStringList{"ok"});
+        }
+        QVERIFY(none > 0);
+        // A run that is not stopped puts its file in place and removes what a cut run left.
+        const QString last = dir.filePath(QStringLiteral("k0.dbk"));
+        QFile::remove(last);
+        QCOMPARE(run({QStringLiteral("nova"), last}).code, 0);
+        QVERIFY(!QFile::exists(last + QStringLiteral(".parcial")));
+        qInfo("whole %d, none %d", whole, none);
+    }
+
+    // The collation's new name comes in one transaction: a run killed with SIGKILL part of the
+    // way through leaves the older form or the new one, never a mix, and nothing damaged.
+    void upgradeKilledHalfWayLeavesOldOrNewForm() {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("antigo.dbk"));
+        QCOMPARE(run({QStringLiteral("demo"), source, QStringLiteral("20000")}).code, 0);
+        QVERIFY(standard::toOldForm(source));
+        QCOMPARE(standard::formOf(source), QStringLiteral("1|17|0"));
+        const QString oldForm = QStringLiteral("1|17|0"), newForm = QStringLiteral("2|0|17");
+        std::mt19937 rng(7);
+        int olds = 0, news = 0;
+        for (int i = 0; i < 8; ++i) {
+            const QString f = dir.filePath(QStringLiteral("c%1.dbk").arg(i));
+            QVERIFY(QFile::copy(source, f));
+            QProcess p;
+            p.start(QStringLiteral(TELMORA_DB_BIN), {QStringLiteral("atualiza"), f});
+            QVERIFY(p.waitForStarted());
+            // Waits until the run is inside its transaction (it reports its first index done,
+            // or later ones), then lets it go on a little.
+            const int step = 1 + i % 3;
+            QByteArray err;
+            while (!err.contains(QStringLiteral("... %1/").arg(step).toUtf8()) &&
+                   p.state() == QProcess::Running) {
+                p.waitForReadyRead(50);
+                err += p.readAllStandardError();
+            }
+            QTest::qSleep(int(rng() % 40));
+            ::kill(pid_t(p.processId()), SIGKILL);
+            p.waitForFinished();
+            const QString form = standard::formOf(f);
+            QVERIFY2(form == oldForm || form == newForm, qPrintable(form));
+            (form == oldForm ? olds : news)++;
+            auto d = db::Database::open(f);
+            QCOMPARE(d->integrityCheck(), QStringList{"ok"});
+            auto count = d->openRecordset(QStringLiteral("select count(*) from CLIENTES"),
+                                          db::RecordsetType::Snapshot);
+            QCOMPARE(count->value(0).toInt(), 20000);
+        }
+        qInfo("older form %d, new form %d", olds, news);
+        QVERIFY(olds > 0);  // some runs were really cut inside the transaction
+        // A run that finishes brings the file to the new form, checked by "verifica".
+        const QString f = dir.filePath(QStringLiteral("c0.dbk"));
+        QCOMPARE(run({QStringLiteral("atualiza"), f}).code, 0);
+        QCOMPARE(standard::formOf(f), newForm);
+        const Run check = run({QStringLiteral("verifica"), f});
+        QCOMPARE(check.code, 0);
+        QCOMPARE(check.out, QStringLiteral("ok\n"));
     }
 
     void demoMakesRealisticPeople() {

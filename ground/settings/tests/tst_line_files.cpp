@@ -28,6 +28,8 @@ class TestLineFiles : public QObject {
     void writeRefusesLineBreak();
     void writeIntoMissingFolderFails();
     void userNameRoundTrip();
+    void longLinesAreBounded_data();
+    void longLinesAreBounded();
 
   private:
     QString folder() const { return dir_->path() + u'/'; }
@@ -182,6 +184,34 @@ void TestLineFiles::userNameRoundTrip() {
     QVERIFY(r.ok());
     QCOMPARE(r.line, QStringLiteral("José da Silva"));
     QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("Db.txt"))));
+}
+
+// A user name is shown in the window title: only the start of its first line is read and kept,
+// however large the file.
+void TestLineFiles::longLinesAreBounded_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("17 MB, no line break")
+        << QByteArray(17 * 1024 * 1024, 'A') << QString(kUserNameMaxChars, QLatin1Char('A'));
+    QTest::newRow("long first line, short second") << QByteArray(5000, 'b') + "\r\nJoão\r\n"
+                                                   << QString(kUserNameMaxChars, QLatin1Char('b'));
+    QTest::newRow("UTF-8 accents across the cut")
+        << "a" + QByteArray(2000, 'x').replace('x', "\xC3\xA9")
+        << QStringLiteral("a") + QString(kUserNameMaxChars - 1, QChar(0xE9));
+    QTest::newRow("Windows-1252 accents")
+        << QByteArray(3000, '\xE9') << QString(kUserNameMaxChars, QChar(0xE9));
+    QTest::newRow("short") << QByteArray("José\r\n") << QStringLiteral("José");
+}
+
+void TestLineFiles::longLinesAreBounded() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    putBytes(QStringLiteral("Nome_usu.txt"), bytes);
+    const LineResult r = readNomeUsu(folder());
+    QVERIFY(r.ok());
+    QCOMPARE(r.line, expected);
+    QVERIFY(readFirstLine(dir_->filePath(QStringLiteral("Nome_usu.txt"))).line.size() <=
+            kLineMaxChars);
 }
 
 QTEST_GUILESS_MAIN(TestLineFiles)

@@ -36,6 +36,9 @@ class TestSettings : public QObject {
     void singleText_data();
     void singleText();
     void colours();
+    void panelPlacesFromTheStore_data();
+    void panelPlacesFromTheStore();
+    void panelPlacesWrittenAreUsable();
 
   private:
     // The [config] lines of an application's ini file, key → text as written in the file.
@@ -414,6 +417,12 @@ void TestSettings::handEditedValues_data() {
         << QByteArray("k=x") << "single" << QVariant(30.0f) << QVariant(30.0f);
     QTest::newRow("single infinite")
         << QByteArray("k=1e999") << "single" << QVariant(30.0f) << QVariant(30.0f);
+    QTest::newRow("bool nan") << QByteArray("k=nan") << "bool" << QVariant(false)
+                              << QVariant(false);
+    QTest::newRow("bool nan, default on")
+        << QByteArray("k=nan") << "bool" << QVariant(true) << QVariant(true);
+    QTest::newRow("bool inf") << QByteArray("k=inf") << "bool" << QVariant(false)
+                              << QVariant(false);
     QTest::newRow("colour") << QByteArray("k=10420256") << "colour" << QVariant(0u)
                             << QVariant(0x9F0020u);
     QTest::newRow("colour written signed")
@@ -480,6 +489,56 @@ void TestSettings::colours() {
     QCOMPARE(fromQColor(toQColor(0x123456)), Bgr(0x123456));
     writeColour(QStringLiteral("cor_fundo"), fromQColor(QColor(255, 0, 0)));
     QCOMPARE(configLines(kAppMain).value(QStringLiteral("cor_fundo")), QStringLiteral("255"));
+}
+
+// Places no window can have come back as the default place, and a place in memory that is not
+// a place is never written.
+void TestSettings::panelPlacesFromTheStore_data() {
+    QTest::addColumn<QByteArray>("x");
+    QTest::addColumn<QByteArray>("y");
+    QTest::addColumn<float>("expectedX");
+    QTest::addColumn<float>("expectedY");
+    QTest::newRow("ordinary") << QByteArray("412.5") << QByteArray("90") << 412.5f << 90.0f;
+    QTest::newRow("negative, small") << QByteArray("-4") << QByteArray("7") << -4.0f << 7.0f;
+    QTest::newRow("far to the left") << QByteArray("-99999") << QByteArray("90") << 30.0f << 30.0f;
+    QTest::newRow("huge") << QByteArray("412") << QByteArray("1e38") << 30.0f << 30.0f;
+    QTest::newRow("overflow written before")
+        << QByteArray("-2147483648") << QByteArray("10") << 30.0f << 30.0f;
+    QTest::newRow("nan") << QByteArray("nan") << QByteArray("10") << 30.0f << 30.0f;
+    QTest::newRow("inf") << QByteArray("10") << QByteArray("inf") << 30.0f << 30.0f;
+    QTest::newRow("at the limit") << QByteArray("32000") << QByteArray("-32000") << 32000.0f
+                                  << -32000.0f;
+}
+
+void TestSettings::panelPlacesFromTheStore() {
+    QFETCH(QByteArray, x);
+    QFETCH(QByteArray, y);
+    QFETCH(float, expectedX);
+    QFETCH(float, expectedY);
+    writeRawConfig(kAppMain, "posx_foto=" + x + "\nposy_foto=" + y + "\n");
+    Settings s;
+    s.load();
+    QCOMPARE(s.posicao(Panel::Foto).x, expectedX);
+    QCOMPARE(s.posicao(Panel::Foto).y, expectedY);
+    s.saveOnClose();
+    Settings again;
+    again.load();
+    QCOMPARE(again.posicao(Panel::Foto), s.posicao(Panel::Foto));
+}
+
+void TestSettings::panelPlacesWrittenAreUsable() {
+    Settings s;
+    s.posicao(Panel::Grupo) = {std::numeric_limits<float>::quiet_NaN(), 10};
+    s.posicao(Panel::Total) = {12, -3.0e9f};
+    s.posicao(Panel::Reg) = {640, 480};
+    s.saveOnClose();
+    const auto lines = configLines(kAppMain);
+    QCOMPARE(lines.value(QStringLiteral("posx_grupo")), QStringLiteral("30"));
+    QCOMPARE(lines.value(QStringLiteral("posy_grupo")), QStringLiteral("30"));
+    QCOMPARE(lines.value(QStringLiteral("posx_total")), QStringLiteral("30"));
+    QCOMPARE(lines.value(QStringLiteral("posy_total")), QStringLiteral("30"));
+    QCOMPARE(lines.value(QStringLiteral("posx_Reg")), QStringLiteral("640"));
+    QCOMPARE(lines.value(QStringLiteral("posy_Reg")), QStringLiteral("480"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
