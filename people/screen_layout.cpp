@@ -212,7 +212,7 @@ void buildGroups(QWidget* grupos, ScreenWidgets& w) {
 }
 
 void buildCounter(QWidget* total, ScreenWidgets& w) {
-    w.pwbTotal = make<QLabel>(total, "pwbTotal", 12, 4, 116, 30);
+    w.pwbTotal = make<QLabel>(total, "pwbTotal", 6, 4, 122, 30);
     w.pwbTotal->setFrameShape(QFrame::Panel);
     w.pwbTotal->setFrameShadow(QFrame::Sunken);
     w.pwbTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
