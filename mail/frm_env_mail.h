@@ -1,0 +1,105 @@
+#pragma once
+// frmEnvMail, the e-mail window: one message, personalised by placeholders, to every person of
+// the current selection with a valid e-mail, in packets of N, through the SMTP account or the
+// desktop's composer.
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QList>
+
+#include "mail/bulk_mail.h"
+#include "middle/frame/frame.h"
+#include "middle/theme/theme.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace db {
+class Recordset;
+}
+namespace ui {
+class Ui;
+}
+
+namespace mail {
+
+class PasswordStore;
+
+class frmEnvMail : public QDialog, private RunObserver {
+    Q_OBJECT
+  public:
+    struct Sources {
+        const db::Recordset* selection = nullptr;  // the current selection (never moved)
+        QList<frame::CatalogEntry> catalogue;      // Catalogo_Campos
+        theme::Cores cores;
+        QString dataFolder;  // where the attachment browser starts
+    };
+    frmEnvMail(ui::Ui& ui, PasswordStore& passwords, Sources sources, QWidget* parent = nullptr);
+
+    bool isRunning() const { return running_; }
+
+    void reject() override;
+
+  signals:
+    // The counter changed during a run (after each message the server took).
+    void sentChanged(int count);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void build();
+    void packetChanged();
+    void insertPlaceholder(int row);
+    void browse();
+    void editAccount();
+    void showSender();
+    void enviar();
+    // Makes sure the account and its password are known; false when the user cancelled.
+    bool readyAccount(Account& account, QString& password);
+    void setRunning(bool on);
+
+    // RunObserver
+    void progress(qint64 done, qint64 total) override;
+    bool cancelRequested() override;
+    void sent(int count) override;
+    QDateTime now() override;
+    void wait(int ms) override;
+    void keepAlive();
+
+    ui::Ui& ui_;
+    PasswordStore& passwords_;
+    Sources sources_;
+    bool running_ = false;
+    bool cancel_ = false;
+    bool closeAfterRun_ = false;
+    QElapsedTimer sinceRepaint_;
+
+    QLabel* lblFormCaption_ = nullptr;
+    QLabel* lblFromName_ = nullptr;
+    QLabel* lblRemetente_ = nullptr;
+    QPushButton* cmdConta_ = nullptr;
+    QLineEdit* txtSubject_ = nullptr;
+    QPlainTextEdit* txtMsg_ = nullptr;
+    QLineEdit* txtAttach_ = nullptr;
+    QPushButton* cmdBrowse_ = nullptr;
+    QListWidget* lstCampos_ = nullptr;
+    QLineEdit* txtPacote_ = nullptr;
+    QCheckBox* chkUsarBcc_ = nullptr;
+    QGroupBox* frmDestinatario_ = nullptr;
+    QLineEdit* txtEmailDest_ = nullptr;
+    QLineEdit* txtNomeDest_ = nullptr;
+    QCheckBox* chkAbrirMens_ = nullptr;
+    QGroupBox* fraAlterados_ = nullptr;
+    QLabel* lblTotal_ = nullptr;
+    QLabel* lblProgresso_ = nullptr;
+    QPushButton* cmdEnviar_ = nullptr;
+    QPushButton* cmdCancelar_ = nullptr;
+    QPushButton* cmdVoltar_ = nullptr;
+};
+
+}  // namespace mail

@@ -1,0 +1,34 @@
+#pragma once
+// Where the SMTP password is kept: the desktop's keyring (Secret Service, KWallet) through
+// QtKeychain, never the settings file. Where no keyring runs, the password lives in this
+// object's memory only, for as long as the program runs.
+#include <QHash>
+#include <QString>
+#include <optional>
+
+namespace mail {
+
+class PasswordStore {
+  public:
+    // service names the program's entries in the keyring.
+    explicit PasswordStore(QString service = QStringLiteral("Telmora"));
+
+    // The password kept under key: from memory, else from the keyring; nullopt when neither
+    // knows it.
+    std::optional<QString> find(const QString& key);
+    // Keeps the password in memory and, when a keyring runs, there too. True when the keyring
+    // holds it.
+    bool keep(const QString& key, const QString& password);
+    // Forgets it here and in the keyring.
+    void forget(const QString& key);
+
+    // Whether the last keyring call reached a keyring; nullopt before any call.
+    std::optional<bool> keyringRuns() const { return keyringRuns_; }
+
+  private:
+    QString service_;
+    QHash<QString, QString> memory_;
+    std::optional<bool> keyringRuns_;
+};
+
+}  // namespace mail

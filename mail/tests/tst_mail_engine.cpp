@@ -1,0 +1,198 @@
+// The pieces of a run that need no server: placeholders, the packet size, the MIME forms and
+// the composer's arguments.
+#include <QTest>
+#include <QTimeZone>
+#include <limits>
+
+#include "mail/bulk_mail.h"
+#include "mail/mime.h"
+#include "mail/placeholders.h"
+
+using namespace mail;
+
+namespace {
+
+QString fill(const QString& text, const QHash<QString, QString>& values) {
+    return Subs_Campo(text, [&](const QString& name) -> std::optional<QString> {
+        if (!values.contains(name)) return std::nullopt;
+        return values.value(name);
+    });
+}
+
+// Decodes the RFC 2047 words of a header value (B encoding only, which is all we write).
+QString decodeWords(QByteArray value) {
+    value.replace("\r\n ", "");
+    QByteArray utf8;
+    qsizetype pos = 0;
+    while (pos < value.size()) {
+        const qsizetype start = value.indexOf("=?UTF-8?B?", pos);
+        if (start < 0) {
+            utf8 += value.mid(pos);
+            break;
+        }
+        utf8 += value.mid(pos, start - pos);
+        const qsizetype end = value.indexOf("?=", start + 10);
+        utf8 += QByteArray::fromBase64(value.mid(start + 10, end - start - 10));
+        pos = end + 2;
+    }
+    return QString::fromUtf8(utf8);
+}
+
+QByteArray decodeQp(const QByteArray& qp) {
+    QByteArray out;
+    for (qsizetype i = 0; i < qp.size(); ++i) {
+        if (qp.at(i) == '=') {
+            if (qp.mid(i + 1, 2) == "\r\n") {
+                i += 2;
+                continue;
+            }
+            out += char(qp.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        } else {
+            out += qp.at(i);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+class TstMailEngine : public QObject {
+    Q_OBJECT
+  private slots:
+    void subsCampo_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("name after a greeting") << "Olá ||nome||,"
+                                               << "Olá Ana Lúcia,";
+        QTest::newRow("null value appends nothing") << "Olá ||apelido||,"
+                                                    << "Olá ,";
+        QTest::newRow("two placeholders") << "||nome|| de ||cidade||"
+                                          << "Ana Lúcia de Recife";
+        QTest::newRow("lone pair kept") << "a || b"
+                                        << "a || b";
+        QTest::newRow("lone pair at the end") << "fim||"
+                                              << "fim||";
+        QTest::newRow("value not replaced again") << "||obs||"
+                                                  << "veja ||nome||";
+        // The first pair opens at the first bar, so the name is "|nome".
+        QTest::newRow("three bars") << "|||nome||"
+                                    << "X";
+        QTest::newRow("no placeholder") << "Bom dia"
+                                        << "Bom dia";
+    }
+    void subsCampo() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QHash<QString, QString> values{{"nome", "Ana Lúcia"},
+                                             {"cidade", "Recife"},
+                                             {"apelido", ""},
+                                             {"obs", "veja ||nome||"},
+                                             {"|nome", "X"}};
+        QCOMPARE(fill(text, values), expected);
+    }
+    void subsCampoUnknownColumn() {
+        bool thrown = false;
+        try {
+            fill(QStringLiteral("a ||naoexiste|| b"), {});
+        } catch (const UnknownColumn& u) {
+            thrown = true;
+            QCOMPARE(u.name, QStringLiteral("naoexiste"));
+        }
+        QVERIFY(thrown);
+    }
+
+    void packetSize_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("one") << "1" << 1;
+        QTest::newRow("forty") << "40" << 40;
+        QTest::newRow("comma: the whole part") << "2,5" << 2;
+        QTest::newRow("comma first") << ",5" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("far too big") << "99999999999999" << std::numeric_limits<int>::max();
+    }
+    void packetSize() {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QCOMPARE(packetValue(text), value);
+    }
+
+    void headerText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << "Reunião";
+        QTest::newRow("plain") << "Convocation";
+        QTest::newRow("long accented") << QStringLiteral(
+            "Convocação para a assembleia geral extraordinária do clube de "
+            "ação social — você, José, é esperado às 19h ✓");
+        QTest::newRow("line break typed") << "Aviso\r\nBcc: intruso@mal.com";
+    }
+    void headerText() {
+        QFETCH(QString, text);
+        const QByteArray encoded = encodeHeaderText(text, 9);
+        // One logical line: folding only ever continues with a space.
+        const QList<QByteArray> lines = encoded.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray l = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+            QVERIFY2(l.size() + (i == 0 ? 9 : 0) <= 76, l.constData());
+            if (i > 0) QVERIFY(l.startsWith(' '));
+        }
+        QVERIFY(!encoded.contains("\r\nBcc"));
+        QCOMPARE(decodeWords(encoded), oneLine(text));
+        for (char c : encoded) QVERIFY(c >= 0 && (c >= 32 || c == '\r' || c == '\n'));
+    }
+
+    void quotedPrintableRoundTrip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("accents") << "Olá, José!\nAté já: ação = 100%";
+        QTest::newRow("long line") << QString(200, QChar(u'é')) + QStringLiteral(" fim");
+        QTest::newRow("trailing space") << "linha com espaço \nseguinte\t";
+        QTest::newRow("dots") << ".\n.oculta\n..";
+    }
+    void quotedPrintableRoundTrip() {
+        QFETCH(QString, text);
+        const QByteArray qp = quotedPrintable(text);
+        for (const QByteArray& line : qp.split('\n')) QVERIFY(line.size() <= 77);
+        QString expected = text;
+        expected.replace(u'\n', QStringLiteral("\r\n"));
+        QCOMPARE(QString::fromUtf8(decodeQp(qp)), expected);
+    }
+
+    void messageHeaders() {
+        Message m;
+        m.from = {QStringLiteral("Secretaria \"Geral\""), QStringLiteral("sec@clube.org.br")};
+        m.to = {{QString(), QStringLiteral("a@b.com.br")}, {QString(), QStringLiteral("c@d.com")}};
+        m.subject = QStringLiteral("Aviso\nBcc: intruso@mal.com");
+        m.body = QStringLiteral("Oi");
+        m.date = QDateTime(QDate(2026, 12, 12), QTime(22, 5, 9), QTimeZone(-3 * 3600));
+        m.messageId = newMessageId(m.from.address);
+        const QByteArray out = buildMessage(m, {});
+        const QByteArray head = out.left(out.indexOf("\r\n\r\n"));
+        QVERIFY(head.contains("From: \"Secretaria \\\"Geral\\\"\" <sec@clube.org.br>\r\n"));
+        QVERIFY(head.contains("To: a@b.com.br,\r\n c@d.com\r\n"));
+        QVERIFY(head.contains("Subject: Aviso Bcc: intruso@mal.com\r\n"));
+        QVERIFY2(head.contains("Date: Sat, 12 Dec 2026 22:05:09 -0300\r\n"), head.constData());
+        QVERIFY(head.contains("@clube.org.br>\r\n"));
+        QVERIFY(!head.contains("\nBcc"));
+        // Two messages never share an id.
+        QVERIFY(newMessageId(m.from.address) != m.messageId);
+        // No bare line feed anywhere.
+        QCOMPARE(out.count('\n'), out.count("\r\n"));
+    }
+
+    void composerArguments() {
+        Outgoing o;
+        o.to = QStringList{QStringLiteral("visivel@clube.org.br")};
+        o.bcc = QStringList{QStringLiteral("-a@b.com"), QStringLiteral("c@d.com")};
+        o.subject = QStringLiteral("Olá\nmundo");
+        o.body = QStringLiteral("linha 1\nlinha 2; rm -rf ~");
+        const QStringList args = ComposerOutbox::arguments(o, QStringLiteral("/tmp/a b.pdf"));
+        QCOMPARE(args, (QStringList{"--utf8", "--subject", "Olá mundo", "--body",
+                                    "linha 1\nlinha 2; rm -rf ~", "--attach", "/tmp/a b.pdf",
+                                    "mailto:visivel@clube.org.br?bcc=-a@b.com,c@d.com"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMailEngine)
+#include "tst_mail_engine.moc"
