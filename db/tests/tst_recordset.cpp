@@ -1,6 +1,7 @@
 // Record sets: moving, finding, bookmarks, clones, changes through a dynaset, snapshots.
 #include <QTest>
 
+#include "db/semijoin.h"
 #include "db/tests/fixture.h"
 
 using db::Recordset;
@@ -71,6 +72,66 @@ class TstRecordset : public QObject {
         auto snap = d->openRecordset(source, RecordsetType::Snapshot);
         QVERIFY(!snap->updatable());
         QCOMPARE(walk(*snap), numbers);
+    }
+
+    // Joins that only filter run as semi-joins, with the rows a join and DISTINCTROW give.
+    void semiJoin_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<bool>("semi");
+        const QString jv = QStringLiteral(
+            "select DISTINCTROW numero,nome from PESSOAS inner join VINCULOS on PESSOAS.numero = "
+            "VINCULOS.numero_pessoa");
+        QTest::newRow("groups or, a condition of the person, by name")
+            << jv + " where ( grupo=1 or  grupo=2) and usuario<>2 order by nome"
+            << QStringList{"8", "4", "1"} << true;
+        QTest::newRow("qualified column, stored order")
+            << jv + " where VINCULOS.grupo = 3" << QStringList{"4", "5"} << true;
+        QTest::newRow("no condition") << jv << QStringList{"1", "2", "4", "5", "8"} << true;
+        QTest::newRow("a condition over both tables stays a join")
+            << jv + " where grupo=usuario" << QStringList{"1"} << false;
+        QTest::newRow("not in beside the join")
+            << jv + " where  numero not in (select numero_pessoa from OCORR) and grupo=1"
+            << QStringList{"2"} << true;
+        QTest::newRow("two joins, the end day at midnight")
+            << "select DISTINCTROW numero,nome from ((PESSOAS inner join OCORR on PESSOAS.numero "
+               "= OCORR.numero_pessoa)  inner join VINCULOS on PESSOAS.numero = "
+               "VINCULOS.numero_pessoa) where ( grupo=2 or  grupo=3) and  tipo = 2 and  quando "
+               ">=#06/01/2024# and quando <=#06/30/2024# "
+            << QStringList{"1", "4"} << true;
+        QTest::newRow("an alias stays a join")
+            << "select DISTINCTROW P.numero from PESSOAS P inner join VINCULOS V on P.numero = "
+               "V.numero_pessoa where V.grupo=1"
+            << QStringList{"1", "2", "8"} << false;
+    }
+    void semiJoin() {
+        QFETCH(QString, source);
+        QFETCH(QStringList, numbers);
+        QFETCH(bool, semi);
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        db::TableDef occ;
+        occ.name = QStringLiteral("OCORR");
+        occ.fields = {{QStringLiteral("numero_pessoa"), db::Long, 4},
+                      {QStringLiteral("tipo"), db::Integer, 2},
+                      {QStringLiteral("quando"), db::Date, 8}};
+        d->createTable(occ);
+        d->execute(
+            QStringLiteral("insert into OCORR (numero_pessoa,tipo,quando) values "
+                           "(1,2,#6/1/2024 09:00:00#),(4,2,#6/30/2024#),"
+                           "(5,2,#6/30/2024 15:00:00#),(8,1,#6/2/2024#),(4,2,#6/3/2024#)"));
+        const auto keyset = db::dialect::semiJoinKeyset(source, [&](const QString& t) {
+            QSet<QString> c;
+            for (const db::Field& f : d->tableDef(t).fields) c << f.name.toLower();
+            return c;
+        });
+        QCOMPARE(keyset.has_value(), semi);
+        if (keyset) QVERIFY(!keyset->contains(QStringLiteral("JOIN"), Qt::CaseInsensitive));
+        auto rs = d->openRecordset(source, RecordsetType::Dynaset);
+        QStringList got = walk(*rs);
+        if (!source.contains(QStringLiteral("order by"))) std::sort(got.begin(), got.end());
+        QCOMPARE(got, numbers);
+        QVERIFY(rs->updatable());
     }
 
     void emptySetIsAtBothEnds() {

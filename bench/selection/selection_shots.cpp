@@ -1,0 +1,122 @@
+// Opens the selection windows of the real program on a registry file and saves a picture of
+// each, as a user would see them: selection_shots FILE OUTFOLDER
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "db/connection.h"
+#include "ground/settings/settings.h"
+#include "middle/frame/frame.h"
+#include "middle/ui/ui.h"
+#include "selection/frm_filtrar.h"
+#include "selection/frm_marcar.h"
+#include "selection/frm_nomes.h"
+#include "shell/frm_entrada.h"
+#include "shell/startup.h"
+
+namespace {
+
+class SilentUi : public ui::Ui {
+  public:
+    ui::Answer message(const QString&, ui::Buttons buttons, ui::Icon, const QString&,
+                       ui::Answer) override {
+        return buttons == ui::Buttons::YesNo ? ui::Answer::Yes : ui::Answer::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    QString openFileName(const ui::FileRequest&) override { return {}; }
+    QString saveFileName(const ui::FileRequest&) override { return {}; }
+    std::optional<QFont> chooseFont(const QFont&) override { return std::nullopt; }
+    std::optional<QColor> chooseColor(const QColor&) override { return std::nullopt; }
+    bool choosePrinter(QPrinter&, QWidget*) override { return false; }
+    void openUrl(const QUrl&) override {}
+    bool startProgram(const QString&, const QStringList&, const QString&) override { return true; }
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+    void pause(int) override {}
+    QSize screenSize() override { return {1280, 800}; }
+    void beep() override {}
+    void setBusy(bool) override {}
+    int runModal(QDialog&) override { return 0; }
+};
+
+void settle(QWidget* w) {
+    w->show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) return 2;
+    const QString file = QString::fromLocal8Bit(argv[1]);
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       dir.filePath(QStringLiteral("config")));
+    settings::writeBool(QStringLiteral("usar_abertura"), false);
+    settings::writeBool(QStringLiteral("dicas_iniciais"), false);
+    SilentUi ui;
+    shell::Program program(ui, shell::StartOptions{dir.path(), dir.path(), dir.path(), {file}});
+    program.start();
+    QApplication::processEvents();
+    shell::frmEntrada* w = program.mainWindow();
+    if (!w || !w->connection().isOpen()) return 1;
+    db::Connection& c = w->connection();
+    const theme::Cores cores;
+
+    {
+        selection::FilterSources src;
+        src.groups = db::groupChoices(*c.database());
+        src.occurrenceTypes = db::occurrenceTypeChoices(*c.database());
+        src.catalogue = frame::Catalogo_Campos(c.database());
+        for (int i = 0; i < c.mainRecordset()->fieldCount(); ++i)
+            src.columns << c.mainRecordset()->field(i).name;
+        src.cores = cores;
+        selection::frmFiltrar f(*c.database(), ui, src);
+        f.findChild<QRadioButton*>(QStringLiteral("Option1_1"))->setChecked(true);
+        auto* groups = f.findChild<QListWidget*>(QStringLiteral("lstGrupos3"));
+        groups->item(0)->setSelected(true);
+        groups->item(1)->setSelected(true);
+        f.findChild<QLineEdit*>(QStringLiteral("txtNascimento1"))->setText(QStringLiteral("01032000"));
+        f.findChild<QLineEdit*>(QStringLiteral("txtNascimento2"))->setText(QStringLiteral("31032000"));
+        f.findChild<QCheckBox*>(QStringLiteral("chkUsarMes"))->setChecked(true);
+        f.findChild<QComboBox*>(QStringLiteral("cmbCamposClassificacao1"))->setCurrentIndex(0);
+        settle(&f);
+        f.grab().save(out + QStringLiteral("/frmFiltrar.png"));
+    }
+    {
+        selection::frmMarcar m(*c.database(), c.mainRecordset(), ui, cores);
+        settle(&m);
+        m.findChild<QLineEdit*>(QStringLiteral("txtIrLinha"))->setText(QStringLiteral("500000"));
+        m.cmdIrLinha();
+        auto* list = m.list();
+        list->selectionModel()->select(m.model().index(500001), QItemSelectionModel::Select);
+        list->selectionModel()->select(m.model().index(500003), QItemSelectionModel::Select);
+        settle(&m);
+        m.grab().save(out + QStringLiteral("/frmMarcar.png"));
+    }
+    {
+        w->findChild<QAction*>(QStringLiteral("FILTRAMARCADOS"))->trigger();
+        selection::frmNomes n(c, ui);
+        n.activate(cores);
+        n.list()->setCurrentIndex(n.model()->index(3));
+        settle(&n);
+        n.grab().save(out + QStringLiteral("/frmNomes.png"));
+    }
+    w->resize(1024, 700);
+    settle(w);
+    w->grab().save(out + QStringLiteral("/frmEntrada_marcados.png"));
+    return 0;
+}
