@@ -1,7 +1,9 @@
 #include "dialer/tests/pty_modem.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -51,6 +53,22 @@ void PtyModem::send(const QByteArray& bytes) {
         if (n < 0) return;
         done += n;
     }
+}
+
+bool PtyModem::waitUntilQueued(int ms) const {
+    if (slaveKeeper_ < 0) return false;
+    pollfd p{slaveKeeper_, POLLIN, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, ms);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 && (p.revents & POLLIN);
+    }
+}
+
+int PtyModem::queuedForProgram() const {
+    int n = 0;
+    if (slaveKeeper_ < 0 || ::ioctl(slaveKeeper_, FIONREAD, &n) != 0) return -1;
+    return n;
 }
 
 void PtyModem::unplug() {

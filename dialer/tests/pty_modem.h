@@ -22,6 +22,11 @@ class PtyModem : public QObject {
     void clearReceived() { received_.clear(); }
 
     void send(const QByteArray& bytes);
+    // Blocks until what was sent waits in the program's input (the program cannot take it
+    // meanwhile: it runs on this thread); false when nothing arrived within ms.
+    bool waitUntilQueued(int ms = 5000) const;
+    // Bytes sent and not yet read by the program.
+    int queuedForProgram() const;
     // Drops the line as a modem that is unplugged would: the program's next read fails.
     void unplug();
 

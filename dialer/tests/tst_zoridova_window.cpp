@@ -73,10 +73,23 @@ class TestZoridovaWindow : public QObject {
 
   private:
     void setPort(int port) { dialerStore().setValue(QStringLiteral("config/Porta"), port); }
+    // Everything the program wrote so far has reached the modem once a dial made now arrives
+    // as the first thing on the line: the line keeps the order of what is written.
+    void dialAsBarrier(Form1& form, const QString& number = QStringLiteral("5551234"));
 
     std::unique_ptr<PtyModem> modem_;
     ScriptedDialerUi ui_;
 };
+
+void TestZoridovaWindow::dialAsBarrier(Form1& form, const QString& number) {
+    auto* ports = control<QComboBox>(form, "cmbPorta");
+    const int line = ports->findData(modem_->slavePath());
+    QVERIFY(line >= 0);
+    ports->setCurrentIndex(line);
+    control<QLineEdit>(form, "txtNumero")->setText(number);
+    button(form, "Command1")->click();
+    QTRY_COMPARE(modem_->received(), "ATDT" + number.toLatin1() + ";\r");
+}
 
 void TestZoridovaWindow::init() {
     modem_ = std::make_unique<PtyModem>();
@@ -190,9 +203,10 @@ void TestZoridovaWindow::unavailablePort() {
     QVERIFY(!form.isPortOpen());
     QVERIFY(!form.isWaitingForModem());
     QVERIFY(button(form, "Command1")->isEnabled());
-    QTest::qWait(50);
-    QCOMPARE(modem_->received(), QByteArray());
     QCOMPARE(finished.count(), 0);
+    // Nothing reached the modem: the next dial is the first thing on the line.
+    other.close();
+    dialAsBarrier(form);
 }
 
 void TestZoridovaWindow::emptyNumberIsRefused() {
@@ -202,8 +216,7 @@ void TestZoridovaWindow::emptyNumberIsRefused() {
     button(form, "Command1")->click();
     QCOMPARE(ui_.events, QStringList{"message: Digite o número a discar."});
     QVERIFY(!form.isPortOpen());
-    QTest::qWait(50);
-    QCOMPARE(modem_->received(), QByteArray());
+    dialAsBarrier(form);
 }
 
 void TestZoridovaWindow::errorReplyLeavesWindowUsable() {
@@ -294,7 +307,11 @@ void TestZoridovaWindow::abrirFecharAndDialOnOpenPort() {
     QTRY_COMPARE(modem_->received(), QByteArray("ATD;\r"));
     QVERIFY(form.isPortOpen());
     modem_->send("\r\nOK\r\n");  // the modem's answer to going off hook is no dial result
-    QTest::qWait(50);
+    // Once the program has read the answer, and done what it does next, nothing was shown.
+    QVERIFY(modem_->waitUntilQueued());
+    QTRY_COMPARE(modem_->queuedForProgram(), 0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(ui_.events.isEmpty());
 
     button(form, "cmdFechar")->click();
@@ -409,9 +426,12 @@ void TestZoridovaWindow::commandLine() {
 
     form.show();
     if (!dialsAtOnce) {
-        QTest::qWait(100);
-        QCOMPARE(modem_->received(), QByteArray());
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();  // a dial on show would have started by now
         QVERIFY(!form.isPortOpen());
+        // Nothing reached the modem: the dial the user starts is the first thing on the line.
+        dialAsBarrier(form, QStringLiteral("999"));
         return;
     }
     const QByteArray expected = "ATDT" + number.toLatin1() + ";\r";
