@@ -5,20 +5,16 @@
 #include <QLineEdit>
 
 #include "db/recordset.h"
+#include "middle/frame/photo_files.h"
 #include "middle/ui/ui.h"
 #include "people/person_screen.h"
 
 namespace people {
 
 QStringList PersonScreen::photoFiles(const QString& imagesFolder, qint64 number) {
-    if (imagesFolder.isEmpty()) return {};
-    // Always five digits, so person 12 never takes the photos of person 120.
-    const QString pattern = QStringLiteral("%1P??.jpg").arg(number, 5, 10, QLatin1Char('0'));
-    const QDir folder(imagesFolder);
-    QStringList out;
-    for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden))
-        out << folder.filePath(name);
-    return out;
+    // The one rule for a person's photos: every photo number (00012P100.jpg too), never another
+    // person's (00120P01.jpg).
+    return frame::personPhotoFiles(imagesFolder, number);
 }
 
 void PersonScreen::cmdExcluir() {

@@ -51,10 +51,10 @@ class TstPersonDeleting : public QObject {
                  0);
         QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES_GRUPOS")), 1);
         QCOMPARE(s.count(QStringLiteral("select count(*) from OCORRENCIAS")), 1);
-        // Photos 1 to 99 of person 12 only.
+        // Every photo of person 12, photo 100 too, and nobody else's.
         const QStringList left = QDir(images).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(left, (QStringList{QStringLiteral("00012P01.bmp"), QStringLiteral("00012P100.jpg"),
-                                    QStringLiteral("00120P01.jpg")}));
+        QCOMPARE(left,
+                 (QStringList{QStringLiteral("00012P01.bmp"), QStringLiteral("00120P01.jpg")}));
         QCOMPARE(s.text("imgFoto"), QString());
         // Nobody is shown until the user moves; the count is right.
         QVERIFY(!s.inputsShown());
