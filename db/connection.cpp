@@ -98,7 +98,20 @@ bool Connection::Abre_Banco(const QString& path) {
             resetState();
             return false;
         }
+        // A file of ours holds every table of its form; one without them was cut short.
+        if (db_->fileForm() >= 1) {
+            QStringList missing;
+            const QStringList present = db_->tableNames();
+            for (const TableDef& t : schemaTables())
+                if (!present.contains(t.name)) missing << t.name;
+            if (!missing.isEmpty())
+                throw Error(QStringLiteral("O banco de dados está danificado (faltam as tabelas "
+                                           "%1).")
+                                .arg(missing.join(QStringLiteral(", "))),
+                            ErrorKind::Damaged);
+        }
         path_ = path;
+        upgradeCollation();
         Atualiza_Banco();
         feedback_.busy(true);
         ensureInternalIndexes(*db_);  // a read-only file works without them, only slower
@@ -113,7 +126,7 @@ bool Connection::Abre_Banco(const QString& path) {
         main_ = db_->openRecordset(QStringLiteral("clientes"), RecordsetType::Dynaset);
         if (onLoaded) onLoaded();
         auto count = db_->openRecordset(QStringLiteral("select count(*) from clientes"),
-                                         RecordsetType::Snapshot);
+                                        RecordsetType::Snapshot);
         personCount_ = count->eof() ? 0 : count->value(0).toInt();
         occurrences_ = db_->openRecordset(
             QStringLiteral("select * from OCORRENCIAS where numero_cliente=") +
@@ -126,6 +139,25 @@ bool Connection::Abre_Banco(const QString& path) {
         // Never half open: the caller reports the error with nothing left open.
         resetState();
         throw;
+    }
+}
+
+void Connection::upgradeCollation() {
+    if (!db_->hasOldCollation()) return;
+    feedback_.busy(true);
+    const QString what = QStringLiteral("Atualizando os índices do banco de dados...");
+    try {
+        db_->upgradeCollation([&](int done, int total) { feedback_.progress(what, done, total); });
+        feedback_.busy(false);
+    } catch (const Error& e) {
+        // Nothing changed: the file keeps working in its older form (our connection reads it by
+        // the same rules) and the next open tries again. A file that cannot be written now
+        // (locked, read-only) is not worth a message; anything else is.
+        feedback_.busy(false);
+        feedback_.progress(what, 1, 1);
+        if (e.kind() == ErrorKind::Damaged || e.kind() == ErrorKind::Other)
+            feedback_.message(e.description() + QStringLiteral("  -  ") +
+                              QStringLiteral("Erro na Atualização do banco de dados."));
     }
 }
 
@@ -154,7 +186,7 @@ void Connection::Atualiza_Banco() {
         {
             Transaction tx(*db_);
             auto rs = db_->openRecordset(QStringLiteral("select * from CLIENTES"),
-                                          RecordsetType::Dynaset);
+                                         RecordsetType::Dynaset);
             for (; !rs->eof(); rs->moveNext()) fillDerived(*rs);
             tx.commit();
         }
@@ -163,7 +195,7 @@ void Connection::Atualiza_Banco() {
     } catch (const Error& e) {
         feedback_.busy(false);
         feedback_.message(e.description() + QStringLiteral("  -  ") +
-                           QStringLiteral("Erro na Atualização do banco de dados."));
+                          QStringLiteral("Erro na Atualização do banco de dados."));
     }
 }
 
