@@ -177,6 +177,30 @@ class TstPersonBinding : public QObject {
         QVERIFY(s.ui.messages().isEmpty());
     }
 
+    // The free-field titles read as the database names them: blanks a fixed-width copy of the
+    // names carries (as older start-ups wrote into new databases) are not shown.
+    void freeFieldTitlesUnpadded_data() {
+        QTest::addColumn<QString>("stored");  // SQL text of PARAMETROS.campo1
+        QTest::addColumn<QString>("title");
+        QTest::newRow("as typed") << "'Profissão'"
+                                  << "Profissão:";
+        QTest::newRow("padded to ten") << "'Empresa   '"
+                                       << "Empresa:";
+        QTest::newRow("blanks only") << "'          '"
+                                     << "Campo1";
+        QTest::newRow("null") << "Null"
+                              << "Campo1";
+    }
+    void freeFieldTitlesUnpadded() {
+        QFETCH(QString, stored);
+        QFETCH(QString, title);
+        Screen s({{1, QStringLiteral("ANA")}},
+                 {QStringLiteral("update PARAMETROS set campo1=") + stored});
+        QCOMPARE(s.text("lblCampo1"), title);
+        // The title ends where its input begins.
+        QCOMPARE(s.c("lblCampo1")->geometry().right() + 1, s.c("txtCampo1")->x());
+    }
+
     void columnList() {
         Screen s({{1, QStringLiteral("ANA")}});
         QTest::mouseDClick(s.c("lblCampo1"), Qt::LeftButton);
