@@ -194,7 +194,7 @@ void frmEntrada::Load() {
     screen_->Carrega_Pessoa();
 }
 
-bool frmEntrada::openDatabase(const QString& path) {
+bool frmEntrada::openDatabase(const QString& path, const QString& errorPrefix) {
     try {
         if (path.isEmpty()) {
             message(QStringLiteral("Banco de dados não encontrado."));
@@ -204,8 +204,7 @@ bool frmEntrada::openDatabase(const QString& path) {
         refreshTitle();
         return true;
     } catch (const db::Error& e) {
-        context_.ui.inform(QStringLiteral("Erro ao tentar abrir banco de dados ") +
-                           e.description());
+        context_.ui.inform(errorPrefix + e.description());
         Desabilita_Tudo(false);
         screen_->widgets().cmdGravar->setEnabled(false);
         refreshTitle();

@@ -54,7 +54,9 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
     bool Verifica_Alteracoes() override;
 
     // Opens a database and loads what depends on it; reports every failure itself.
-    bool openDatabase(const QString& path);
+    // An engine error is shown after errorPrefix.
+    bool openDatabase(const QString& path,
+                      const QString& errorPrefix = QStringLiteral("Erro ao tentar abrir banco de dados "));
     void Carrega_Paremetros_do_DB();
     void Desabilita_Tudo(bool enabled);
     void Modo_Leitura(bool readOnly) override;

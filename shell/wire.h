@@ -15,6 +15,7 @@ void wireOutput(frmEntrada& w);
 void wireBatch(frmEntrada& w);
 void wireMail(frmEntrada& w);
 void wireHelp(frmEntrada& w);
+void wireFile(frmEntrada& w);
 
 inline void wireWindows(frmEntrada& w) {
     wireReference(w);
@@ -25,6 +26,7 @@ inline void wireWindows(frmEntrada& w) {
     wireBatch(w);
     wireMail(w);
     wireHelp(w);
+    wireFile(w);
 }
 
 }  // namespace shell

@@ -1,0 +1,207 @@
+#include "shell/file_commands.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QUrl>
+#include <cstdio>
+
+#include "db/connection.h"
+#include "db/engine.h"
+#include "db/recordset.h"
+#include "ground/settings/settings.h"
+#include "middle/frame/frame.h"
+#include "middle/ui/ui.h"
+#include "people/person_screen.h"
+#include "shell/frm_entrada.h"
+
+namespace shell {
+
+namespace {
+
+const QString kRepairFailed = QStringLiteral(
+    "Não foi possivel Reparar o Banco de Dados - possivelmente o programa está sendo utilizado "
+    "por outro usuário");
+const QString kBackupFailed = QStringLiteral(
+    "Não foi possivel Salvar o arquivo   - possivelmente o programa está sendo utilizado por "
+    "outro usuário");
+
+// Copies source to target through a temporary file in target's folder, replacing target only
+// when the whole copy is on disk.
+void copyReplacing(const QString& source, const QString& target) {
+    const QString temporary = target + QStringLiteral(".tmp");
+    QFile::remove(temporary);
+    if (!QFile::copy(source, temporary))
+        throw db::Error(
+            QStringLiteral("Não foi possível copiar %1 para %2.").arg(source, temporary));
+    // On disk before the rename, so a machine that dies leaves the old file or the whole new one.
+    QFile out(temporary);
+    if (out.open(QIODevice::ReadWrite)) ::fsync(out.handle());
+    out.close();
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) !=
+        0) {
+        QFile::remove(temporary);
+        throw db::Error(QStringLiteral("Não foi possível substituir %1.").arg(target));
+    }
+}
+
+void busy(frmEntrada& w, bool on) {
+    w.context().ui.setBusy(on);
+}
+
+}  // namespace
+
+QString backupName(const QString& databasePath, const QDate& today) {
+    return frame::Nome_Base(databasePath) + QLatin1Char('_') +
+           today.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".dbk");
+}
+
+QString freeBackupName(const QString& chosen) {
+    QString name = chosen;
+    for (int counter = 2; QFileInfo::exists(name); ++counter)
+        name = chosen.left(chosen.size() - 4) + QLatin1Char('-') +
+               QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0')) + QStringLiteral(".dbk");
+    return name;
+}
+
+void repairAndCompact(const QString& databasePath, const QString& dataFolder) {
+    const QString copy = dataFolder + QStringLiteral("bk_2.dbk");
+    const QString saved = dataFolder + QStringLiteral("bk.bak");
+    // Room for the compacted copy, the saved copy and the replacement's temporary file.
+    const qint64 size = QFileInfo(databasePath).size();
+    const QStorageInfo here(dataFolder);
+    if (here.isValid() && here.bytesAvailable() < 3 * size)
+        throw db::Error(
+            QStringLiteral("Não há espaço livre suficiente na pasta %1.").arg(dataFolder));
+    db::Database::repair(databasePath);
+    QFile::remove(copy);
+    db::Database::compact(databasePath, copy);
+    // The copy must open with the same password and pass the engine's own check.
+    db::Database::repair(copy);
+    copyReplacing(databasePath, saved);
+    copyReplacing(copy, databasePath);
+}
+
+void mnu_arquivo_Abrir(frmEntrada& w) {
+    if (!w.Verifica_Alteracoes()) return;
+    w.screen().Mostra_Campos(false);
+    ui::Ui& ui = w.context().ui;
+    const QString name = ui.openFileName({QString(), w.context().folders.dataFolder, QString(),
+                                          QStringLiteral("*.dbk|*.dbk"), QStringLiteral("dbk")})
+                             .trimmed();
+    if (name.isEmpty() || !QFileInfo::exists(name)) {
+        w.screen().Carrega_Pessoa();
+        return;
+    }
+    if (w.connection().isOpen()) w.connection().Fecha_Banco();
+    const bool opened =
+        w.openDatabase(name, QStringLiteral("Erro ao tentar abrir outro banco de dados - "));
+    w.Desabilita_Tudo(opened);
+    if (opened) w.screen().Carrega_Pessoa();
+}
+
+void mnu_arquivo_SalvarComo(frmEntrada& w) {
+    if (!w.Verifica_Alteracoes()) return;
+    w.screen().Mostra_Campos(false);
+    ui::Ui& ui = w.context().ui;
+    settings::Settings& s = w.context().settings;
+    const QString current = w.connection().path();
+    const QString folder =
+        s.pasta_backup.isEmpty() ? w.context().folders.dataFolder : s.pasta_backup;
+    const QString chosen = ui.saveFileName({QString(), folder, backupName(current, ui.today()),
+                                            QStringLiteral("*.dbk|*.dbk"), QStringLiteral("dbk")});
+    if (chosen.isEmpty()) {
+        w.screen().Carrega_Pessoa();
+        return;
+    }
+    w.connection().Fecha_Banco();
+    busy(w, true);
+    bool ok = false;
+    try {
+        const QString name = freeBackupName(chosen);
+        // QFile::copy never overwrites: a name taken meanwhile fails instead of being lost.
+        ok = QFile::copy(current, name);
+        if (ok && s.pasta_backup_lembrar) s.write_pasta_backup(frame::Pasta_De(chosen));
+    } catch (...) {
+        ok = false;
+    }
+    busy(w, false);
+    if (!ok) ui.inform(kBackupFailed);
+    const bool opened = w.openDatabase(current);
+    w.Desabilita_Tudo(opened);
+    if (opened) w.screen().Carrega_Pessoa();
+}
+
+void mnu_arquivo_reparar(frmEntrada& w) {
+    if (!w.Verifica_Alteracoes()) return;
+    w.screen().Mostra_Campos(false);
+    ui::Ui& ui = w.context().ui;
+    const QString current = w.connection().path();
+    if (ui.ask(QStringLiteral("Reparar Banco de Dados agora ?"), QString(), ui::Answer::No)) {
+        busy(w, true);
+        QString failure;
+        try {
+            w.connection().Fecha_Banco();
+            repairAndCompact(current, w.context().folders.dataFolder);
+        } catch (const db::Error& e) {
+            failure = e.description();
+        }
+        busy(w, false);
+        if (failure.isEmpty())
+            ui.inform(QStringLiteral("Reparar-Terminado"));
+        else
+            ui.inform(kRepairFailed + QChar(13) + failure);
+        w.Desabilita_Tudo(w.openDatabase(current));
+    } else if (w.connection().isOpen()) {
+        // The main record set is opened again: a filter that was active is gone.
+        w.connection().setMainRecordset(w.connection().database()->openRecordset(
+            QStringLiteral("clientes"), db::RecordsetType::Dynaset));
+        w.screen().Verif_tot_reg();
+    }
+    if (w.connection().isOpen()) w.screen().Carrega_Pessoa();
+}
+
+void mnu_arquivo_Recarregar(frmEntrada& w) {
+    if (!w.Verifica_Alteracoes()) return;
+    db::Recordset* rs = w.connection().mainRecordset();
+    if (!rs) return;
+    try {
+        rs->requery();
+    } catch (const db::Error& e) {
+        w.context().ui.inform(e.description());
+        return;
+    }
+    w.connection().nameListStale = true;
+    w.screen().Mostra_Campos(false);
+    w.screen().CmdNavegPri();
+    w.screen().Verif_tot_reg();
+    w.screen().Carrega_Pessoa();
+}
+
+void mnu_arquivo_ImpExp(frmEntrada& w) {
+    if (!w.Verifica_Alteracoes()) return;
+    ui::Ui& ui = w.context().ui;
+    if (!ui.ask(QStringLiteral("A importação e exportação de dados é feita em programa separado.") +
+                    QChar(13) + QStringLiteral("Deseja inicia-lo agora ?"),
+                QStringLiteral("Importação/Exportação (Arquivo texto)")))
+        return;
+    // The companion gets the open database; a failure to start it is not reported.
+    QStringList arguments;
+    if (w.connection().isOpen()) arguments << w.connection().path();
+    ui.startProgram(w.context().folders.programFolder + kImportExportProgram, arguments,
+                    w.context().folders.tempFolder);
+}
+
+void mnu_arquivo_impressora(frmEntrada& w) {
+    ui::Ui& ui = w.context().ui;
+    // The desktop's printer settings when installed, else the print service's own page.
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("system-config-printer"));
+    if (tool.isEmpty() || !ui.startProgram(tool, {}))
+        ui.openUrl(QUrl(QStringLiteral("http://localhost:631/printers/")));
+}
+
+}  // namespace shell
