@@ -6,6 +6,7 @@
 #include "batch/person_photos.h"
 #include "db/dialect.h"
 #include "db/recordset.h"
+#include "middle/frame/photo_files.h"
 
 namespace batch {
 
@@ -274,7 +275,7 @@ RunResult deletePeople(db::Database& db, const Numbers& people, const QString& i
             for (qint64 n : pending) {
                 const auto it = photos.find(n);
                 if (it == photos.end()) continue;
-                for (const QString& file : *it) QFile::remove(file);
+                frame::deletePersonPhotos(imagesFolder, n);
                 found = true;
                 photos.erase(it);
             }
@@ -294,7 +295,7 @@ void Exclui_Pessoa(db::Database& db, qint64 number, const QString& imagesFolder)
         db.execute(QStringLiteral("delete from CLIENTES where numero=") + n);
         tx.commit();
     }
-    for (const QString& file : personPhotos(imagesFolder, number)) QFile::remove(file);
+    frame::deletePersonPhotos(imagesFolder, number);
 }
 
 }  // namespace batch

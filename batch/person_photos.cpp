@@ -31,16 +31,4 @@ QHash<qint64, QStringList> photosByPerson(const QString& imagesFolder) {
     return out;
 }
 
-QStringList personPhotos(const QString& imagesFolder, qint64 person) {
-    QStringList out;
-    if (imagesFolder.isEmpty() || person < 0) return out;
-    const QDir folder(imagesFolder);
-    const QString prefix = QStringLiteral("%1P").arg(person, 5, 10, QLatin1Char('0'));
-    for (const QString& name :
-         folder.entryList({prefix + QStringLiteral("*.jpg")},
-                          QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (photoOwner(name) == person) out << folder.filePath(name);
-    return out;
-}
-
 }  // namespace batch

@@ -1,7 +1,8 @@
 #pragma once
-// The photo files of many people at once. A person's photos are "<number padded to five
-// digits>P<two or more digits>.jpg" in the images folder; deleting thousands of people must not
-// list the folder once per person, so it is listed once and the names are sorted by person.
+// Who has photo files, for work on many people at once. A person's photos are "<number padded
+// to five digits>P<two or more digits>.jpg" in the images folder (the rule of
+// frame::personPhotoFiles); deleting thousands of people must not list the folder once per
+// person, so it is listed once here and only the owners found go to the frame's helper.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -13,8 +14,5 @@ qint64 photoOwner(const QString& fileName);
 
 // Every photo file of the folder, full paths by person number.
 QHash<qint64, QStringList> photosByPerson(const QString& imagesFolder);
-
-// The photo files of one person, full paths.
-QStringList personPhotos(const QString& imagesFolder, qint64 person);
 
 }  // namespace batch
