@@ -55,6 +55,7 @@ frmContaEmail::frmContaEmail(ui::Ui& ui, PasswordStore& passwords, const theme::
     int row = 0;
     txtServidor_ = field("txtServidor", QStringLiteral("&Servidor SMTP:"), grid, row++);
     txtServidor_->setPlaceholderText(QStringLiteral("smtp.exemplo.com.br"));
+    txtServidor_->setMinimumWidth(300);
     txtPorta_ = field("txtPorta", QStringLiteral("&Porta:"), grid, row++);
     txtPorta_->setValidator(new QIntValidator(1, 65535, txtPorta_));
     cmbSeguranca_ = new QComboBox(this);

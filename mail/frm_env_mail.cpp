@@ -100,6 +100,7 @@ void frmEnvMail::build() {
     cmdBrowse_->setToolTip(QStringLiteral("Procurar arquivo"));
     cmdBrowse_->setAccessibleName(QStringLiteral("Procurar arquivo"));
     cmdBrowse_->setAutoDefault(false);
+    cmdBrowse_->setMaximumWidth(40);
     left->addWidget(buddyLabel(QStringLiteral("A&nexo"), "lblAttach", txtAttach_, this), 2, 0);
     left->addWidget(txtAttach_, 2, 1);
     left->addWidget(cmdBrowse_, 2, 2);

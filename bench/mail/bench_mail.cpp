@@ -64,9 +64,9 @@ void runOnce(benchmark::State& state, const QStringList& sinkOptions) {
 void BM_TenThousandPacketsOfOne(benchmark::State& state) {
     runOnce(state, {QStringLiteral("--no-files")});
 }
-// The server also writes every message and its parsed form to a file, as in the tests.
+// The server also writes every message to a file of its own.
 void BM_TenThousandPacketsOfOne_ServerStoring(benchmark::State& state) {
-    runOnce(state, {});
+    runOnce(state, {QStringLiteral("--no-parse")});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ Options:
   --refuse ADDRESS   answers 550 to RCPT TO of that address
   --auth USER:PASS   requires AUTH (PLAIN or LOGIN, allowed without TLS) with these credentials
   --no-files         records envelopes only (for the benchmark)
+  --no-parse         writes the .eml files but not their parsed .json (for the benchmark)
 """
 import argparse
 import asyncio
@@ -61,8 +62,9 @@ def parse(raw):
 
 
 class Recorder:
-    def __init__(self, folder, refuse, store_files):
+    def __init__(self, folder, refuse, store_files, parse_files=True):
         self.folder = folder
+        self.parse_files = parse_files
         self.refuse = {a.lower() for a in refuse}
         self.store_files = store_files
         self.count = 0
@@ -88,8 +90,9 @@ class Recorder:
             raw = envelope.original_content or envelope.content
             with open(os.path.join(self.folder, "%05d.eml" % n), "wb") as f:
                 f.write(raw)
-            with open(os.path.join(self.folder, "%05d.json" % n), "w") as f:
-                json.dump(parse(raw), f)
+            if self.parse_files:
+                with open(os.path.join(self.folder, "%05d.json" % n), "w") as f:
+                    json.dump(parse(raw), f)
         self.log.write(json.dumps({"n": n, "from": envelope.mail_from,
                                    "rcpt": envelope.rcpt_tos,
                                    "connection": session.connection_number}) + "\n")
@@ -102,9 +105,10 @@ def main():
     p.add_argument("--refuse", action="append", default=[])
     p.add_argument("--auth")
     p.add_argument("--no-files", action="store_true")
+    p.add_argument("--no-parse", action="store_true")
     a = p.parse_args()
     os.makedirs(a.folder, exist_ok=True)
-    recorder = Recorder(a.folder, a.refuse, not a.no_files)
+    recorder = Recorder(a.folder, a.refuse, not a.no_files, not a.no_parse)
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = isinstance(auth_data, LoginPassword) and a.auth is not None and \
