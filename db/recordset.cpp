@@ -1,5 +1,6 @@
 #include "db/recordset.h"
 
+#include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
 #include <unordered_set>
@@ -232,9 +233,8 @@ struct Recordset::Impl {
             // A criterion on the start of a text reads only its range of an index when there is
             // one.
             const QString narrowed = dialect::prefixRange(criteria).value_or(where);
-            Stmt all(
-                h(),
-                QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(sqlIdentifier(table), narrowed));
+            Stmt all(h(), QStringLiteral("SELECT rowid FROM %1 WHERE %2")
+                              .arg(sqlIdentifier(table), narrowed));
             while (all.step()) matches.insert(sqlite3_column_int64(all.get(), 0));
             findCriteria = criteria;
             findCounter = counter;
@@ -263,11 +263,12 @@ struct Recordset::Impl {
             if (insert) {
                 QStringList marks;
                 for (int i = 1; i <= cols.size(); ++i) marks << QStringLiteral("?%1").arg(i);
-                sql = cols.isEmpty()
-                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sqlIdentifier(table))
-                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(sqlIdentifier(table), cols.join(QLatin1Char(',')),
-                                     marks.join(QLatin1Char(',')));
+                sql =
+                    cols.isEmpty()
+                        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sqlIdentifier(table))
+                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(sqlIdentifier(table), cols.join(QLatin1Char(',')),
+                                   marks.join(QLatin1Char(',')));
             } else {
                 QStringList sets;
                 for (int i = 0; i < cols.size(); ++i)
@@ -371,6 +372,22 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
                     r->keysetSql = *semi;
                     r->distinctRow = false;
                 }
+            } else {
+                // "nobody of that table" settled on the column's index before rows are read.
+                const auto notIn = dialect::notInKeyset(source, [&](const QString& table) {
+                    QSet<QString> columns;
+                    Stmt s(r->h(),
+                           QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' "
+                                          "AND tbl_name=?1 COLLATE NOCASE AND sql IS NOT NULL"));
+                    s.bind(1, table);
+                    static const QRegularExpression first(QStringLiteral(R"(\(\s*"?(\w+))"));
+                    while (s.step()) {
+                        const auto m = first.match(s.text(0));
+                        if (m.hasMatch()) columns << m.captured(1).toLower();
+                    }
+                    return columns;
+                });
+                if (notIn) r->keysetSql = *notIn;
             }
         } else {
             r->fields.clear();

@@ -270,4 +270,91 @@ std::optional<QString> semiJoinKeyset(
     return translate(jet);
 }
 
+std::optional<QString> notInKeyset(
+    const QString& sql, const std::function<QSet<QString>(const QString&)>& indexedColumns) {
+    const auto parsed = pieces(sql);
+    if (!parsed) return std::nullopt;
+    const std::vector<Piece>& p = *parsed;
+    const size_t n = p.size();
+    if (n < 2 || !isWord(p[0], "select") || isWord(p[1], "distinctrow") ||
+        isWord(p[1], "distinct") || isWord(p[1], "top"))
+        return std::nullopt;
+    size_t from = 0, where = 0, order = 0;
+    for (size_t k = 1; k < n; ++k) {
+        if (p[k].depth != 0) continue;
+        if (isWord(p[k], "from") && from == 0) from = k;
+        if (isWord(p[k], "where") && where == 0 && from) where = k;
+        if (isWord(p[k], "order") && order == 0 && from) order = k;
+        if (isWord(p[k], "group") || isWord(p[k], "having") || isWord(p[k], "union") ||
+            isWord(p[k], "join"))
+            return std::nullopt;
+    }
+    // One table, no alias, and a WHERE clause.
+    if (from == 0 || where != from + 2 || p[from + 1].kind != Kind::Word ||
+        (order && order < where))
+        return std::nullopt;
+    const QString t0 = p[from + 1].word;
+    const QString t0Text = sql.mid(p[from + 1].begin, p[from + 1].end - p[from + 1].begin);
+    const size_t whereEnd = order ? order : n;
+
+    // The conditions joined by "and" at depth 0.
+    struct Part {
+        size_t first, end;
+    };
+    QList<Part> parts;
+    size_t start = where + 1;
+    for (size_t m = where + 1; m <= whereEnd; ++m) {
+        if (m < whereEnd && p[m].depth == 0 && isWord(p[m], "between")) return std::nullopt;
+        if (m < whereEnd && !(p[m].depth == 0 && isWord(p[m], "and"))) continue;
+        if (m == start) return std::nullopt;
+        parts.append({start, m});
+        start = m + 1;
+    }
+    if (parts.size() < 2) return std::nullopt;
+    // column not in (select c from T)
+    const QSet<QString> indexed = indexedColumns(t0);
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < parts.size() && found < 0; ++i) {
+        const Part& x = parts[i];
+        if (x.end - x.first != 9) continue;
+        const Piece* q = &p[x.first];
+        if (q[0].kind == Kind::Word && indexed.contains(q[0].word) && isWord(q[1], "not") &&
+            isWord(q[2], "in") && q[3].kind == Kind::Open && isWord(q[4], "select") &&
+            q[5].kind == Kind::Word && isWord(q[6], "from") && q[7].kind == Kind::Word &&
+            q[8].kind == Kind::Close)
+            found = i;
+    }
+    if (found < 0) return std::nullopt;
+
+    auto text = [&](const Part& x) {
+        return sql.mid(p[x.first].begin, p[x.end - 1].end - p[x.first].begin);
+    };
+    QStringList conditions;
+    conditions << t0Text + QStringLiteral(".rowid IN (SELECT rowid FROM ") + t0Text +
+                      QStringLiteral(" WHERE ") + text(parts[found]) + QLatin1Char(')');
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (i != found) conditions << QLatin1Char('(') + text(parts[i]) + QLatin1Char(')');
+    QString orderText;
+    if (order) {
+        size_t m = order + 1;
+        if (m < n && isWord(p[m], "by")) ++m;
+        if (m >= n) return std::nullopt;
+        QStringList keys;
+        size_t s0 = m;
+        for (size_t q = m; q <= n; ++q) {
+            if (q < n && !(p[q].depth == 0 && sql.mid(p[q].begin, 1) == QLatin1String(",")))
+                continue;
+            if (q == s0) return std::nullopt;
+            QString key = sql.mid(p[s0].begin, p[q - 1].end - p[s0].begin);
+            if (p[s0].kind == Kind::Word) key.prepend(QLatin1Char('+'));
+            keys << key;
+            s0 = q + 1;
+        }
+        orderText = QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
+    }
+    return translate(QStringLiteral("SELECT ") + t0Text + QStringLiteral(".rowid FROM ") + t0Text +
+                     QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")) +
+                     orderText);
+}
+
 }  // namespace db::dialect

@@ -18,4 +18,12 @@ namespace db::dialect {
 std::optional<QString> semiJoinKeyset(
     const QString& jetSql, const std::function<QSet<QString>(const QString&)>& columnsOf);
 
+// A statement over one table whose WHERE clause joins with "and", among other conditions, a
+// condition "column not in (select c from T)" on an indexed column (nobody of the table T, such as
+// "in no group"): the statement giving the row ids, in the query's order, that settles that
+// condition on the column's index alone before any row is read, or nullopt for any other
+// statement. indexedColumns gives the lower-case columns that lead an index of a table.
+std::optional<QString> notInKeyset(
+    const QString& jetSql, const std::function<QSet<QString>(const QString&)>& indexedColumns);
+
 }  // namespace db::dialect

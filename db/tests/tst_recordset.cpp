@@ -104,6 +104,43 @@ class TstRecordset : public QObject {
                "V.numero_pessoa where V.grupo=1"
             << QStringList{"1", "2", "8"} << false;
     }
+    // "Nobody of that table" beside other conditions is settled on the index first.
+    void notInSteered_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<bool>("steered");
+        QTest::newRow("in no group, another condition, ordered")
+            << "select * from PESSOAS where usuario<>'1' and  numero not in (select "
+               "numero_pessoa from VINCULOS) order by nome"
+            << QStringList{"3", "7", "6"} << true;
+        QTest::newRow("alone: left as it is")
+            << "select * from PESSOAS where numero not in (select numero_pessoa from VINCULOS)"
+            << QStringList{"3", "6", "7"} << false;
+        QTest::newRow("a subquery with a condition: left as it is")
+            << "select * from PESSOAS where usuario<>'1' and numero not in (select numero_pessoa "
+               "from VINCULOS where grupo=1)"
+            << QStringList{"3", "4", "5", "6", "7"} << false;
+        QTest::newRow("a column without an index: left as it is")
+            << "select * from PESSOAS where usuario<>'1' and email not in (select numero_pessoa "
+               "from VINCULOS)"
+            << QStringList{"2", "3", "4", "5", "7", "8"} << false;
+    }
+    void notInSteered() {
+        QFETCH(QString, source);
+        QFETCH(QStringList, numbers);
+        QFETCH(bool, steered);
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        d->ensureInternalIndex(QStringLiteral("PESSOAS"),
+                               {QStringLiteral("telmora_numero"), {QStringLiteral("numero")}});
+        const auto keyset = db::dialect::notInKeyset(source, [](const QString&) {
+            return QSet<QString>{QStringLiteral("numero"), QStringLiteral("nome")};
+        });
+        QCOMPARE(keyset.has_value(), steered);
+        auto rs = d->openRecordset(source, RecordsetType::Dynaset);
+        QCOMPARE(walk(*rs), numbers);
+    }
+
     void semiJoin() {
         QFETCH(QString, source);
         QFETCH(QStringList, numbers);
