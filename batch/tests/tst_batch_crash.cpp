@@ -77,19 +77,22 @@ Run runWorker(const QString& path, const QString& op, qint64 chunk, qint64 killA
     QProcess p;
     p.setProgram(QStringLiteral(BATCH_CRASH_WORKER));
     p.setArguments({path, op, QString::number(chunk)});
-    QElapsedTimer t;
     p.start();
     p.waitForStarted();
+    // Moments are counted from the start of the work, once the selection is copied.
+    QByteArray out;
+    while (!out.contains("start ") && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        out += p.readAllStandardOutput();
+    }
+    QElapsedTimer t;
     t.start();
     Run r;
-    if (killAfterMs >= 0) {
-        if (!p.waitForFinished(int(killAfterMs))) {
-            p.kill();  // SIGKILL
-        }
-    }
+    if (killAfterMs >= 0 && !p.waitForFinished(int(killAfterMs))) p.kill();  // SIGKILL
     p.waitForFinished(600000);
     r.ms = t.elapsed();
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    out += p.readAllStandardOutput();
+    for (const QByteArray& line : out.split('\n')) {
         if (line.startsWith("done ")) r.reported = line.mid(5).toLongLong();
         if (line.startsWith("end ")) r.finished = true;
     }
@@ -134,8 +137,7 @@ class TestBatchCrash : public QObject {
             QFile::remove(path);
             QFile::remove(path + QStringLiteral("-journal"));
             QVERIFY(QFile::copy(base_, path));
-            const qint64 at =
-                full.ms / 20 + qint64(rng->bounded(int(qMax<qint64>(1, full.ms * 9 / 10))));
+            const qint64 at = qint64(rng->bounded(int(qMax<qint64>(1, full.ms))));
             const Run r = runWorker(path, QStringLiteral("delete"), chunk_, at);
             QCOMPARE(integrity(path), QStringLiteral("ok"));
             const State after = read(path);
@@ -169,8 +171,7 @@ class TestBatchCrash : public QObject {
             QFile::remove(path);
             QFile::remove(path + QStringLiteral("-journal"));
             QVERIFY(QFile::copy(base_, path));
-            const qint64 at =
-                full.ms / 20 + qint64(rng->bounded(int(qMax<qint64>(1, full.ms * 9 / 10))));
+            const qint64 at = qint64(rng->bounded(int(qMax<qint64>(1, full.ms))));
             const Run r = runWorker(path, QStringLiteral("move"), chunk_, at);
             QCOMPARE(integrity(path), QStringLiteral("ok"));
             const State after = read(path);
