@@ -130,6 +130,12 @@ void PhotoPanel::drawWorkPicture() {
     label->setGeometry(kPhotoBorder, kPhotoBorder, inner.width(), inner.height());
     label->clear();
     label->setToolTip(QString());
+    // A new person, or one shown without passing here, never gets the previous person's photo.
+    if (workPerson_ != shownPerson()) {
+        work_ = QImage();
+        drawn_ = QImage();
+        problem_.clear();
+    }
     if (work_.isNull()) {
         // An unreadable photo says so inside its empty area.
         if (!problem_.isEmpty()) {
@@ -165,6 +171,7 @@ void PhotoPanel::Mostra_Foto(int photo) {
 
     const QString path = pathOf(photo);
     problem_.clear();
+    workPerson_ = shownPerson();
     const QFileInfo info(path);
     const qint64 stamp = info.exists() ? info.lastModified().toMSecsSinceEpoch() ^ info.size() : -1;
     if (path.isEmpty() || stamp < 0) {
@@ -248,6 +255,7 @@ void PhotoPanel::cmdFotoPeq() {
         return;
     }
     work_ = r.picture;
+    workPerson_ = shownPerson();
     workPath_.clear();  // the stored file is read again when shown next
     drawn_ = QImage();
     problem_.clear();
@@ -367,6 +375,7 @@ void PhotoPanel::cmdFotoCapturar() {
         return;
     }
     work_ = r.picture;
+    workPerson_ = shownPerson();
     workPath_.clear();
     drawn_ = QImage();
     problem_.clear();

@@ -106,7 +106,8 @@ class PhotoPanel : public QObject {
     QWidget* preview_ = nullptr;
 
     PhotoArea area_ = PhotoArea::None;
-    QImage work_;  // the full picture of the shown photo
+    QImage work_;             // the full picture of the shown photo
+    qint64 workPerson_ = -1;  // whose photo work_ is (the screen may have moved on since)
     // The file the work picture was decoded from, so that showing it again decodes nothing.
     QString workPath_;
     qint64 workStamp_ = -1;

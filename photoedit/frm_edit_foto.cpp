@@ -74,7 +74,7 @@ void frmEditFoto::build() {
     shp1_->setObjectName(QStringLiteral("shp1"));
     shp1_->setFrameShape(QFrame::Box);
     shp1_->setLineWidth(1);
-    shp1_->setStyleSheet(QStringLiteral("QFrame#shp1 { border: 1px dashed #ff2020; }"));
+    shp1_->setStyleSheet(QStringLiteral("QFrame#shp1 { border: 2px dashed #ffe000; }"));
     shp1_->setAttribute(Qt::WA_TransparentForMouseEvents);
     shp1_->hide();
 

@@ -171,6 +171,19 @@ class TstPhotosPanel : public QObject {
                  QStringLiteral("&G Pequena"));
     }
 
+    // A new person on screen never shows the previous person's photo, whatever the size.
+    void newPersonShowsNoPhoto() {
+        Screen s({Row(12, "DOZE")});
+        putPhoto(s.box, 12, 1, encoded(halves(400, 300), "JPEG"));
+        panelOf(s)->Mostra_Foto(1);
+        QVERIFY(showsPicture(small(s)));
+        s.click("cmdNovo");
+        QVERIFY(!showsPicture(small(s)));
+        s.key(Qt::Key_F10);
+        QVERIFY(!showsPicture(large(s)));
+        QVERIFY(!showsPicture(small(s)));
+    }
+
     void lastSizeAtStart() {
         Screen s({Row(12, "DOZE")}, {}, [] {
             settingsBefore({{"foto_peq_grande", "4"}, {"ult_tam_foto", "&G Pequena"}});
