@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "mail/frm_conta_email.h"
@@ -293,6 +294,36 @@ class TstMailWindow : public QObject {
         QCOMPARE(sink.envelopes().size(), 2);
         QCOMPARE(t.total(), QStringLiteral("2"));
         QVERIFY(!t.c<QPushButton>("cmdCancelar")->isEnabled());
+    }
+
+    void closingDuringARunStopsIt() {
+        SmtpSink sink;
+        Window t;
+        saveAccount(sink.account());
+        connect(t.w.get(), &frmEnvMail::sentChanged, this, [&](int count) {
+            if (count == 1) t.c<QPushButton>("cmdVoltar")->click();
+        });
+        QSignalSpy closed(t.w.get(), &QDialog::rejected);
+        t.ui.expectMessage(QStringLiteral("Envio cancelado.\rMensagens enviadas: 1"));
+        t.c<QPushButton>("cmdEnviar")->click();
+        t.ui.verifyDone();
+        QCOMPARE(sink.envelopes().size(), 1);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!t.w->isVisible());
+    }
+
+    void throttleWaitsBetweenMessages() {
+        SmtpSink sink;
+        Window t;
+        Account a = sink.account();
+        a.perMinute = 120;  // one message every 500 ms
+        saveAccount(a);
+        t.ui.expectMessage(QStringLiteral("Enviado"));
+        t.c<QPushButton>("cmdEnviar")->click();
+        QCOMPARE(sink.envelopes().size(), 5);
+        // The scripted clock stands still: four whole intervals, waited in short steps.
+        QCOMPARE(t.ui.pauses(),
+                 (QList<int>{200, 200, 100, 200, 200, 100, 200, 200, 100, 200, 200, 100}));
     }
 
     void composerOpensEachMessage() {
