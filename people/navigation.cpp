@@ -162,8 +162,14 @@ void PersonScreen::search(const QString& criterion, const QString& typed) {
     try {
         rs->findFirst(criterion);
         found = !rs->noMatch();
-    } catch (const db::Error&) {
-        found = false;  // a criterion the engine refuses finds nobody
+    } catch (const db::Error& e) {
+        // Only a criterion the engine refuses finds nobody; a lock, a read error or damage is
+        // shown in the engine's words.
+        if (!e.refused()) {
+            ui_.inform(e.description(), QString(), ui::Icon::Exclamation);
+            return;
+        }
+        found = false;
     }
     if (found) {
         guarded([this] { Carrega_Pessoa(); });
@@ -196,7 +202,8 @@ void PersonScreen::cmdProcurarProximo() {
     try {
         rs->findNext(host_.lastCriterion());
         if (rs->noMatch()) return;
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
+        if (!e.refused()) ui_.inform(e.description(), QString(), ui::Icon::Exclamation);
         return;
     }
     guarded([this] { Carrega_Pessoa(); });
