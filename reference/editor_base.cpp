@@ -80,7 +80,11 @@ EditorBase::EditorBase(const Captions& c, db::Database& db, const settings::Sett
     connect(cmdGravar_, &QPushButton::clicked, this, [this] { salvar(); });
     connect(cmdExcluir_, &QPushButton::clicked, this, [this] { excluir(); });
     connect(cmdVoltar_, &QPushButton::clicked, this, [this] { reject(); });
+}
 
+void EditorBase::finish(QSize size) {
+    resize(size);
+    centre();
     theme::Aplica_Cores(this, lblGrupos_,
                         theme::Cores::of(settings_.cor_fundo, settings_.cor_frente));
 }
@@ -125,7 +129,6 @@ int EditorBase::numberAt(int row) const {
 }
 
 void EditorBase::centre() {
-    adjustSize();
     const QSize screen = ui_.screenSize();
     move(std::max(0, (screen.width() - width()) / 2),
          std::max(0, (screen.height() - height()) / 2));

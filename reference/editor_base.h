@@ -61,6 +61,9 @@ class EditorBase : public QDialog {
     int selectedRow() const;
     int numberAt(int row) const;
     void centre();
+    // The last step of an editor's construction, once every widget is in place: its size,
+    // centred on the screen, and the colour theme.
+    void finish(QSize size);
     // Runs a statement's work; a failing statement is reported and false returned.
     bool run(const std::function<void()>& work);
     // The question asked before a pending change is lost; true for Yes.

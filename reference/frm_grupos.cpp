@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -51,8 +52,7 @@ frmGrupos::frmGrupos(db::Database& db, settings::Settings& settings, ui::Ui& ui,
     load();
     // How many people each group holds, shown beside the selected group.
     run([this] { members_ = table_.memberCounts(); });
-    resize(560, 420);
-    centre();
+    finish({560, 400});
     cmdGravar_->setEnabled(false);
 }
 
@@ -110,7 +110,8 @@ void frmGrupos::showMembers(int row) {
     }
     const qint64 n = members_.value(numberAt(row));
     lblMembros_->setText(n == 1 ? QStringLiteral("1 pessoa neste grupo")
-                                : QStringLiteral("%1 pessoas neste grupo").arg(n));
+                                : QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n) +
+                                      QStringLiteral(" pessoas neste grupo"));
 }
 
 void frmGrupos::pendingChange() {

@@ -30,8 +30,7 @@ frmLogradouros::frmLogradouros(db::Database& db, const settings::Settings& setti
                                QWidget* parent)
     : EditorBase(captions(), db, settings, ui, parent), table_(db) {
     load();
-    resize(460, 380);
-    centre();
+    finish({460, 360});
 }
 
 void frmLogradouros::load() {

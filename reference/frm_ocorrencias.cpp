@@ -40,8 +40,7 @@ frmOcorrencias::frmOcorrencias(db::Database& db, const settings::Settings& setti
     : EditorBase(captions(), db, settings, ui, parent), table_(db) {
     showPicture(false);
     load();
-    resize(520, 380);
-    centre();
+    finish({520, 360});
     cmdGravar_->setEnabled(false);
 }
 
