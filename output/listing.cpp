@@ -294,6 +294,8 @@ class Run {
         }
         page_ = 1;
         firstHeader_ = true;
+        // One read transaction over the whole walk: the file is locked once, not once per row.
+        db::Transaction reading(db_);
         try {
             if (o_.layout == Layout::Columns)
                 columns(result);
@@ -304,6 +306,8 @@ class Run {
             } else {
                 w_.out(QStringLiteral("---FIM---"), true, 0);
             }
+            extras_.reset();
+            reading.commit();
             if (o_.target == Target::Printer)
                 printer_->endDoc();
             else
