@@ -58,14 +58,19 @@ DbParameters loadParameters(Database& db) {
 }
 
 QList<ChooserItem> groupChoices(Database& db) {
-    return choices(db, QStringLiteral("select * from grupos where situacao <> 'd' order by nome "),
+    // A group whose state was never written (Null) is not disabled.
+    return choices(db,
+                   QStringLiteral("select * from grupos where (situacao <> 'd' or situacao is "
+                                  "null) order by nome "),
                    "nome", "numero");
 }
 QList<ChooserItem> streetTypeChoices(Database& db) {
     return choices(db, QStringLiteral("select * from LOGRADOUROS"), "nome", "numero");
 }
 QList<ChooserItem> occurrenceTypeChoices(Database& db) {
-    return choices(db, QStringLiteral("select * from TIPO_OCORRENCIA where situacao <> 'd'"),
+    return choices(db,
+                   QStringLiteral("select * from TIPO_OCORRENCIA where (situacao <> 'd' or "
+                                  "situacao is null)"),
                    "descricao_tipo", "numero_tipo");
 }
 

@@ -54,6 +54,10 @@ class TstReferenceGrupos : public QObject {
   private slots:
     void listShowsStateNameAndKey() {
         Screen s(kPeople, kGroups, [] { keys(1, 0, 0, 0); });
+        // Offered from the start: a group whose state is Null is enabled.
+        QCOMPARE(chooser(s, "cmbGrupos"),
+                 (QStringList{QStringLiteral("Bíblia"), QStringLiteral("Coral"),
+                              QStringLiteral("Escoteiros")}));
         QStringList shown;
         QString title, pic;
         openEditor(s, kMenu, kWindow, [&](Editor& e) {

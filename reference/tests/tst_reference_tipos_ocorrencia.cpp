@@ -70,6 +70,8 @@ class TstReferenceTiposOcorrencia : public QObject {
                   QStringLiteral("insert into TIPO_OCORRENCIA (numero_tipo,descricao_tipo) "
                                  "values (3,'Ligação')"),
                   QStringLiteral("insert into OCORRENCIAS values (1,1,1,'primeira',#3/1/2024#)")});
+        QCOMPARE(chooser(s, "cmbTipoOcorrencia"),
+                 (QStringList{QStringLiteral("Visita"), QStringLiteral("Ligação")}));
         openEditor(s, kMenu, kWindow, [&](Editor& e) {
             auto& t = static_cast<reference::frmOcorrencias&>(e.d);
             QCOMPARE(e.lines(),
