@@ -277,12 +277,21 @@ void frmEntrada::Posiciao_Objetos_Tela(const QString& view) {
         {3, Panel::Foto},         {4, Panel::Total},       {5, Panel::Procurar},
         {6, Panel::Ocorrencias2}, {7, Panel::Reg},         {8, Panel::FotoG}};
     auto place = [this](int handle) { return frame_.panels[size_t(handle)]; };
+    // A saved place that leaves the panel wholly outside the window (or the screen, while the
+    // window is not at its size yet) gives the panel its default place.
+    auto savedOr = [&](int h, const settings::PanelPosition& p) {
+        const settings::PanelPosition u = settings::usablePanelPosition(p);
+        const QPoint at(qRound(u.x), qRound(u.y));
+        const QSize room = place(h)->parentWidget()->size().expandedTo(context_.ui.screenSize());
+        if (QRect(at, place(h)->size()).intersects(QRect(QPoint(0, 0), room))) return at;
+        return h == 8 ? screen_->widgets().txtDesc->pos() : defaultPanelPlace(h);
+    };
     bool useDefault = view != QLatin1String("Gravadas");
     if (!useDefault) {
         const auto& o1 = context_.settings.posicao(Panel::Ocorrencias);
         const auto& o2 = context_.settings.posicao(Panel::Ocorrencias2);
-        place(1)->move(qRound(o1.x), qRound(o1.y));
-        place(6)->move(qRound(o2.x), qRound(o2.y));
+        place(1)->move(savedOr(1, o1));
+        place(6)->move(savedOr(6, o2));
         // Both occurrence panels on one spot (as on a first start): the saved places are not used.
         useDefault = o1.x == o2.x && o1.y == o2.y;
     }
@@ -294,8 +303,7 @@ void frmEntrada::Posiciao_Objetos_Tela(const QString& view) {
     }
     for (const auto& [h, p] : handles) {
         if (h == 1 || h == 6) continue;
-        const auto& pos = context_.settings.posicao(p);
-        place(h)->move(qRound(pos.x), qRound(pos.y));
+        place(h)->move(savedOr(h, context_.settings.posicao(p)));
     }
 }
 
