@@ -39,8 +39,10 @@ ComposerOutbox::ComposerOutbox(QString attachmentPath,
     : attachmentPath_(std::move(attachmentPath)), start_(std::move(start)) {}
 
 QStringList ComposerOutbox::arguments(const Outgoing& o, const QString& attachmentPath) {
-    QStringList args{QStringLiteral("--utf8"), QStringLiteral("--subject"), oneLine(o.subject),
-                     QStringLiteral("--body"), o.body};
+    // xdg-email refuses an option with an empty text: an empty subject or body is left out.
+    QStringList args{QStringLiteral("--utf8")};
+    if (!o.subject.isEmpty()) args << QStringLiteral("--subject") << oneLine(o.subject);
+    if (!o.body.isEmpty()) args << QStringLiteral("--body") << o.body;
     if (!attachmentPath.isEmpty()) args << QStringLiteral("--attach") << attachmentPath;
     // The recipients as one mailto: address, so no address is ever read as an option.
     QString to = QStringLiteral("mailto:") + o.to.join(u',');

@@ -1,7 +1,11 @@
 // The pieces of a run that need no server: placeholders, the packet size, the MIME forms and
 // the composer's arguments.
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QUrl>
 #include <limits>
 
 #include "mail/bulk_mail.h"
@@ -191,6 +195,54 @@ class TstMailEngine : public QObject {
         QCOMPARE(args, (QStringList{"--utf8", "--subject", "Olá mundo", "--body",
                                     "linha 1\nlinha 2; rm -rf ~", "--attach", "/tmp/a b.pdf",
                                     "mailto:visivel@clube.org.br?bcc=-a@b.com,c@d.com"}));
+        // xdg-email fails on an empty --subject or --body: they are left out.
+        Outgoing bare;
+        bare.to = QStringList{QStringLiteral("a@b.com"), QStringLiteral("c@d.com")};
+        QCOMPARE(ComposerOutbox::arguments(bare, QString()),
+                 (QStringList{"--utf8", "mailto:a@b.com,c@d.com"}));
+    }
+
+    // The real xdg-email reads our arguments as meant: it hands its mailto: address to a hook
+    // of ours instead of a mail program.
+    void xdgEmailTakesTheArguments() {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty())
+            QSKIP("xdg-email is not installed (scripts/deps.sh installs xdg-utils)");
+        QTemporaryDir dir;
+        const QString hook = dir.filePath(QStringLiteral("xdg-email-hook.sh"));
+        const QString out = dir.filePath(QStringLiteral("mailto.txt"));
+        {
+            QFile f(hook);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$HOOK_OUT\"\n");
+        }
+        QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString attachment = dir.filePath(QStringLiteral("ata.txt"));
+        {
+            QFile f(attachment);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        Outgoing o;
+        o.to = QStringList{QStringLiteral("diretoria@clube.org.br")};
+        o.bcc = QStringList{QStringLiteral("a@b.com"), QStringLiteral("c@d.com")};
+        o.subject = QStringLiteral("Olá & até");
+        o.body = QStringLiteral("linha 1\nlinha 2");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), dir.path() + u':' + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("HOOK_OUT"), out);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdg-email"), ComposerOutbox::arguments(o, attachment));
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 0);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString mailto = QString::fromUtf8(f.readAll());
+        const QString attach = QStringLiteral("&attach=");
+        QCOMPARE(
+            mailto.section(attach, 0, 0),
+            QStringLiteral("mailto:diretoria@clube.org.br?bcc=a@b.com,c@d.com"
+                           "&subject=Ol%C3%A1%20%26%20at%C3%A9&body=linha%201%0D%0Alinha%202"));
+        QCOMPARE(QUrl::fromPercentEncoding(mailto.section(attach, 1).toUtf8()), attachment);
     }
 };
 
