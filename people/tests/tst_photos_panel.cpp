@@ -405,6 +405,19 @@ class TstPhotosPanel : public QObject {
         QVERIFY(!s.enabled("cmdFotoCapturar"));
     }
 
+    // The program's own camera on a machine without one says so in words.
+    void systemCameraMissing() {
+        if (people::makeSystemCamera()->available()) QSKIP("this machine has a camera");
+        Screen s({Row(12, "DOZE")});
+        s.ui.expectMessage(QStringLiteral("Nenhuma câmera (WebCam) foi encontrada"));
+        s.click("cmdFotoJanela");
+        s.ui.expectMessage(QStringLiteral("Nenhuma câmera (WebCam) foi encontrada"));
+        panelOf(s)->cmdFotoCapturar();
+        s.ui.verifyDone();
+        QVERIFY(!panelOf(s)->previewOpen());
+        QVERIFY(QDir(imagesOf(s.box)).entryList(QDir::Files).isEmpty());
+    }
+
     // The editor opens on the shown photo; its save replaces the photo, which shows again.
     void editorFromTheMainWindow() {
         Screen s({Row(12, "DOZE")});
