@@ -335,9 +335,10 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     f.imgFotoGrande->setAlignment(Qt::AlignCenter);
     big->hide();
 
+    f.panels = {f.picGrupos,   occ,  fotos,          foto, f.picTotal,
+                f.picProcurar, occ2, f.picRegistros, big};
     for (int i = 0; i < 9; ++i) {
-        f.panels[size_t(i)] =
-            c->findChild<QWidget*>(QString::fromLatin1(kPanels[i]), Qt::FindDirectChildrenOnly);
+        Q_ASSERT(f.panels[size_t(i)]->objectName() == QLatin1String(kPanels[i]));
         handle(f.panels[size_t(i)], i);
     }
 
