@@ -273,6 +273,30 @@ class TstMailSmtp : public QObject {
                  qPrintable(*run.result.error));
     }
 
+    // A secure connection asked of a server that offers none is never quietly dropped to a
+    // plain one.
+    void securityRefusedByServer_data() {
+        QTest::addColumn<int>("security");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("STARTTLS not offered")
+            << int(Security::StartTls)
+            << "O servidor de e-mail não oferece conexão segura (STARTTLS).";
+        QTest::newRow("TLS on a plain port")
+            << int(Security::Tls) << "Falha na conexão segura com o servidor de e-mail";
+    }
+    void securityRefusedByServer() {
+        QFETCH(int, security);
+        QFETCH(QString, message);
+        SmtpSink sink;
+        Registry reg({{"Ana", "ana@exemplo.com.br", ""}});
+        Account a = sink.account();
+        a.security = Security(security);
+        const Run run = runSmtp(sink, reg, Job{}, a);
+        QVERIFY(run.result.error);
+        QVERIFY2(run.result.error->startsWith(message), qPrintable(*run.result.error));
+        QCOMPARE(sink.envelopes().size(), 0);
+    }
+
     void unknownPlaceholderSendsNothing() {
         SmtpSink sink;
         Registry reg(fivePeople());
