@@ -124,6 +124,7 @@ void frmMassaEtiquetas::build() {
     auto* printerLabel = new QLabel(QStringLiteral("&Impressora:"), picLivre4_);
     cmbImpressora_ = new QComboBox(picLivre4_);
     cmbImpressora_->setObjectName(QStringLiteral("cmbImpressora"));
+    cmbImpressora_->setPlaceholderText(QStringLiteral("(nenhuma impressora escolhida)"));
     printerLabel->setBuddy(cmbImpressora_);
     grid->addWidget(printerLabel, row, 0);
     grid->addWidget(cmbImpressora_, row++, 1, 1, 2);
