@@ -402,6 +402,13 @@ void PhotoPanel::cmdEditarFoto() {
     editPhoto(person, ok && shown > 0 ? shown : 0);
 }
 
+QString PhotoPanel::nativeSizeText() {
+    if (!camera_ || !camera_->available()) return {};
+    const QSize size = camera_->nativeSize();
+    if (size.isEmpty()) return {};
+    return QString::number(size.width()) + QStringLiteral(" x ") + QString::number(size.height());
+}
+
 void PhotoPanel::setCameraInUse(bool on) {
     cameraInUse_ = on;
     if (!on) closePreview();

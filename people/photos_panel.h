@@ -69,6 +69,9 @@ class PhotoPanel : public QObject {
     bool previewOpen() const;
     QString currentPhotoPath() const;
 
+    // The camera's own picture size as the settings window shows it ("640 x 480"); empty when
+    // there is no camera.
+    QString nativeSizeText();
     // The camera switch of the settings window, for the rest of the run.
     void setCameraInUse(bool on);
     bool cameraInUse() const { return cameraInUse_; }

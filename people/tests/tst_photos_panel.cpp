@@ -350,6 +350,7 @@ class TstPhotosPanel : public QObject {
             s.set("txtNome", name);
         }
         QVERIFY(!s.enabled("cmdFotoCapturar"));
+        QCOMPARE(p->nativeSizeText(), QStringLiteral("640 x 480"));
         s.key(Qt::Key_W, Qt::AltModifier);
         QVERIFY(p->previewOpen());
         QVERIFY(camera->live);
@@ -403,6 +404,14 @@ class TstPhotosPanel : public QObject {
         s.ui.verifyDone();
         QVERIFY(!p->previewOpen());
         QVERIFY(!s.enabled("cmdFotoCapturar"));
+        QCOMPARE(p->nativeSizeText(), QString());
+        // The camera switched off for the run: said so, nothing opens.
+        p->setCamera(std::make_unique<FixedCamera>(halves(64, 48)));
+        p->setCameraInUse(false);
+        s.ui.expectMessage(QStringLiteral("Usar WebCam"));
+        s.click("cmdFotoJanela");
+        s.ui.verifyDone();
+        QVERIFY(!p->previewOpen());
     }
 
     // The program's own camera on a machine without one says so in words.
