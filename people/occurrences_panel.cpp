@@ -71,6 +71,10 @@ OccurrencePanel::OccurrencePanel(QWidget* window, db::Connection& connection,
     connect(txtHoraOcorr_, &QLineEdit::textChanged, this, [this] { edited(); });
     connect(cmbTipoOcorrencia_, QOverload<int>::of(&QComboBox::activated), this,
             [this] { edited(); });
+    // A new person saved by its button owns the occurrence set from now on (the screen does not
+    // load it again).
+    if (auto* gravar = window->findChild<QPushButton*>(QStringLiteral("cmdGravar")))
+        connect(gravar, &QPushButton::clicked, this, [this] { personSaved(); });
     // Inputs get their titles for screen readers.
     cmbTipoOcorrencia_->setAccessibleName(QStringLiteral("Tipo da ocorrência"));
     txtDtOcorr_->setAccessibleName(QStringLiteral("Data da ocorrência"));
@@ -379,6 +383,18 @@ void OccurrencePanel::cmdEsconderListaOcorr() {
 
 void OccurrencePanel::personLoaded() {
     Mostra_Ocorrencia(true, false);
+}
+
+void OccurrencePanel::personSaved() {
+    if (!shownPerson() || !connection_.database()) return;
+    db::Recordset* rs = connection_.occurrenceRecordset();
+    if (rs && rs->source() == occurrenceSetSql(*shownPerson())) return;  // the set is this one's
+    try {
+        currentSet();
+    } catch (const db::Error&) {
+        return;  // read again, with its message, when the panel is used
+    }
+    if (settings_.mostra_ocorrencias2 > 0) Mostra_Ocorrencia(true, false);
 }
 
 void OccurrencePanel::newPerson() {

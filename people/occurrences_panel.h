@@ -61,6 +61,8 @@ class OccurrencePanel : public QObject {
     // The person screen's moments: a person was loaded; a new person is being typed.
     void personLoaded();
     void newPerson();
+    // The person's save button went through: a new person's set is opened.
+    void personSaved();
 
     bool isNewOccurrence() const { return newOccurrence_; }
 

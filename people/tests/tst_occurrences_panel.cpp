@@ -1,5 +1,6 @@
 // The occurrence panels of the person screen in the real program: showing, paging, new, edit,
 // save with its checks, the list of every occurrence, the panel modes and the keys.
+#include "people/occurrences_engine.h"
 #include "people/occurrences_panel.h"
 #include "shell/testkit/program_fixture.h"
 
@@ -213,6 +214,8 @@ class TstOccurrencesPanel : public QObject {
         s.set("txtNome", QStringLiteral("ELISA"));
         s.click("cmdGravar");
         QCOMPARE(s.text("lblNseq"), QStringLiteral("5"));
+        QCOMPARE(s.w->connection().occurrenceRecordset()->source(),
+                 people::occurrenceSetSql(5));  // her set, opened as she was saved
         s.click("cmdOcorrenciasNova");
         type->setCurrentIndex(type->findData(1));
         s.set("txtOcorr", QStringLiteral("primeira de Elisa"));
@@ -302,6 +305,24 @@ class TstOccurrencesPanel : public QObject {
         QVERIFY(panelShown(s));
         s.click("cmdFecharOcorr");
         QVERIFY(!panelShown(s));
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
+    void aPanelLeftFromAnotherPersonIsNotSavedOverTheShownOne() {
+        // 0: the panel is not filled when a person is loaded.
+        Screen s(kPeople, kSetup,
+                 [] { settings::writeInt(QStringLiteral("mostra_ocorrencias2"), 0); });
+        show(s, 1);
+        s.click("cmdOcorrenciasAnt");  // ANA's second occurrence on the panel
+        QCOMPARE(s.text("txtOcorr"), QStringLiteral("segunda"));
+        show(s, 3);  // CARLA: the panel still shows ANA's occurrence
+        QCOMPARE(s.text("txtOcorr"), QStringLiteral("segunda"));
+        s.set("txtOcorr", QStringLiteral("escrita sobre a outra"));
+        s.ui.expectMessage(QStringLiteral("A ocorrência mostrada não é mais a atual"));
+        s.click("cmdOcorrenciasSalvar");
+        QCOMPARE(stored(s, 3), QStringList{QStringLiteral("1|3|de tipo antigo|05/01/2023 14:00")});
+        QCOMPARE(stored(s, 1).at(1), QStringLiteral("2|2|segunda|02/03/2024 09:00"));
+        QCOMPARE(s.text("txtOcorr"), QStringLiteral("de tipo antigo"));  // hers, shown afresh
         QVERIFY(s.ui.failures().isEmpty());
     }
 
