@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "db/collation.h"
 #include "db/dialect.h"
@@ -26,8 +28,69 @@ void Database::setBusyTimeout(int ms) {
 // ---------------------------------------------------------------------------------------------
 // Statements and errors
 
+namespace {
+// Connections to files that still declare the old collation name. Statements name our
+// collation; on these files they name the old one instead (the same rules on our connections),
+// or the planner could not use the file's indexes over text.
+std::mutex oldFormMutex;
+QSet<const sqlite3*>& oldFormHandles() {
+    static QSet<const sqlite3*> handles;
+    return handles;
+}
+void markOldForm(const sqlite3* h, bool on) {
+    std::lock_guard<std::mutex> lock(oldFormMutex);
+    if (on)
+        oldFormHandles().insert(h);
+    else
+        oldFormHandles().remove(h);
+}
+bool isOldForm(const sqlite3* h) {
+    std::lock_guard<std::mutex> lock(oldFormMutex);
+    return !oldFormHandles().isEmpty() && oldFormHandles().contains(h);
+}
+
+// "COLLATE <ours>" outside quoted texts and names becomes "COLLATE <old>".
+QString withOldCollation(const QString& sql) {
+    const QString ours = QStringLiteral("COLLATE ") + QLatin1String(text::kCollation);
+    if (!sql.contains(ours, Qt::CaseInsensitive)) return sql;
+    const QString old = QStringLiteral("COLLATE ") + QLatin1String(text::kOldCollation);
+    QString out;
+    out.reserve(sql.size());
+    for (qsizetype i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            qsizetype j = i + 1;
+            while (j < sql.size()) {
+                if (sql[j] == close) {
+                    if (close != u']' && j + 1 < sql.size() && sql[j + 1] == close) {
+                        j += 2;  // a doubled quote inside
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (sql.mid(i, ours.size()).compare(ours, Qt::CaseInsensitive) == 0 &&
+            (i + ours.size() == sql.size() ||
+             !(sql[i + ours.size()].isLetterOrNumber() || sql[i + ours.size()] == u'_'))) {
+            out += old;
+            i += ours.size();
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+}  // namespace
+
 Stmt::Stmt(sqlite3* db, const QString& sql) : db_(db) {
-    const QByteArray utf8 = sql.toUtf8();
+    const QByteArray utf8 = (isOldForm(db) ? withOldCollation(sql) : sql).toUtf8();
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt_, &tail);
     if (rc != SQLITE_OK) {
@@ -708,6 +771,7 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& con
     db->d->handle = connect(path, passwordOf(connectString), false);
     db->d->path = info.absoluteFilePath();
     db->d->password = passwordOf(connectString);
+    if (db->hasOldCollation()) markOldForm(db->d->handle, true);
     return db;
 }
 
@@ -771,6 +835,7 @@ bool Database::isOpen() const {
 
 void Database::close() {
     if (!d->handle) return;
+    markOldForm(d->handle, false);
     sqlite3_close_v2(d->handle);
     d->handle = nullptr;
     d->transDepth = 0;
@@ -982,6 +1047,14 @@ void Database::optimize() {
     d->schemaChanged();
 }
 
+QStringList Database::queryPlan(const QString& sql) const {
+    requireOpen(d.get());
+    Stmt s(d->handle, QStringLiteral("EXPLAIN QUERY PLAN ") + dialect::translate(sql));
+    QStringList steps;
+    while (s.step()) steps << s.text(3);
+    return steps;
+}
+
 QStringList Database::integrityCheck(int max) const {
     requireOpen(d.get());
     Stmt s(d->handle, QStringLiteral("PRAGMA integrity_check(%1)").arg(std::max(1, max)));
@@ -1061,6 +1134,7 @@ void Database::upgradeCollation(const std::function<void(int, int)>& progress) {
     }
     // This connection still holds the schema as it was parsed: open the file again.
     sqlite3* fresh = connect(d->path, d->password, false);
+    markOldForm(d->handle, false);
     sqlite3_close_v2(d->handle);
     d->handle = fresh;
     d->schemaChanged();

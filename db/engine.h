@@ -135,6 +135,9 @@ class Database {
     // Gathers the statistics the query planner uses (kept in the file).
     void optimize();
 
+    // How the engine would run a statement of the dialect (one line a step), for measuring.
+    QStringList queryPlan(const QString& sql) const;
+
     // The engine's own check of the whole file: {"ok"} when sound, else up to max problems.
     QStringList integrityCheck(int max = 20) const;
 

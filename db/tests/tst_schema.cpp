@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "db/connection.h"
+#include "db/dialect.h"
 #include "db/schema.h"
 #include "db/tests/fixture.h"
 #include "db/tests/standard_connection.h"
@@ -461,6 +462,36 @@ class TstSchema : public QObject {
         QCOMPARE(got, QStringLiteral("|600|1"));
         QCOMPARE(digest(path), before);
         QCOMPARE(standard::formOf(path), QStringLiteral("1|17|0"));
+    }
+
+    // Until a file is renamed (read-only, locked), our statements still reach its indexes over
+    // text, and a typed text that reads like a collation stays as typed.
+    void oldFormNotYetRenamedStillUsesItsIndexes_data() {
+        QTest::addColumn<bool>("oldForm");
+        QTest::newRow("older form") << true;
+        QTest::newRow("current form") << false;
+    }
+    void oldFormNotYetRenamedStillUsesItsIndexes() {
+        QFETCH(bool, oldForm);
+        QTemporaryDir dir;
+        const QString path = peopleDatabase(dir);
+        if (oldForm) QVERIFY(standard::toOldForm(path));
+        auto d = db::Database::open(path);
+        QCOMPARE(d->hasOldCollation(), oldForm);
+        const QString plan =
+            d->queryPlan(QStringLiteral("select numero from CLIENTES where nome='josé 10'"))
+                .join(' ');
+        QVERIFY2(plan.contains(QLatin1String("INDEX CLIENTES.ind1")), qPrintable(plan));
+        const QString typed = QStringLiteral("A' COLLATE TELMORA_PT --");
+        d->execute(QStringLiteral("insert into CLIENTES (numero, nome) values (700, %1)")
+                       .arg(db::sqlText(typed)));
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select nome from CLIENTES where nome = ") +
+                                       db::sqlText(typed)),
+                 QStringList{typed});
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select count(*) from CLIENTES where nome = "
+                                                  "'JOSÉ 10'")),
+                 QStringList{"1"});
+        QCOMPARE(d->integrityCheck(), QStringList{"ok"});
     }
 
     // A file of ours that lacks some of its tables was cut short while being made.
