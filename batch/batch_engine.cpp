@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <functional>
+#include <memory>
 
 #include "batch/person_photos.h"
 #include "db/dialect.h"
@@ -133,12 +134,36 @@ RunResult runCounted(db::Database& db, const Numbers& people, qint64 chunk, Batc
 
 namespace {
 
+// The same people in the order of their numbers, which is nearly the order of their rows on
+// disk: a chunk then touches neighbouring pages instead of pages all over the file, which makes
+// deleting or moving a selection ordered by name several times faster. The order of the work
+// is no part of its result; the count and the chunk commits are unchanged.
+class ByNumber {
+  public:
+    ByNumber(db::Database& db, const Numbers& people) : list_(db) {
+        list_.appendSelect(QStringLiteral("select numero from temp.%1 where %2 order by numero")
+                               .arg(people.table, people.rangeCondition(0, people.count)));
+    }
+    Numbers numbers() const { return Numbers::of(list_); }
+
+  private:
+    TempNumbers list_;
+};
+
 using FilterWork = std::function<qint64(const QString& filter)>;
 RunResult run(db::Database& db, const Numbers& people, qint64 chunk, BatchObserver* observer,
               const FilterWork& work, std::function<void()> afterCommit = {},
               std::function<void()> onFailure = {}) {
+    std::unique_ptr<ByNumber> sorted;
+    try {
+        sorted = std::make_unique<ByNumber>(db, people);
+    } catch (const db::Error& e) {
+        RunResult failed;
+        failed.error = e.description();
+        return failed;
+    }
     return runCounted(
-        db, people, chunk, observer,
+        db, sorted->numbers(), chunk, observer,
         [&](qint64, qint64, const QString& filter) { return work(filter); }, std::move(afterCommit),
         std::move(onFailure));
 }

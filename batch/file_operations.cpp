@@ -138,16 +138,18 @@ QSet<qint64> keysInUse(db::Database& db, const QList<Entry>& entries) {
     for (qsizetype i = 0; i < entries.size(); ++i)
         rows << QString::number(i) + QLatin1Char(',') + db::sqlText(entries[i].address);
     insertRows(db, keys.name(), QStringLiteral("ordem,a"), rows);
-    // E-mails have no index of their own: one pass over them builds a lookup of their lower
-    // cases; names are found through their index (the column compares without case).
-    auto rs = db.openRecordset(
-        QStringLiteral("select k.ordem from %1 k where k.a in (select LCase(email) from CLIENTES "
-                       "where email is not null) or exists (select 1 from CLIENTES c where "
-                       "c.nome = k.a)")
-            .arg(keys.name()),
-        db::RecordsetType::Snapshot);
+    // E-mails have no index of their own: one pass over them, each lower case looked up in an
+    // index of the keys; names are found through their own index (the column compares without
+    // case).
+    db.execute(QStringLiteral("create index %1_a on %2 (a)").arg(keys.name(), keys.name().mid(5)));
     QSet<qint64> out;
-    for (; !rs->eof(); rs->moveNext()) out.insert(rs->value(0).toLongLong());
+    for (const QString& sql :
+         {QStringLiteral("select k.ordem from CLIENTES c cross join %1 k on k.a = LCase(c.email)"),
+          QStringLiteral("select k.ordem from %1 k where exists (select 1 from CLIENTES c where "
+                         "c.nome = k.a)")}) {
+        auto rs = db.openRecordset(sql.arg(keys.name()), db::RecordsetType::Snapshot);
+        for (; !rs->eof(); rs->moveNext()) out.insert(rs->value(0).toLongLong());
+    }
     return out;
 }
 
@@ -271,8 +273,11 @@ FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObser
         }
         // Who each text names: every person whose e-mail or name, in lower case, is the text.
         TempTable hits(db, tableName("achados"), QStringLiteral("a text, numero integer"));
+        // One pass over the e-mails looking each up among the keys; the names through their index.
+        // A person whose e-mail and name both match a text counts once for it.
         db.execute(QStringLiteral("insert into %1 (a,numero) select k.a,c.numero from CLIENTES c "
-                                  "cross join %2 k where k.a in (LCase(c.email),LCase(c.nome))")
+                                  "cross join %2 k on k.a = LCase(c.email) union select k.a,"
+                                  "c.numero from %2 k inner join CLIENTES c on c.nome = k.a")
                        .arg(hits.name(), keys.name()));
         QHash<QString, qint64> found;
         {
