@@ -86,6 +86,18 @@ void frmEntrada::message(const QString& text) {
 void frmEntrada::busy(bool on) {
     context_.ui.setBusy(on);
 }
+// Long work of an open (an older file brought up to date): the step on the message strip.
+void frmEntrada::progress(const QString& what, int done, int total) {
+    QLabel* strip = frame_.picMens;
+    if (done >= total) {
+        strip->hide();
+        return;
+    }
+    strip->setText(QStringLiteral("%1 %2/%3").arg(what).arg(done).arg(total));
+    strip->raise();
+    strip->show();
+    strip->repaint();
+}
 
 void frmEntrada::connectCommands() {
     auto onMenu = [this](QAction* a, auto slot) { connect(a, &QAction::triggered, this, slot); };

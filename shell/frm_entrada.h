@@ -114,6 +114,7 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
     // db::Feedback: what the connection shows.
     void message(const QString& text) override;
     void busy(bool on) override;
+    void progress(const QString& what, int done, int total) override;
 
     void connectCommands();
     // The keys of the person screen; true when the key is consumed.
