@@ -196,6 +196,23 @@ class Extras {
         : db_(database), groups_(groups), occurrences_(occurrences) {
         if (groups_ || occurrences_) numbers_ = std::make_unique<db::NumberList>(db_, selection);
     }
+    // Without a copy of the selection's numbers: the caller hands in each chunk's numbers.
+    Extras(db::Database& database, bool groups, bool occurrences)
+        : db_(database), groups_(groups), occurrences_(occurrences) {}
+
+    void load(const QList<qint64>& numbers) {
+        groupsOf_.clear();
+        occurrencesOf_.clear();
+        if ((!groups_ && !occurrences_) || numbers.isEmpty()) return;
+        QString list = QStringLiteral("(");
+        for (qsizetype i = 0; i < numbers.size(); ++i) {
+            if (i) list += QLatin1Char(',');
+            list += QString::number(numbers[i]);
+        }
+        list += QLatin1Char(')');
+        read(list);
+    }
+    static constexpr qint64 kChunk = 2000;
 
     void at(qint64 position) {
         if (!numbers_ || (position >= first_ && position < end_)) return;
@@ -203,7 +220,15 @@ class Extras {
         end_ = std::min(position + kChunk, numbers_->count());
         groupsOf_.clear();
         occurrencesOf_.clear();
-        const QString filter = numbers_->chunkFilter(first_, end_);
+        read(numbers_->chunkFilter(first_, end_));
+    }
+    QList<int> groups(qint64 person) const { return groupsOf_.value(person); }
+    QList<Occurrence> occurrences(qint64 person) const { return occurrencesOf_.value(person); }
+
+  private:
+    // The groups and occurrences of the people whose numbers filter gives ("(1,2,3)" or a
+    // sub-select).
+    void read(const QString& filter) {
         if (groups_) {
             auto rs = db_.openRecordset(
                 QStringLiteral("select numero_cliente, numero_grupo from CLIENTES_GRUPOS where "
@@ -226,11 +251,7 @@ class Extras {
                                   rs->value(4).toString()};
         }
     }
-    QList<int> groups(qint64 person) const { return groupsOf_.value(person); }
-    QList<Occurrence> occurrences(qint64 person) const { return occurrencesOf_.value(person); }
 
-  private:
-    static constexpr qint64 kChunk = 2000;
     db::Database& db_;
     bool groups_, occurrences_;
     std::unique_ptr<db::NumberList> numbers_;
@@ -446,10 +467,43 @@ class Run {
             }
             cols << c;
         }
-        extras_ = std::make_unique<Extras>(db_, *clone, wantGroups, wantOccurrences);
+        extras_ = std::make_unique<Extras>(db_, wantGroups, wantOccurrences);
         const int numero = clone->fieldIndex(QStringLiteral("numero"));
         if (!clone->bof() || !clone->eof()) clone->moveFirst();
-        for (qint64 person = 0; !clone->eof(); ++person, clone->moveNext()) {
+        // People are read a chunk at a time (each row once, only the texts of the ticked
+        // fields kept), then their groups and occurrences with one statement each, then
+        // written.
+        struct Person {
+            qint64 number = 0;
+            QStringList texts;  // one per ticked column field
+        };
+        QList<Person> chunk;
+        qsizetype next = 0;
+        for (qint64 person = 0;; ++person, ++next) {
+            if (next == chunk.size()) {
+                chunk.clear();
+                next = 0;
+                QList<qint64> numbers;
+                for (; !clone->eof() && chunk.size() < Extras::kChunk; clone->moveNext()) {
+                    Person p;
+                    p.number = numero >= 0 ? clone->value(numero).toLongLong() : 0;
+                    for (const Column& c : cols) {
+                        if (c.index < 0) continue;
+                        const QVariant v = clone->value(c.index);
+                        if (c.number)
+                            p.texts << text_rules::Texto_Formatado(v, QStringLiteral("00000"));
+                        else if (c.date)
+                            p.texts << text_rules::Texto_Campo(v, text_rules::FieldKind::Date);
+                        else
+                            p.texts << text_rules::Texto_Campo(v);
+                    }
+                    numbers << p.number;
+                    chunk << std::move(p);
+                }
+                if (chunk.isEmpty()) break;
+                extras_->load(numbers);
+            }
+            const Person& current = chunk[next];
             if (stop()) {
                 result.cancelled = true;
                 break;
@@ -469,8 +523,8 @@ class Run {
             }
             w_.html(person % 2 == 0 ? QStringLiteral("<tr class='LinhaPar'>")
                                     : QStringLiteral("<tr class='LinhaImpar'>"));
-            const qint64 number = numero >= 0 ? clone->value(numero).toLongLong() : 0;
-            extras_->at(person);
+            const qint64 number = current.number;
+            qsizetype text = 0;
             int column = 0;
             for (const Column& c : cols) {
                 w_.html(QStringLiteral("<td>"));
@@ -486,15 +540,7 @@ class Run {
                 } else if (c.index < 0) {
                     w_.out(QString(), false, column);
                 } else {
-                    const QVariant v = clone->value(c.index);
-                    QString text;
-                    if (c.number)
-                        text = text_rules::Texto_Formatado(v, QStringLiteral("00000"));
-                    else if (c.date)
-                        text = text_rules::Texto_Campo(v, text_rules::FieldKind::Date);
-                    else
-                        text = text_rules::Texto_Campo(v);
-                    w_.out(text, false, column);
+                    w_.out(current.texts[text++], false, column);
                 }
                 w_.html(QStringLiteral("</td>"));
                 column += c.field.width;

@@ -237,6 +237,34 @@ class TstListing : public QObject {
         QVERIFY(lines.contains(QStringLiteral("M") + QString(13, u' ') + QString(60, u'N')));
     }
 
+    // More people than one chunk of reads: every person keeps his own groups.
+    void groupsAcrossChunks() {
+        output_test::Registry r;
+        r.group(11, QStringLiteral("PAR"));
+        r.group(12, QStringLiteral("IMPAR"));
+        r.db->beginTrans();
+        for (int i = 1; i <= 4500; ++i) {
+            r.person(i, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')));
+            r.member(i, i % 2 ? 12 : 11);
+        }
+        r.db->commitTrans();
+        auto sel = r.selection();
+        ListingOptions o = base(r, Layout::Columns, Target::Text);
+        o.fields = {field("nome", "nome", 60), field("GRUPOS", "GRUPOS", 25)};
+        const QStringList lines =
+            QString::fromLatin1(readAll(runListing(*r.db, *sel, o, nullptr).file))
+                .split(QStringLiteral("\r\n"));
+        int seen = 0;
+        for (const QString& line : lines) {
+            if (!line.startsWith(QLatin1Char('P'))) continue;
+            const int n = line.mid(1, 4).toInt();
+            QCOMPARE(line.mid(59).trimmed(),
+                     n % 2 ? QStringLiteral("IMPAR") : QStringLiteral("PAR"));
+            ++seen;
+        }
+        QCOMPARE(seen, 4500);
+    }
+
     void wrapping_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
