@@ -224,6 +224,20 @@ class TstReferenceGrupos : public QObject {
         QVERIFY(s.ui.failures().isEmpty());
     }
 
+    void theGroupsButtonOpensTheEditor() {
+        Screen s(kPeople, kGroups);
+        s.screen().CmdNavegPri();
+        s.ui.expectModal(
+            [](QDialog& d) {
+                d.findChild<QPushButton*>(QStringLiteral("cmdVoltar"))->click();
+                return int(d.result());
+            },
+            QStringLiteral("frmGrupos"));
+        s.click("cmdGrupos");
+        QCOMPARE(s.ui.pendingExpectations(), 0);
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
     void closingAsksAboutAPendingName() {
         Screen s(kPeople, kGroups);
         openEditor(s, kMenu, kWindow, [&](Editor& e) {
