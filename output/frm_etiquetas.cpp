@@ -1,6 +1,7 @@
 #include "output/frm_etiquetas.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -121,6 +122,10 @@ void frmMassaEtiquetas::build() {
         new QLabel(QStringLiteral("Imprime etiquetas na impressora padrão."), picLivre4_);
     standard->setObjectName(QStringLiteral("lblImpressoraPadrao"));
     grid->addWidget(standard, row++, 0, 1, 3);
+    chkBairro_ =
+        new QCheckBox(QStringLiteral("Imprimir campo BAIRRO (ocupa outra linha)"), picLivre4_);
+    chkBairro_->setObjectName(QStringLiteral("chkBairro"));
+    grid->addWidget(chkBairro_, row++, 0, 1, 3);
     auto* printerLabel = new QLabel(QStringLiteral("&Impressora:"), picLivre4_);
     cmbImpressora_ = new QComboBox(picLivre4_);
     cmbImpressora_->setObjectName(QStringLiteral("cmbImpressora"));
@@ -250,11 +255,12 @@ void frmMassaEtiquetas::progress(qint64 count) {
 void frmMassaEtiquetas::cmdefetuar_Click() {
     if (running_) return;
     QString error;
-    const auto sheet = readLabelSheet(fields(), &error);
+    auto sheet = readLabelSheet(fields(), &error);
     if (!sheet) {
         c_.ui.inform(error);
         return;
     }
+    sheet->districtLine = chkBairro_->isChecked();
     const int choice = cmbImpressora_->currentIndex();
     if (choice < 0) {
         c_.ui.inform(print::kNoPrinter);

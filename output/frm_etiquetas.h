@@ -62,6 +62,7 @@ class frmMassaEtiquetas : public QDialog, private LabelObserver {
     QGroupBox* picLivre4_ = nullptr;
     QComboBox* cmbModelo_ = nullptr;
     QComboBox* cmbImpressora_ = nullptr;
+    QCheckBox* chkBairro_ = nullptr;
     QLineEdit* txtNomeFonte_ = nullptr;
     QLineEdit* txtTamanhoFonte_ = nullptr;
     QLineEdit* txtColunas_ = nullptr;

@@ -144,24 +144,29 @@ struct Columns {
           pais(r.fieldIndex(QStringLiteral("pais"))) {}
 };
 
-QStringList linesOf(const db::Recordset& r, const Columns& c) {
+QStringList linesOf(const db::Recordset& r, const Columns& c, bool districtLine) {
     auto raw = [&](int i) { return i < 0 ? QString() : text_rules::Texto_Campo(r.value(i)); };
     auto v = [&](int i) { return raw(i).trimmed(); };
     const QString pais = v(c.pais);
-    return {
+    QStringList lines{
         raw(c.nome),
         v(c.logradouro) + QLatin1Char(' ') + v(c.rua) + QLatin1Char(' ') + v(c.numero_casa) +
             QLatin1Char(' ') + v(c.complemento),
-        v(c.cidade) + QLatin1Char('-') + v(c.estado) + QStringLiteral(" -") + v(c.bairro),
+        v(c.cidade) + QLatin1Char('-') + v(c.estado),
         (pais.toLower() == QLatin1String("brasil") ? QStringLiteral("cep: ") : QString()) +
             v(c.cep) + QStringLiteral("  ") + pais,
     };
+    if (districtLine)
+        lines.insert(3, v(c.bairro));
+    else
+        lines[2] += QStringLiteral(" -") + v(c.bairro);
+    return lines;
 }
 
 }  // namespace
 
-QStringList labelLines(const db::Recordset& person) {
-    return linesOf(person, Columns(person));
+QStringList labelLines(const db::Recordset& person, bool districtLine) {
+    return linesOf(person, Columns(person), districtLine);
 }
 
 LabelResult printLabels(const db::Recordset& selection, const LabelSheet& sheet,
@@ -192,7 +197,7 @@ LabelResult printLabels(const db::Recordset& selection, const LabelSheet& sheet,
                 printer.newPage();
                 page = slot.page;
             }
-            const QStringList lines = linesOf(*clone, columns);
+            const QStringList lines = linesOf(*clone, columns, sheet.districtLine);
             printer.setCurrentX(slot.x);
             printer.setCurrentY(slot.y);
             printer.printLine(lines[0]);

@@ -27,6 +27,9 @@ struct LabelSheet {
     double top = 12;
     double rowGap = 0;
     double columnGap = 5;
+    // "Imprimir campo BAIRRO (ocupa outra linha)": the district on a line of its own after the
+    // city instead of at the end of the city's line.
+    bool districtLine = false;
 };
 
 // The ten fields as typed (comma as the decimal separator).
@@ -60,8 +63,9 @@ struct LabelSlot {
 LabelSlot labelSlot(const LabelSheet& sheet, qint64 k);
 
 // The four lines of a person's label (name; street; city, state and district; postal code and
-// country), from the current row of a record set of CLIENTES.
-QStringList labelLines(const db::Recordset& person);
+// country), from the current row of a record set of CLIENTES; with districtLine five, the
+// district alone on the fourth.
+QStringList labelLines(const db::Recordset& person, bool districtLine = false);
 
 class LabelObserver {
   public:

@@ -78,6 +78,16 @@ class TstLabels : public QObject {
         QCOMPARE(labelLines(*sel), lines);
     }
 
+    void districtOnItsOwnLine() {
+        output_test::Registry r;
+        r.person(1, QStringLiteral("Maria"),
+                 QStringLiteral(",cidade='RECIFE',estado='PE',bairro=' PINA ',pais='Brasil',"
+                                "cep='51000-000'"));
+        auto sel = r.selection();
+        QCOMPARE(labelLines(*sel, true),
+                 (QStringList{"Maria", "   ", "RECIFE-PE", "PINA", "cep: 51000-000  Brasil"}));
+    }
+
     void fieldsRefused_data() {
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("value");
