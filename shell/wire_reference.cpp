@@ -2,6 +2,7 @@
 // occurrence types editors. When one closes, the chooser of the main window it feeds is filled
 // again (and the group keys, which the groups editor stores, are already in the settings).
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 
 #include "db/connection.h"
@@ -50,6 +51,13 @@ void wireReference(frmEntrada& w) {
             reference::frmGrupos window(*d, w.context().settings, w.context().ui, &w);
             run(w, window);
             refill(w, "cmbGrupos", reference::GroupsTable(*d).enabled());
+            // The shown person's groups take their new names.
+            auto* chooser = w.findChild<QComboBox*>(QStringLiteral("cmbGrupos"));
+            if (auto* mine = w.findChild<QListWidget*>(QStringLiteral("lstGrupos")))
+                for (int i = 0; chooser && i < mine->count(); ++i) {
+                    const int at = chooser->findData(mine->item(i)->data(Qt::UserRole));
+                    if (at >= 0) mine->item(i)->setText(chooser->itemText(at));
+                }
         });
     });
     w.onCommand(QStringLiteral("mnu_opc_logradouros"), [&w] {

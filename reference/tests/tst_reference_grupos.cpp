@@ -224,6 +224,20 @@ class TstReferenceGrupos : public QObject {
         QVERIFY(s.ui.failures().isEmpty());
     }
 
+    void theShownPersonsGroupsTakeTheNewNames() {
+        Screen s(kPeople, kGroups);
+        s.screen().CmdNavegPri();
+        s.screen().CmdNavegProx();  // BRUNO, in Escoteiros
+        QCOMPARE(s.groupsShown(), QStringList{QStringLiteral("Escoteiros")});
+        openEditor(s, kMenu, kWindow, [&](Editor& e) {
+            e.select(QStringLiteral(" -Escoteiros"));
+            e.type(QStringLiteral("Escoteiros Mirins"));
+            e.click("cmdGravar");
+        });
+        QCOMPARE(s.groupsShown(), QStringList{QStringLiteral("Escoteiros Mirins")});
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
     void theGroupsButtonOpensTheEditor() {
         Screen s(kPeople, kGroups);
         s.screen().CmdNavegPri();
