@@ -1,7 +1,7 @@
 // Pictures of the output windows and of a page of labels, for people to look at:
 //   output_shots FOLDER
 // writes FOLDER/frmListagens.png, FOLDER/frmMassa_etiquetas.png, FOLDER/etiquetas.pdf and
-// FOLDER/fichas.pdf (render pages with pdftoppm).
+// FOLDER/fichas.pdf (render pages with pdftoppm), and the page FOLDER/relatorio.htm.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,5 +95,10 @@ int main(int argc, char** argv) {
                 {"GRUPOS", "GRUPOS", 25}};
     printer.usePdfFile(folder + QStringLiteral("/colunas.pdf"));
     output::runListing(*r.db, *selection, o, &printer);
+    // The page, for a browser: FOLDER/relatorio.htm.
+    o.target = output::Target::Html;
+    o.tempFolder = folder + QLatin1Char('/');
+    o.fields << output::ListField{"OCORR", "Ocorrências", 25};
+    output::runListing(*r.db, *selection, o, nullptr);
     return 0;
 }

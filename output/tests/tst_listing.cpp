@@ -1,6 +1,8 @@
 // Listings written to files and to PDF, read back: the text and HTML files against small
 // expected files, the sheet and column layouts on paper, escaping, cancel and page breaks.
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include "middle/print/printer.h"
@@ -263,6 +265,29 @@ class TstListing : public QObject {
             ++seen;
         }
         QCOMPARE(seen, 4500);
+    }
+
+    // The page as a real browser engine reads it: every person a row, every value as typed.
+    void htmlInABrowser() {
+        const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+        if (browser.isEmpty()) QSKIP("chromium is not installed (scripts/deps.sh installs it)");
+        output_test::Registry r;
+        r.standard();
+        auto sel = r.selection();
+        ListingOptions o = base(r, Layout::Columns, Target::Html);
+        o.fields = {field("nome", "nome", 60), field("GRUPOS", "GRUPOS", 25)};
+        const QString file = runListing(*r.db, *sel, o, nullptr).file;
+        QProcess p;
+        p.start(browser, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                          QStringLiteral("--disable-gpu"), QStringLiteral("--dump-dom"),
+                          QUrl::fromLocalFile(file).toString()});
+        QVERIFY(p.waitForFinished(120000));
+        const QString dom = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(dom.count(QStringLiteral("<tr class=\"LinhaPar\">")), 2);
+        QCOMPARE(dom.count(QStringLiteral("<tr class=\"LinhaImpar\">")), 1);
+        for (const char* text :
+             {"ANA D'ÁVILA", "JOÃO &lt;CHEFE&gt; &amp; CIA", "ŁUKASZ NOWAK", "CORAL", "JOVENS"})
+            QVERIFY2(dom.contains(QString::fromUtf8(text)), text);
     }
 
     void wrapping_data() {
