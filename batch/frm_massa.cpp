@@ -540,8 +540,15 @@ void frmMassa::load() {
         optModo_[0]->setEnabled(false);
         optModo_[1]->setEnabled(false);
     }
-    theme::Aplica_Cores(this, lblTot1_,
-                        theme::Cores::of(link_.settings.cor_fundo, link_.settings.cor_frente));
+    const theme::Cores cores =
+        theme::Cores::of(link_.settings.cor_fundo, link_.settings.cor_frente);
+    theme::Aplica_Cores(this, lblTot1_, cores);
+    // The panels' captions are read on the window's background too, hidden panels included.
+    for (QGroupBox* g : findChildren<QGroupBox*>()) {
+        QPalette p = g->palette();
+        p.setColor(QPalette::WindowText, theme::toQColor(cores.cor_frente));
+        g->setPalette(p);
+    }
 }
 
 // ---- Choices ----------------------------------------------------------------------------------
@@ -634,8 +641,8 @@ void frmMassa::chooseImportOption(int i) {
             ? QStringLiteral("Para importar e-mails, informe o nome do arquivo (de extensão .txt "
                              "ou .csv) que contenha os e-mails. Este arquivo deve conter um "
                              "email por linha, sendo em uma das formas:") +
-                  QStringLiteral("fulano@provedor.com.br") + QStringLiteral("   ou  ") +
-                  QStringLiteral("\"Fulano\"<fulano@provedor.com.br>")
+                  QLatin1Char(0x0A) + QStringLiteral("fulano@provedor.com.br") +
+                  QStringLiteral("   ou  ") + QStringLiteral("\"Fulano\"<fulano@provedor.com.br>")
             : QStringLiteral("Marcar as pessoas a partir de nomes ou emails de arquivo texto. "
                              "Informe o nome do arquivo (de extensão .txt ou .csv) que contenha "
                              "os e-mails ou nomes. Este arquivo deve conter uma entrada por "
