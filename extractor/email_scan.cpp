@@ -3,6 +3,7 @@
 #include <QList>
 #include <vector>
 
+#include "extractor/simd_text.h"
 #include "ground/text_rules/email_endings.h"
 
 namespace vintrop {
@@ -60,11 +61,16 @@ bool endingAccepted(QByteArrayView ending) {
     return endingTable().contains(QByteArrayView(buf, ending.size()));
 }
 
-QByteArrayView Verifica_email_em_string(QByteArrayView text, qsizetype at) {
+QByteArrayView Verifica_email_em_string(QByteArrayView text, qsizetype at, bool utf8) {
     // The window W: 91 characters from 50 before the "@" (or from the start of the text).
-    const qsizetype w0 = qMax<qsizetype>(0, at - 50);
-    const qsizetype w1 = qMin<qsizetype>(text.size(), w0 + 91);
+    // Left of the "@" an address run is ASCII, so counting bytes finds the same left end; the
+    // right end is 40 characters after the "@", or the 91st character of the text when the
+    // "@" stands among the first 50 characters (these may take more than one byte each).
     const char* t = text.data();
+    qsizetype before = at;  // characters (UTF-16 units) before the "@"
+    if (utf8 && at < 50 * 4) before = qsizetype(simd::utf16Length(t, std::size_t(at)));
+    const qsizetype w0 = before < 50 ? 0 : at - 50;
+    const qsizetype w1 = qMin<qsizetype>(text.size(), before < 50 ? at + 91 - before : at + 41);
 
     qsizetype e = at + 1;  // first non-address character to the right
     while (e < w1 && isAddressChar(t[e])) ++e;

@@ -22,8 +22,10 @@ inline bool isDigit(char c) {
 }
 
 // Cuts the candidate around the "@" at `at` (0-based) of `text`, looking only at the window of
-// 91 characters that begins 50 characters before it. Empty when there is no candidate.
-QByteArrayView Verifica_email_em_string(QByteArrayView text, qsizetype at);
+// 91 characters that begins 50 characters before it (or at the start of the text). Empty when
+// there is no candidate. With `utf8`, characters before the "@" may take several bytes: near
+// the start of the text the window then reaches further to the right than 91 bytes.
+QByteArrayView Verifica_email_em_string(QByteArrayView text, qsizetype at, bool utf8 = false);
 
 // Whether the text after the last "." (with a "." put in front, upper-cased) stands anywhere in
 // the list of accepted endings; a beginning of a listed ending is therefore accepted too.

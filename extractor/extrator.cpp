@@ -89,7 +89,7 @@ void Extrator::Extrair_Emails(int classificar) {
         const void* hit = std::memchr(base + Pos_Arroba, '@', text.size() - Pos_Arroba);
         if (!hit) break;
         const qsizetype p = static_cast<const char*>(hit) - base;
-        const QByteArrayView c = Verifica_email_em_string(text, p);
+        const QByteArrayView c = Verifica_email_em_string(text, p, encoding == TextEncoding::Utf8);
         if (acceptedCandidate(c)) {
             QByteArray address = c.toByteArray().toLower();
             if (!seen_.contains(address)) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "extractor/simd_text.h"
+#include "extractor/system_error.h"
 
 namespace vintrop {
 
@@ -30,12 +31,15 @@ QString trimBlanks(const QString& text) {
 FieldReader::FieldReader(qsizetype chunk) : chunk_(chunk) {}
 
 QString FieldReader::describe(const QString& what) const {
-    const QString reason = file_.errorString();
+    const QString reason = systemErrorText(file_.errorString());
     return reason.isEmpty() ? what : what + QStringLiteral(": ") + reason;
 }
 
 void FieldReader::setBytes(QByteArray bytes) {
     settled_ = true;
+    isUtf16_ = false;
+    pipeGuess_ = false;
+    tooLong_ = false;
     wrong_ = false;
     buf_ = std::move(bytes);
     start_ = 0;
@@ -70,8 +74,11 @@ bool FieldReader::open(const QString& path, Detection detection) {
     path_ = path;
     error_.clear();
     failed_ = false;
+    tooLong_ = false;
     settled_ = true;
     wrong_ = false;
+    pipeGuess_ = false;
+    isUtf16_ = false;
     buf_.clear();
     start_ = end_ = 0;
     eof_ = true;
@@ -81,22 +88,7 @@ bool FieldReader::open(const QString& path, Detection detection) {
         error_ = describe(QStringLiteral("não foi possível abrir"));
         return false;
     }
-    const auto readAllChecked = [this](QByteArray& out) {
-        out = file_.readAll();
-        if (file_.error() != QFileDevice::NoError) {
-            error_ = describe(QStringLiteral("erro de leitura"));
-            return false;
-        }
-        return true;
-    };
-    if (file_.isSequential()) {
-        // A pipe cannot be read twice: take it whole.
-        QByteArray all;
-        if (!readAllChecked(all)) return false;
-        file_.close();
-        setBytes(std::move(all));
-        return true;
-    }
+    if (file_.isSequential()) return openPipe();
     // First pass: the encoding of the whole file, without keeping it.
     QByteArray head = file_.read(4);
     if (file_.error() != QFileDevice::NoError) {
@@ -104,11 +96,9 @@ bool FieldReader::open(const QString& path, Detection detection) {
         return false;
     }
     if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
-        QByteArray all;
-        if (!file_.seek(0) || !readAllChecked(all)) return false;
-        file_.close();
-        setBytes(std::move(all));
-        return true;
+        startUtf16(head.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                               : QStringConverter::Utf16BE);
+        return openAt(2);
     }
     const bool bom = head.startsWith("\xEF\xBB\xBF");
     if (detection == Detection::WhileReading) {
@@ -134,6 +124,107 @@ bool FieldReader::open(const QString& path, Detection detection) {
     return openAt(bom && encoding_ == TextEncoding::Utf8 ? 3 : 0);
 }
 
+void FieldReader::startUtf16(QStringConverter::Encoding encoding) {
+    isUtf16_ = true;
+    utf16Encoding_ = encoding;
+    encoding_ = TextEncoding::Utf8;  // the buffer holds the text as UTF-8
+    settled_ = true;
+}
+
+bool FieldReader::openPipe() {
+    // Whether it begins with a byte-order mark.
+    QByteArray head;
+    bool ended = false;
+    while (head.size() < 3) {
+        char c[3];
+        const qint64 n = file_.read(c, 3 - head.size());
+        if (n < 0) {
+            error_ = describe(QStringLiteral("erro de leitura"));
+            return false;
+        }
+        if (n == 0) {
+            ended = true;
+            break;
+        }
+        head.append(c, n);
+    }
+    buf_ = QByteArray(chunk_ + 8, Qt::Uninitialized);
+    start_ = end_ = 0;
+    eof_ = ended;
+    settled_ = true;
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+        startUtf16(head.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                               : QStringConverter::Utf16BE);
+        utf16_ = QStringDecoder(utf16Encoding_);
+        highSurrogate_.clear();
+        pending_.clear();
+        pendingAt_ = 0;
+        decodeUtf16(QByteArrayView(head).sliced(2), ended);
+        return true;
+    }
+    // Its first bytes, up to the sniff size or its end, settle its encoding.
+    Utf8Validator validator;
+    validator.feed(head);
+    buf_.replace(0, head.size(), head);
+    end_ = head.size();
+    while (!ended && validator.ok() && end_ < sniff_) {
+        if (buf_.size() - end_ < chunk_) buf_.resize(end_ + chunk_ + 8);
+        const qint64 n = file_.read(buf_.data() + end_, buf_.size() - end_);
+        if (n < 0) {
+            error_ = describe(QStringLiteral("erro de leitura"));
+            return false;
+        }
+        if (n == 0) {
+            ended = true;
+            break;
+        }
+        validator.feed(QByteArrayView(buf_.constData() + end_, n));
+        end_ += n;
+    }
+    eof_ = ended;
+    if (!validator.ok()) {
+        encoding_ = TextEncoding::Windows1252;
+    } else if (ended) {
+        encoding_ = validator.finish() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    } else {
+        encoding_ = TextEncoding::Utf8;
+        pipeGuess_ = true;
+        validator_ = validator;
+    }
+    if (encoding_ == TextEncoding::Utf8 && head.startsWith("\xEF\xBB\xBF")) start_ = 3;
+    return true;
+}
+
+void FieldReader::decodeUtf16(QByteArrayView raw, bool last) {
+    QString text = highSurrogate_ + utf16_(raw);
+    highSurrogate_.clear();
+    if (!last && !text.isEmpty() && text.back().isHighSurrogate()) {
+        highSurrogate_ = text.back();
+        text.chop(1);
+    }
+    if (pendingAt_ == pending_.size()) {
+        pending_ = text.toUtf8();
+        pendingAt_ = 0;
+    } else {
+        pending_ += text.toUtf8();
+    }
+}
+
+qint64 FieldReader::readUtf16(char* out, qsizetype room) {
+    while (pendingAt_ == pending_.size()) {
+        if (eof_) return 0;
+        raw_.resize(qMax<qsizetype>(2, chunk_));
+        const qint64 n = file_.read(raw_.data(), raw_.size());
+        if (n < 0) return n;
+        decodeUtf16(QByteArrayView(raw_.constData(), n), n == 0);
+        if (n == 0 && pendingAt_ == pending_.size()) return 0;
+    }
+    const qsizetype take = qMin(room, pending_.size() - pendingAt_);
+    std::memcpy(out, pending_.constData() + pendingAt_, take);
+    pendingAt_ += take;
+    return take;
+}
+
 bool FieldReader::openAt(qint64 offset) {
     if (!file_.isOpen() && !file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         error_ = describe(QStringLiteral("não foi possível abrir"));
@@ -148,6 +239,13 @@ bool FieldReader::openAt(qint64 offset) {
     eof_ = false;
     afterComma_ = false;
     failed_ = false;
+    tooLong_ = false;
+    if (isUtf16_) {
+        utf16_ = QStringDecoder(utf16Encoding_);
+        highSurrogate_.clear();
+        pending_.clear();
+        pendingAt_ = 0;
+    }
     return true;
 }
 
@@ -195,7 +293,8 @@ bool FieldReader::fill() {
         start_ = 0;
     }
     if (buf_.size() - end_ < chunk_) buf_.resize(end_ + chunk_);
-    const qint64 n = file_.read(buf_.data() + end_, buf_.size() - end_);
+    const qint64 n = isUtf16_ ? readUtf16(buf_.data() + end_, buf_.size() - end_)
+                              : file_.read(buf_.data() + end_, buf_.size() - end_);
     if (n < 0) {
         failed_ = true;
         error_ = describe(QStringLiteral("erro de leitura"));
@@ -203,6 +302,12 @@ bool FieldReader::fill() {
         return false;
     }
     check(QByteArrayView(buf_.constData() + end_, n));
+    if (pipeGuess_ && (n == 0 ? !validator_.finish()
+                              : !validator_.feed(QByteArrayView(buf_.constData() + end_, n)))) {
+        // A long pipe taken as UTF-8 is not: what follows is read as Windows-1252.
+        pipeGuess_ = false;
+        encoding_ = TextEncoding::Windows1252;
+    }
     if (n == 0) {
         eof_ = true;
         file_.close();
@@ -297,11 +402,11 @@ bool FieldReader::next(Field& field) {
     qsizetype delim;
     if (buf_[start_] != '"') {
         delim = scanTo(0, false);
-        if (delim > kMaxField) return cut(0);
+        if (delim > kMaxField) return refuseLong_ ? refuseField() : cut(0);
         field.bytes = QByteArrayView(buf_.constData() + start_, delim);
     } else {
         const qsizetype close = scanTo(1, true);
-        if (close > kMaxField) return cut(1);
+        if (close > kMaxField) return refuseLong_ ? refuseField() : cut(1);
         const bool closed = start_ + close < end_ && buf_[start_ + close] == '"';
         if (!closed) {
             // No closing quote on this line: the rest of the line is the field.
@@ -309,6 +414,7 @@ bool FieldReader::next(Field& field) {
             field.bytes = QByteArrayView(buf_.constData() + start_ + 1, close - 1);
         } else {
             delim = scanTo(close + 1, false);
+            if (delim > kMaxField && refuseLong_) return refuseField();
             if (delim > kMaxField) {
                 // Cut (between characters); the rest is the next field.
                 delim = kMaxField;
@@ -361,6 +467,16 @@ bool FieldReader::next(Field& field) {
             break;
     }
     return true;
+}
+
+bool FieldReader::refuseField() {
+    tooLong_ = true;
+    failed_ = true;
+    eof_ = true;
+    error_ = QStringLiteral("há um item com mais de %1 MB, sem vírgula nem fim de linha")
+                 .arg(kMaxField >> 20);
+    file_.close();
+    return false;
 }
 
 qsizetype FieldReader::readPart(QByteArray& part, qsizetype limit,

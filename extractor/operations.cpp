@@ -48,6 +48,8 @@ RunResult stoppedRun() {
 template <typename Take>
 bool forEachItem(const QString& path, RunObserver& observer, RunResult& result, Take take) {
     FieldReader reader;
+    // Each field is one item: one too long to hold is refused, never cut into several.
+    reader.setRefuseLongFields(true);
     if (!reader.open(path)) {
         result.ok = false;
         result.error = cannotRead(reader, path);

@@ -1,5 +1,6 @@
 #include "extractor/result_file.h"
 
+#include "extractor/system_error.h"
 #include "extractor/text_codec.h"
 
 namespace vintrop {
@@ -56,7 +57,7 @@ void ResultFile::discard() {
 }
 
 QString ResultFile::errorString() const {
-    return toStdout_ ? stdout_.errorString() : file_.errorString();
+    return systemErrorText(toStdout_ ? stdout_.errorString() : file_.errorString());
 }
 
 }  // namespace vintrop

@@ -47,7 +47,6 @@ using codec::decodeWindows1252;
 using codec::encodeWindows1252;
 QString decodeText(QByteArrayView bytes, TextEncoding encoding);
 
-
 // Length in UTF-16 code units (the length of the decoded QString) of bytes in `encoding`.
 qsizetype decodedLength(QByteArrayView bytes, TextEncoding encoding);
 

@@ -1,15 +1,15 @@
 #include "extractor/vintrop_ui.h"
 
-#include "ground/codec/line_breaks.h"
-
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QEventLoop>
 #include <QTimer>
 #include <QUrl>
+
+#include "ground/codec/line_breaks.h"
 
 namespace vintrop {
 

@@ -1,17 +1,23 @@
 // The extraction engine: reading fields, cutting and checking addresses, links, ordering, the
 // black list and the encodings.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <thread>
 
-#include "ground/text_rules/email_endings.h"
 #include "extractor/email_scan.h"
 #include "extractor/extrator.h"
 #include "extractor/field_reader.h"
 #include "extractor/lista_negra.h"
 #include "extractor/simd_text.h"
 #include "extractor/text_codec.h"
+#include "ground/text_rules/email_endings.h"
 
 using namespace vintrop;
 
@@ -68,6 +74,61 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
+// A named pipe that a thread fills with `bytes` (or with `blocks` blocks of `bytes`) once it is
+// opened for reading.
+class Pipe {
+  public:
+    Pipe(const QTemporaryDir& dir, const QString& name, QByteArray bytes, qint64 blocks = 1)
+        : path_(dir.filePath(name)) {
+        if (::mkfifo(path_.toLocal8Bit().constData(), 0600) != 0) qFatal("mkfifo");
+        writer_ = std::thread([path = path_.toLocal8Bit(), bytes = std::move(bytes), blocks] {
+            const int fd = ::open(path.constData(), O_WRONLY);
+            if (fd < 0) return;
+            for (qint64 b = 0; b < blocks; ++b) {
+                qsizetype done = 0;
+                while (done < bytes.size()) {
+                    const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
+                    if (n <= 0) {
+                        ::close(fd);
+                        return;  // the reader went away
+                    }
+                    done += n;
+                }
+            }
+            ::close(fd);
+        });
+    }
+    ~Pipe() { writer_.join(); }
+    QString path() const { return path_; }
+
+  private:
+    QString path_;
+    std::thread writer_;
+};
+
+QByteArray utf16Bytes(const QString& text, bool littleEndian) {
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return out;
+}
+
+// Peak resident memory of this process since the last reset, in bytes (0 when unknown).
+qint64 peakResident() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ')[0].toLongLong() * 1024;
+    return 0;
+}
+bool resetPeakResident() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 }  // namespace
 
 class TestVintropEngine : public QObject {
@@ -89,6 +150,11 @@ class TestVintropEngine : public QObject {
     void overlongFieldsAreCutAlike();
     void encodingDetection_data();
     void encodingDetection();
+    void pipesReadAsFiles_data();
+    void pipesReadAsFiles();
+    void longPipeSettlesOnItsFirstBytes();
+    void pipeIsReadInBoundedMemory();
+    void utf16IsDecodedAsItIsRead();
     void utf8ValidationAtEveryWidth();
     void windows1252RoundTrip();
     void decodedLengthCountsUtf16Units();
@@ -138,6 +204,13 @@ void TestVintropEngine::addresses_data() {
         {"z@zz.com", "y@yy.com", "x@xx.com"});
     row("no @ at all", "nada aqui", {});
     row("empty text", "", {});
+    // The window is 91 characters, not bytes: accented letters in front of an "@" near the
+    // start of the text let it reach further right.
+    row("window counted in characters", "çç x@" + QByteArray(80, 'b') + ".com.br",
+        {"x@" + QString(80, u'b') + ".com.b"});
+    row("window counted in characters, @ at the 50th",
+        QByteArray(44, 'q') + " çç x@" + QByteArray(38, 'b') + ".com.br",
+        {"x@" + QString(38, u'b') + ".co"});
 }
 
 void TestVintropEngine::addresses() {
@@ -469,6 +542,114 @@ void TestVintropEngine::encodingDetection() {
     QCOMPARE(readFields(reader), expected);
 }
 
+void TestVintropEngine::pipesReadAsFiles_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("ação,\"€ 5, x\"\r\nMüller@ex.com.br,😀\n,b");
+    QTest::newRow("UTF-8") << text.toUtf8();
+    QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QTest::newRow("Windows-1252") << encodeWindows1252(QString(text).remove(QStringLiteral("😀")));
+    QTest::newRow("late stray byte") << (QString(300000, u'x').toUtf8() + ",ç\xE9");
+    QTest::newRow("UTF-16LE") << utf16Bytes(text, true);
+    QTest::newRow("UTF-16BE") << utf16Bytes(text, false);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("two bytes") << QByteArray("a,");
+}
+
+void TestVintropEngine::pipesReadAsFiles() {
+    // A pipe within the sniff size reads exactly as the same bytes in a file, in fields and in
+    // parts, whatever the blocks.
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    FieldReader fromFile;
+    QVERIFY(fromFile.open(writeFile(dir, "f.txt", bytes)));
+    const QStringList expected = readFields(fromFile);
+    for (qsizetype chunk : {1, 3, 4096, 1 << 19}) {
+        Pipe pipe(dir, QStringLiteral("p%1").arg(chunk), bytes);
+        FieldReader reader(chunk);
+        QVERIFY(reader.open(pipe.path()));
+        QCOMPARE(int(reader.encoding()), int(fromFile.encoding()));
+        QCOMPARE(readFields(reader), expected);
+        QVERIFY(!reader.failed());
+    }
+    FieldReader parts;
+    QVERIFY(parts.open(writeFile(dir, "g.txt", bytes), FieldReader::Detection::WhileReading));
+    QByteArray expectedText, buffer;
+    while (!parts.atEnd()) expectedText += buffer.left(parts.readPart(buffer, 7, {}));
+    if (parts.encodingWrong()) {
+        QVERIFY(parts.restartAsWindows1252());
+        expectedText.clear();
+        while (!parts.atEnd()) expectedText += buffer.left(parts.readPart(buffer, 7, {}));
+    }
+    Pipe pipe(dir, QStringLiteral("q"), bytes);
+    FieldReader fromPipe(5);
+    QVERIFY(fromPipe.open(pipe.path(), FieldReader::Detection::WhileReading));
+    QByteArray text;
+    while (!fromPipe.atEnd()) text += buffer.left(fromPipe.readPart(buffer, 7, {}));
+    QVERIFY(!fromPipe.encodingWrong());
+    QCOMPARE(text, expectedText);
+}
+
+void TestVintropEngine::longPipeSettlesOnItsFirstBytes() {
+    // A pipe cannot be read twice: past its first bytes, what is not UTF-8 is read as
+    // Windows-1252 from there on, and nothing is lost.
+    QTemporaryDir dir;
+    const QByteArray head = QString(100, u'ã').toUtf8() + ",";
+    const QByteArray tail = "ç\xE9,fim";
+    Pipe pipe(dir, QStringLiteral("p"), head + QByteArray(5000, 'x') + "," + tail);
+    FieldReader reader(64);
+    reader.setPipeSniff(256);
+    QVERIFY(reader.open(pipe.path()));
+    QCOMPARE(int(reader.encoding()), int(TextEncoding::Utf8));
+    QList<QByteArray> got;
+    Field f;
+    while (reader.next(f)) got << f.bytes.toByteArray();
+    QCOMPARE(got, QList<QByteArray>(
+                      {QString(100, u'ã').toUtf8(), QByteArray(5000, 'x'), "ç\xE9", "fim"}));
+    QCOMPARE(int(reader.encoding()), int(TextEncoding::Windows1252));
+}
+
+void TestVintropEngine::pipeIsReadInBoundedMemory() {
+    // 512 MB through a pipe, one line without an end: read in blocks, never whole.
+    if (!resetPeakResident() || peakResident() == 0) QSKIP("no memory accounting here");
+    QTemporaryDir dir;
+    QByteArray block(1 << 20, 'x');
+    for (qsizetype i = 0; i < block.size(); i += 97) block[i] = (i % 3) ? ' ' : '@';
+    Pipe pipe(dir, QStringLiteral("big"), block, 512);
+    const qint64 before = peakResident();
+    FieldReader reader;
+    QVERIFY(reader.open(pipe.path(), FieldReader::Detection::WhileReading));
+    QByteArray part;
+    qint64 total = 0;
+    while (!reader.atEnd()) total += reader.readPart(part, 600000, {});
+    QVERIFY(!reader.failed());
+    QVERIFY(total >= qint64(512) << 20);
+    const qint64 grown = peakResident() - before;
+    QVERIFY2(grown < (qint64(64) << 20), qPrintable(QString::number(grown >> 20) + " MB"));
+}
+
+void TestVintropEngine::utf16IsDecodedAsItIsRead() {
+    // Blocks may end inside a code unit or between the halves of a surrogate pair.
+    QTemporaryDir dir;
+    const QStringList fields = {"ação", "😀x😀", "", "Müller@ex.com.br", "\u20AC 5, y", "fim"};
+    const QString text = fields[0] + "," + fields[1] + "\r\n,\"" + fields[3] + "\"," + "\"" +
+                         fields[4] + "\"\n" + fields[5];
+    const QStringList expected = {fields[0], fields[1], "", fields[3], fields[4], fields[5]};
+    for (bool le : {true, false}) {
+        const QString path = writeFile(dir, le ? "le.txt" : "be.txt", utf16Bytes(text, le));
+        for (qsizetype chunk : {1, 2, 3, 5, 4096}) {
+            FieldReader reader(chunk);
+            QVERIFY(reader.open(path));
+            QCOMPARE(readFields(reader), expected);
+            FieldReader parts(chunk);
+            QVERIFY(parts.open(path, FieldReader::Detection::WhileReading));
+            QByteArray buffer, whole;
+            while (!parts.atEnd()) whole += buffer.left(parts.readPart(buffer, 3, {}));
+            QVERIFY(parts.encodingSettled() && !parts.encodingWrong());
+            QCOMPARE(QString::fromUtf8(whole), expected.join(u' ') + u' ');
+        }
+    }
+}
+
 void TestVintropEngine::utf8ValidationAtEveryWidth() {
     // The 16- and 32-byte validators against the byte-at-a-time one, which follows the
     // definition of UTF-8 step by step.
@@ -637,5 +818,10 @@ void TestVintropEngine::blackListFileIsCreatedWithItsComments() {
     QVERIFY(!createBlackListFile(dir.filePath("nao/existe/") + kBlackListFile));
 }
 
-QTEST_GUILESS_MAIN(TestVintropEngine)
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early must not end the test
+    QCoreApplication app(argc, argv);
+    TestVintropEngine test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_vintrop_engine.moc"

@@ -1,12 +1,17 @@
 // The three operations over real files: parts, counters, result files, limits and failures.
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "extractor/field_reader.h"
 #include "extractor/lista_negra.h"
 #include "extractor/operations.h"
 #include "extractor/text_codec.h"
+#include "ground/text_rules/email_endings.h"
 
 using namespace vintrop;
 
@@ -46,6 +51,237 @@ ListaNegra blackListOf(const QStringList& entries) {
     return list;
 }
 
+// An independent model of the extraction, written straight from the rules on decoded text,
+// one character at a time, with positions from 1 as the rules count them.
+namespace model {
+
+QString decodeFile(const QByteArray& bytes) {
+    QByteArrayView b(bytes);
+    if (b.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder d(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString t = d(b.sliced(3));
+        if (!d.hasError()) return t;
+    }
+    QStringDecoder d(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString t = d(b);
+    return d.hasError() ? decodeWindows1252(bytes) : t;
+}
+
+// Field by field: a comma or a line end (CR, LF, CR LF) ends a field; blanks in front are
+// skipped; a quoted field runs to its closing quote, and what follows that quote up to the
+// delimiter stays part of it; without a closing quote it runs to the end of the line.
+QStringList fields(const QString& t) {
+    QStringList out;
+    const qsizetype n = t.size();
+    const auto delimiter = [&](qsizetype from, bool quoted) {
+        while (from < n && t[from] != u'\r' && t[from] != u'\n' &&
+               t[from] != (quoted ? u'"' : u','))
+            ++from;
+        return from;
+    };
+    qsizetype i = 0;
+    bool afterComma = false;
+    for (;;) {
+        qsizetype j = i;
+        while (j < n && (t[j] == u' ' || t[j] == u'\t')) ++j;
+        if (j >= n) {
+            if (afterComma || j > i) out << QString();
+            break;
+        }
+        afterComma = false;
+        qsizetype d;
+        if (t[j] == u'"') {
+            const qsizetype k = delimiter(j + 1, true);
+            if (k < n && t[k] == u'"') {
+                d = delimiter(k + 1, false);
+                out << t.mid(j + 1, k - j - 1) + t.mid(k + 1, d - k - 1);
+            } else {
+                d = k;
+                out << t.mid(j + 1, k - j - 1);
+            }
+        } else {
+            d = delimiter(j, false);
+            out << t.mid(j, d - j);
+        }
+        if (d >= n) break;
+        if (t[d] == u',') afterComma = true;
+        i = d + 1 + ((t[d] == u'\r' && d + 1 < n && t[d + 1] == u'\n') ? 1 : 0);
+    }
+    return out;
+}
+
+bool isLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isAddressChar(QChar c) {
+    return isLetter(c) || isDigit(c) || c == u'-' || c == u'_' || c == u'.';
+}
+QString asciiLower(QString s) {
+    for (QChar& c : s)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    return s;
+}
+
+// The cut around the "@" at position a (from 1) of the window w.
+QString cut(const QString& w, qsizetype a) {
+    const auto at = [&](qsizetype pos) { return w[pos - 1]; };
+    qsizetype e = a + 1;
+    while (e <= w.size() && isAddressChar(at(e))) ++e;
+    qsizetype s = a - 1;
+    while (s >= 1 && isAddressChar(at(s))) --s;
+    if (s >= 1 && w.mid(s - 1, 3) == QLatin1String("%20")) s += 2;
+    QString c = w.mid(s, e - 1 - s);
+    if (c.size() < 4) return {};
+    while (!c.isEmpty() && !isLetter(c.back())) c.chop(1);
+    if (c.size() < 4) return {};
+    while (!isLetter(c.front()) && !isDigit(c.front())) c.remove(0, 1);
+    const qsizetype p = c.indexOf(u'@') + 1;
+    if (p == 0 || c.size() <= p + 4 || c.contains(QLatin1String("@@")) || !c.contains(u'.') ||
+        c.contains(QLatin1String("@.")))
+        return {};
+    return c;
+}
+
+bool accepted(const QString& c) {
+    const qsizetype p = c.indexOf(u'@');
+    if (p <= 0 || p == c.size() - 1) return false;
+    const QString ending = c.mid(c.lastIndexOf(u'.') + 1);
+    if (!text_rules::acceptedEmailEndings().toUpper().contains(u'.' + ending.toUpper()))
+        return false;
+    if (c.size() < 6) return false;
+    if (c.size() > 14) {
+        qsizetype digits = 0;
+        for (QChar ch : c) digits += isDigit(ch);
+        if (digits > 4) return false;
+    }
+    return true;
+}
+
+QStringList exchangeSort(QStringList list, int classificar) {
+    if (classificar != PorNome && classificar != PorDominio) return list;
+    QStringList keys;
+    for (const QString& a : list) keys << (classificar == PorNome ? a : a.mid(a.indexOf(u'@') + 1));
+    for (qsizetype i = 0; i + 1 < list.size(); ++i)
+        for (qsizetype j = i + 1; j < list.size(); ++j)
+            if (QString::compare(keys[i], keys[j]) > 0) {
+                keys.swapItemsAt(i, j);
+                list.swapItemsAt(i, j);
+            }
+    return list;
+}
+
+QStringList emails(const QString& part, int classificar) {
+    QStringList list;
+    qsizetype pos = 1;
+    for (;;) {
+        const qsizetype p = part.indexOf(u'@', pos - 1) + 1;
+        if (p == 0) break;
+        const qsizetype w0 = qMax<qsizetype>(1, p - 50);
+        const QString c = cut(part.mid(w0 - 1, 91), p - w0 + 1);
+        if (!c.isEmpty() && accepted(c)) {
+            const QString lower = asciiLower(c);
+            if (!list.contains(lower)) list << lower;
+        }
+        pos = p + 1;
+    }
+    return exchangeSort(list, classificar);
+}
+
+// The result file of operation 1 over the files, without a black list.
+QByteArray extraction(const QList<QByteArray>& files, int classificar, const QString& separator) {
+    QString out;
+    for (const QByteArray& bytes : files) {
+        const QStringList fs = fields(decodeFile(bytes));
+        qsizetype f = 0;
+        while (f < fs.size()) {
+            QString part;
+            while (part.size() < 600000 && f < fs.size()) part += fs[f++] + u' ';
+            for (const QString& a : emails(part, classificar))
+                out += a + (separator.isEmpty() ? QStringLiteral("\r\n") : separator);
+        }
+    }
+    return encodeWindows1252(out);
+}
+
+}  // namespace model
+
+// Files of every kind the extraction meets: UTF-8 and Windows-1252 text, a mark in front,
+// a stray byte late in a UTF-8 file, parts that end mid-file, addresses of every shape.
+QList<QByteArray> mixedCorpus(quint32 seed, int files, qsizetype chars) {
+    QRandomGenerator rng(seed);
+    const QStringList pieces = {"ação",
+                                "São Paulo",
+                                "reunião",
+                                "Müller",
+                                "€ 10",
+                                "olá",
+                                " ",
+                                " ",
+                                "  ",
+                                "\t",
+                                ",",
+                                ",",
+                                ", ",
+                                "\"",
+                                "\r\n",
+                                "\n",
+                                "\r",
+                                "@",
+                                " @ ",
+                                "@perfil",
+                                "ana@exemplo.com.br",
+                                "JOSE.M@EMPRESA.COM",
+                                "mailto:x_y@site.tv",
+                                "%20contato@loja.org",
+                                "a1234b5@dom.com.br",
+                                "ab12@cd.com",
+                                "x@y.info",
+                                "abc@de.c",
+                                "-.@@x.com",
+                                "a@b.c",
+                                "user@@host.com",
+                                "nome@.com",
+                                "joão@exemplo.com",
+                                "é@é.com",
+                                "vendas@loja.com.br.",
+                                "ze-ca@a.org-",
+                                QString(60, u'x') + "@dominio.com.br",
+                                "pre@" + QString(50, u'y') + ".net",
+                                "\"Silva, Ana\"",
+                                "\"aspas\"depois",
+                                "12345678@numeros.com",
+                                "lu2023@x.us",
+                                "<a href=\"mailto:Vendas@Loja.com.br\">",
+                                "%20%20dupla@x.com",
+                                "_@_.com",
+                                "a.b@c.d.e"};
+    QList<QByteArray> out;
+    for (int f = 0; f < files; ++f) {
+        QString text;
+        while (text.size() < chars) text += pieces[rng.bounded(pieces.size())];
+        QByteArray bytes;
+        switch (f % 4) {
+            case 0:
+                bytes = text.toUtf8();
+                break;
+            case 1:
+                bytes = encodeWindows1252(text);
+                break;
+            case 2:
+                bytes = "\xEF\xBB\xBF" + text.toUtf8();
+                break;
+            default:
+                bytes = text.toUtf8() + "\xE9 fim@late.com.br";
+                break;
+        }
+        out << bytes;
+    }
+    return out;
+}
+
 }  // namespace
 
 class TestVintropOperations : public QObject {
@@ -71,6 +307,12 @@ class TestVintropOperations : public QObject {
     void listOverLimitIsRefused();
     void listStopsAtUnreadableFile_data();
     void listStopsAtUnreadableFile();
+    void extractionMatchesTheModel_data();
+    void extractionMatchesTheModel();
+    void mixedCorpusResultUnchanged();
+    void longFieldIsOneItemOrRefused_data();
+    void longFieldIsOneItemOrRefused();
+    void systemReasonsInPortuguese();
 
   private:
     QString file(const QString& name, const QByteArray& bytes);
@@ -407,6 +649,134 @@ void TestVintropOperations::listStopsAtUnreadableFile() {
              qPrintable(r.error));
     QCOMPARE(readBytes(path("result1.txt")), QByteArray("antes\r\n"));
     QVERIFY(!QFileInfo::exists(path("result2.txt")));
+}
+
+void TestVintropOperations::extractionMatchesTheModel_data() {
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("classificar");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("small files, no order") << 1u << int(NaoClassificar) << QString();
+    QTest::newRow("small files, by name") << 2u << int(PorNome) << QString();
+    QTest::newRow("small files, by domain, separator") << 3u << int(PorDominio) << ";";
+    QTest::newRow("other seed") << 4u << int(NaoClassificar) << QString();
+}
+
+void TestVintropOperations::extractionMatchesTheModel() {
+    // The engine against the rules read literally, byte for byte, on many small mixed files
+    // and on a few that span several parts.
+    QFETCH(quint32, seed);
+    QFETCH(int, classificar);
+    QFETCH(QString, separator);
+    for (const auto& [files, chars] :
+         {std::pair{40, qsizetype(3000)}, std::pair{4, qsizetype(700000)}}) {
+        const QList<QByteArray> corpus = mixedCorpus(seed, files, chars);
+        QStringList paths;
+        for (qsizetype i = 0; i < corpus.size(); ++i)
+            paths << file(QStringLiteral("m%1.txt").arg(i), corpus[i]);
+        ExtractionOptions options;
+        options.classificar = classificar;
+        options.separador = !separator.isEmpty();
+        options.textoSeparador = separator;
+        Recorder rec;
+        QVERIFY(extractAddresses(paths, options, {}, path("r.txt"), rec).ok);
+        const QByteArray expected = model::extraction(corpus, classificar, separator);
+        QVERIFY(expected.count('@') > 50);
+        const QByteArray got = readBytes(path("r.txt"));
+        if (got != expected) {
+            qsizetype i = 0;
+            while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
+            QFAIL(qPrintable(
+                QStringLiteral("differs at byte %1: got \"%2\", expected \"%3\"")
+                    .arg(i)
+                    .arg(QString::fromLatin1(got.mid(qMax<qsizetype>(0, i - 40), 80)),
+                         QString::fromLatin1(expected.mid(qMax<qsizetype>(0, i - 40), 80)))));
+        }
+    }
+}
+
+void TestVintropOperations::mixedCorpusResultUnchanged() {
+    // The result file of a corpus mixing Windows-1252 and UTF-8 files, as recorded when the
+    // extraction worked field by field on decoded parts: any change to how files are read or
+    // searched must leave it byte for byte the same.
+    const QList<QByteArray> corpus = mixedCorpus(2026, 8, 650000);
+    QStringList paths;
+    for (qsizetype i = 0; i < corpus.size(); ++i)
+        paths << file(QStringLiteral("c%1.txt").arg(i), corpus[i]);
+    QStringList digests;
+    for (int classificar : {int(NaoClassificar), int(PorDominio)}) {
+        ExtractionOptions options;
+        options.classificar = classificar;
+        Recorder rec;
+        QVERIFY(extractAddresses(paths, options, {}, path("r.txt"), rec).ok);
+        const QByteArray got = readBytes(path("r.txt"));
+        digests << QString::number(got.size()) + u' ' +
+                       QString::fromLatin1(
+                           QCryptographicHash::hash(got, QCryptographicHash::Sha256).toHex());
+    }
+    QCOMPARE(
+        digests,
+        QStringList({"169363 71ef8beecd69fe4359e3a26984726c6dc7340e0554cb6f306d9fa3c4134a623a",
+                     "169363 80673deee4e34edf473d0dae00261563d5f62331d0bd5c07b8dc462cbcd5b776"}));
+}
+
+void TestVintropOperations::longFieldIsOneItemOrRefused_data() {
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<bool>("refused");
+    const qsizetype cap = FieldReader::kMaxField;
+    QTest::newRow("join, 3 MB field: one item") << 2 << qsizetype(3 << 20) << false;
+    QTest::newRow("join, field at the cap: one item") << 2 << cap << false;
+    QTest::newRow("join, 10 million @: refused") << 2 << qsizetype(10000000) << true;
+    QTest::newRow("exclusive, 10 million @: refused") << 3 << qsizetype(10000000) << true;
+}
+
+void TestVintropOperations::longFieldIsOneItemOrRefused() {
+    // A list item is never cut into pieces that would count as several items.
+    QFETCH(int, operation);
+    QFETCH(qsizetype, length);
+    QFETCH(bool, refused);
+    const QStringList paths = {file("a.txt", "a@x.com\n" + QByteArray(length, '@') + "\nb@x.com\n"),
+                               file("b.txt", "b@x.com\n")};
+    Recorder rec;
+    const RunResult r =
+        operation == 2
+            ? sumLists(paths, 0, {}, path("result1.txt"), path("result2.txt"), rec)
+            : exclusiveToFirst(paths, 0, {}, path("result1.txt"), path("result2.txt"), rec);
+    QCOMPARE(!r.ok, refused);
+    if (refused) {
+        QVERIFY2(r.error.contains(QStringLiteral("\"") + paths[0] + QStringLiteral("\"")),
+                 qPrintable(r.error));
+        QVERIFY2(r.error.contains(QStringLiteral("4 MB")), qPrintable(r.error));
+        QVERIFY(!QFileInfo::exists(path("result1.txt")));
+        QVERIFY(!QFileInfo::exists(path("result2.txt")));
+        return;
+    }
+    // a, the long field and b from the first file, then b again.
+    QCOMPARE(r.lidos, 4);
+    if (operation == 2) QCOMPARE(r.desprezados, 1);
+    const QByteArray written = readBytes(path("result1.txt"));
+    QVERIFY(written.contains("\r\n" + QByteArray(length, '@') + "\r\n"));
+}
+
+void TestVintropOperations::systemReasonsInPortuguese() {
+    // The system's reason comes in Portuguese first, its own words after it.
+    Recorder rec;
+    RunResult r =
+        sumLists({path("sumiu.txt")}, 0, {}, path("result1.txt"), path("result2.txt"), rec);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QStringLiteral("o arquivo ou a pasta não existe (")),
+             qPrintable(r.error));
+    const QString a = file("a.txt", "a@x.com\n");
+    r = sumLists({a}, 0, {}, path("nao-ha/result1.txt"), path("result2.txt"), rec);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QStringLiteral("não existe (")), qPrintable(r.error));
+    r = sumLists({dir_->path()}, 0, {}, path("result1.txt"), path("result2.txt"), rec);
+    QVERIFY2(r.error.contains(QStringLiteral("é uma pasta, não um arquivo (")),
+             qPrintable(r.error));
+    QFile::setPermissions(a, QFileDevice::WriteOwner);
+    if (QFile(a).open(QIODevice::ReadOnly)) QSKIP("running as a user who reads every file");
+    r = sumLists({a}, 0, {}, path("result1.txt"), path("result2.txt"), rec);
+    QVERIFY2(r.error.contains(QStringLiteral("sem permissão de acesso (")), qPrintable(r.error));
 }
 
 QTEST_GUILESS_MAIN(TestVintropOperations)
