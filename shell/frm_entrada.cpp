@@ -107,10 +107,10 @@ void frmEntrada::connectCommands() {
     onMenu(toolAction("SELECIONAR"), [this] { screen_->Marcar_Desmarcar_Este(); });
     onMenu(toolAction("AJUDA"), [this] { screen_->cmdAjuda(); });
     onMenu(frame_.mnu_help_help, [this] { screen_->cmdAjuda(); });
-    connect(frame_.tlb1, &QToolBar::actionTriggered, this, [this](QAction* a) {
-        const QString key = a->data().toString();
-        if (key == QLatin1String("SAIR")) close();
-    });
+    connect(frame_.tlb1, &QToolBar::actionTriggered, this,
+            [this](QAction* a) { toolbarKey(a->data().toString()); });
+    if (QAction* a = findChild<QAction*>(QStringLiteral("mnu_help_Atalhos")))
+        onMenu(a, [this] { Teclas_de_Atalhos(); });
 }
 
 void frmEntrada::onCommand(const QString& objectName, std::function<void()> run) {
@@ -198,6 +198,9 @@ void frmEntrada::Load() {
     const int campo = context_.settings.campo_buscar;
     if (campo >= 0 && campo <= 3) p.optProcurarCampo[size_t(campo)]->setChecked(true);
     if (context_.settings.readonly) Modo_Leitura(true);
+    // The window is shown and its labels have their final sizes: the titles stand beside their
+    // inputs exactly as the caption mode puts them back.
+    placeTitlesBeside();
     Posiciao_Objetos_Tela(QStringLiteral("Gravadas"));
     lastCriterion_ = QStringLiteral(" nome='/@!'");
 
@@ -308,15 +311,19 @@ void frmEntrada::Posiciao_Objetos_Tela(const QString& view) {
         useDefault = o1.x == o2.x && o1.y == o2.y;
     }
     if (useDefault) {
+        // The inputs first go back beside their titles, so that the large photo takes the place
+        // of the observation as the design has it.
+        context_.settings.caption_sobre = false;
+        if (captionLayout_) Muda_Captions();
         for (int h = 0; h < 9; ++h)
             place(h)->move(h == 8 ? screen_->widgets().txtDesc->pos() : defaultPanelPlace(h));
-        context_.settings.caption_sobre = false;
         return;
     }
     for (const auto& [h, p] : handles) {
         if (h == 1 || h == 6) continue;
         place(h)->move(savedOr(h, context_.settings.posicao(p)));
     }
+    if (context_.settings.caption_sobre && !captionLayout_) Muda_Captions();
 }
 
 void frmEntrada::Mens(const QString& text) {
@@ -446,6 +453,7 @@ bool isTextInput(const QWidget* w) {
 }  // namespace
 
 bool frmEntrada::eventFilter(QObject* watched, QEvent* event) {
+    if (moveMode_ && dragPanel(watched, event)) return true;
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         // Once per key, when it is about to reach the focused control of this window (a key a
         // control passes on to its parents is not seen again; other windows are not ours).
@@ -503,6 +511,9 @@ bool frmEntrada::keyPressed(QKeyEvent* e) {
         case Qt::Key_Delete:
             if (isTextInput(focus)) break;
             press(p.cmdExcluir, false);
+            return true;
+        case Qt::Key_F2:
+            Teclas_de_Atalhos();
             return true;
         case Qt::Key_F4:
             if (!usable(p.cmbGrupos)) break;

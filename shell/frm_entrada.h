@@ -61,6 +61,16 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
     void Desabilita_Tudo(bool enabled);
     void Modo_Leitura(bool readOnly) override;
     void Posiciao_Objetos_Tela(const QString& view);
+    // The person inputs and their titles for the current caption mode (a toggle relative to
+    // where they stand); captionLayout() tells where they stand now.
+    void Muda_Captions();
+    bool captionLayout() const { return captionLayout_; }
+    void Mostra_Esconde_bolinhas_amarelas(bool show);
+    // Move mode: the nine panels can be dragged and their handles are shown.
+    void setMoveMode(bool on);
+    bool moveMode() const { return moveMode_; }
+    // Writes "Teclas_de_Atalhos.htm" in the temporary folder and opens it.
+    void Teclas_de_Atalhos();
     void Mens(const QString& text) override;
     void mnu_arquivo_Novo();
     // Writes the columns of the current record set beside the field catalogue ("Campos.txt")
@@ -138,6 +148,16 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
     QStringList freeFieldLabels_;
     QWidget* client_ = nullptr;
     QString lastCriterion_ = QStringLiteral(" nome='/@!'");
+    bool moveMode_ = false;
+    bool captionLayout_ = false;
+    // The panel being dragged in move mode, and where the mouse took it.
+    QWidget* dragged_ = nullptr;
+    QPoint dragOffset_;
+    // In move mode, a left press on a panel (or its handle) drags it; true when consumed.
+    bool dragPanel(QObject* watched, QEvent* event);
+    // The titles beside their inputs, as Muda_Captions leaves them with caption mode off.
+    void placeTitlesBeside();
+    void toolbarKey(const QString& key);
 };
 
 }  // namespace shell

@@ -12,6 +12,7 @@ void wireFile(frmEntrada& w) {
     w.onCommand(QStringLiteral("mnu_arquivo_Recarregar"), [&w] { mnu_arquivo_Recarregar(w); });
     w.onCommand(QStringLiteral("mnu_arquivo_ImpExp"), [&w] { mnu_arquivo_ImpExp(w); });
     w.onCommand(QStringLiteral("mnu_arquivo_impressora"), [&w] { mnu_arquivo_impressora(w); });
+    w.onCommand(QStringLiteral("PROPRIEDADESIMPRESSORA"), [&w] { mnu_arquivo_impressora(w); });
 }
 
 }  // namespace shell

@@ -1,4 +1,6 @@
 // The frame's own windows: the settings window (File menu) and the about window (Help menu).
+#include <QAction>
+
 #include "middle/ui/ui.h"
 #include "people/person_screen.h"
 #include "shell/frm_about.h"
@@ -18,6 +20,13 @@ void wireHelp(frmEntrada& w) {
         }
         // The person comes back as it is stored, with the labels and colours just chosen.
         w.screen().Carrega_Pessoa();
+    });
+    // The toolbar key and Ctrl+T open the settings window as the menu entry does.
+    auto* settingsEntry = w.findChild<QAction*>(QStringLiteral("mnu_arquivo_parametros"));
+    w.onCommand(QStringLiteral("PROPRIEDADES"), [settingsEntry] { settingsEntry->trigger(); });
+    w.onKey(Qt::Key_T, Qt::ControlModifier, [settingsEntry] {
+        settingsEntry->trigger();
+        return true;
     });
     w.onCommand(QStringLiteral("mnu_help_about"), [&w] {
         frmAbout about(w.context().ui, w.context().settings, &w);
