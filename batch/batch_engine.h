@@ -13,6 +13,12 @@
 
 namespace batch {
 
+// Chunks of work that adds or removes whole people: every chunk rewrites the pages of the name
+// indexes it touches, and the names of a chunk are spread over the whole index, so fewer,
+// larger chunks cost much less (100,000 deletions on 1,000,000 people: 10.4 s in chunks of
+// 10,000, 5.8 s in chunks of 50,000). Still a few seconds of work per commit at most.
+inline constexpr qint64 kPeopleChunk = 25000;
+
 // The marker of "TODOS em que estiver" in the current-group chooser.
 inline constexpr int kAllGroups = -99;
 
@@ -109,7 +115,7 @@ RunResult addOccurrence(db::Database& db, const Numbers& people, const NewOccurr
 // never leaves a person without the photos. photosFound (when given) tells whether any photo
 // file was deleted.
 RunResult deletePeople(db::Database& db, const Numbers& people, const QString& imagesFolder,
-                       BatchObserver* observer, qint64 chunk = db::kDefaultChunk,
+                       BatchObserver* observer, qint64 chunk = kPeopleChunk,
                        bool* photosFound = nullptr);
 
 // Deletes one person completely: group links, occurrences, photo files, the row; in one

@@ -19,7 +19,7 @@ QList<RepeatedValue> repeatedValues(db::Database& db, const QString& column);
 // Deletes, for each repeated value of column, every person sharing it but the one with the lowest
 // number (links, occurrences, photos). The numbers are all read before anything is deleted.
 RunResult deleteRepeated(db::Database& db, const QString& column, const QString& imagesFolder,
-                         BatchObserver* observer, qint64 chunk = db::kDefaultChunk);
+                         BatchObserver* observer, qint64 chunk = kPeopleChunk);
 
 struct PersonFound {
     qint64 numero = 0;

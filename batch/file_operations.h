@@ -36,7 +36,7 @@ struct ImportOptions {
     QDate today;  // dtcadastro of the new people
 };
 FileCounts importAddresses(db::Database& db, const ImportOptions& options, BatchObserver* observer,
-                           qint64 chunk = db::kDefaultChunk);
+                           qint64 chunk = kPeopleChunk);
 
 struct MarkOptions {
     QString path;

@@ -816,7 +816,7 @@ void frmMassa::efetuarMode1() {
                     r = enterGroup(*d, people, other, &observer);
                     break;
                 case 3:
-                    r = deletePeople(*d, people, link_.imagesFolder, &observer, db::kDefaultChunk,
+                    r = deletePeople(*d, people, link_.imagesFolder, &observer, kPeopleChunk,
                                      &photos);
                     break;
                 default:

@@ -6,7 +6,7 @@
 //   EnterGroup        100,000 people (by name) enter a group none of them is in
 //   LeaveAndEnter     the same people leave that group and enter another
 //   Occurrence        one occurrence for each of 100,000 people
-//   Delete            100,000 people deleted with their links and occurrences
+//   Delete/N          100,000 people deleted with their links and occurrences, N per chunk
 //   ImportAddresses   a file of 100,000 addresses imported (Não incluir duplicado on / off)
 //   MarkFromFile      the people named by 100,000 lines marked
 //   RepeatedEmails    the repeated e-mail report's query (compare with shell_timings.sh)
@@ -67,11 +67,14 @@ void Occurrence(benchmark::State& state) {
 }
 
 void Delete(benchmark::State& state) {
-    auto sel = selection(QStringLiteral("numero > 200000 and numero <= 300000"));
+    const qint64 first = 200000 + 100000 * (state.range(0) / 10000 - 1);
+    auto sel =
+        selection(QStringLiteral("numero > %1 and numero <= %2").arg(first).arg(first + 100000));
     for (auto _ : state) {
         db::NumberList list(*g_db, *sel);
-        report(state, batch::deletePeople(*g_db, batch::Numbers::of(list),
-                                          g_folder + QStringLiteral("/imagens"), nullptr));
+        report(state,
+               batch::deletePeople(*g_db, batch::Numbers::of(list),
+                                   g_folder + QStringLiteral("/imagens"), nullptr, state.range(0)));
     }
 }
 
@@ -134,7 +137,7 @@ void RepeatedNames(benchmark::State& state) {
 BENCHMARK(EnterGroup)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LeaveAndEnter)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Occurrence)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Delete)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Delete)->Arg(10000)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ImportAddresses)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(MarkFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(RepeatedEmails)->Unit(benchmark::kMillisecond)->Iterations(2);
