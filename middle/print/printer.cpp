@@ -21,6 +21,7 @@ QString systemDefaultPrinter() {
 }
 
 Printer::Printer() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    printer_->setDocName(QStringLiteral("Telmora"));
     const QString name = systemDefaultPrinter();
     if (!name.isEmpty()) printer_->setPrinterName(name);
 }
@@ -75,6 +76,10 @@ bool Printer::choosePrinter(ui::Ui& ui, QWidget* parent) {
 
 void Printer::setPageSize(const QPageSize& size) {
     printer_->setPageSize(size);
+}
+
+void Printer::setDocumentName(const QString& name) {
+    printer_->setDocName(name);
 }
 
 QPageSize Printer::pageSize() const {

@@ -71,6 +71,8 @@ class Printer {
     // False when cancelled.
     bool choosePrinter(ui::Ui& ui, QWidget* parent);
     void setPageSize(const QPageSize& size);
+    // The name the print queue shows for the job.
+    void setDocumentName(const QString& name);
     QPageSize pageSize() const;
 
     // ---- Font and colour --------------------------------------------------------------------
