@@ -19,6 +19,7 @@
 #include "people/masked_edit.h"
 #include "people/person_screen.h"
 #include "shell/entrada_layout.h"
+#include "shell/frm_dicas.h"
 #include "shell/wire.h"
 
 namespace shell {
@@ -181,6 +182,12 @@ void frmEntrada::Load() {
     }
     QLabel* mens = frame_.picMens;
     mens->move((client_->width() - mens->width()) / 2, (client_->height() - mens->height()) / 2);
+
+    // 13: the tips, while the user has not turned them off.
+    if (context_.settings.dicas_iniciais) {
+        frmDicas tips(context_.settings, this);
+        context_.ui.runModal(tips);
+    }
 
     // 14: the screen check.
     const QSize screen = context_.ui.screenSize();

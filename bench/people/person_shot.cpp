@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "middle/ui/qt_ui.h"
+#include "ground/settings/settings.h"
 #include "shell/frm_entrada.h"
 #include "shell/startup.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     }
     const QString out = QString::fromLocal8Bit(argv[2]);
     ui::QtUi ui;
+    settings::writeBool(QStringLiteral("dicas_iniciais"), false);  // no tips over the shot
     shell::Program program(ui, shell::systemStartOptions({QString::fromLocal8Bit(argv[1])}));
     int result = 1;
     QObject::connect(&program, &shell::Program::started, &app, [&] {

@@ -14,6 +14,7 @@
 #include "middle/ui/qt_ui.h"
 #include "people/photos_panel.h"
 #include "photoedit/frm_edit_foto.h"
+#include "ground/settings/settings.h"
 #include "shell/frm_entrada.h"
 #include "shell/startup.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     const QString database = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
     ui::QtUi ui;
+    settings::writeBool(QStringLiteral("dicas_iniciais"), false);  // no tips over the shot
     shell::Program program(ui, shell::systemStartOptions({database}));
     int result = 1;
     QObject::connect(&program, &shell::Program::started, &app, [&] {

@@ -18,6 +18,7 @@ void StartupToShownWindow(benchmark::State& state) {
     QTemporaryDir dir;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
     settings::writeBool(QStringLiteral("usar_abertura"), false);
+    settings::writeBool(QStringLiteral("dicas_iniciais"), false);
     ui::QtUi ui;
     for (auto _ : state) {
         shell::Program program(ui, {dir.path(), dir.path(), dir.path(), {file}});

@@ -82,6 +82,7 @@ class Screen {
             for (const QString& s : setup) d->execute(s);
         }
         settings::writeBool(QStringLiteral("usar_abertura"), false);
+        settings::writeBool(QStringLiteral("dicas_iniciais"), false);
         if (before) before();
         ui.setScreenSize({1280, 800});
         ui.setNow(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));

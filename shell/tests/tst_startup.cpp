@@ -65,6 +65,8 @@ bool databaseCommandsDisabled(shell::frmEntrada* w) {
 // Starts without the opening picture unless asked, and waits for the main window.
 shell::frmEntrada* startProgram(shell::Program& program, bool withPicture = false) {
     if (!withPicture) settings::writeBool(QStringLiteral("usar_abertura"), false);
+    if (!settings::hasKey(QStringLiteral("dicas_iniciais")))
+        settings::writeBool(QStringLiteral("dicas_iniciais"), false);
     QSignalSpy started(&program, &shell::Program::started);
     if (!program.start()) return nullptr;
     if (started.isEmpty()) started.wait(5000);

@@ -11,6 +11,7 @@
 #include "middle/testkit/scripted_ui.h"
 #include "shell/frm_about.h"
 #include "shell/frm_dicas.h"
+#include "shell/testkit/program_fixture.h"
 
 class TstTipsAbout : public QObject {
     Q_OBJECT
@@ -138,6 +139,35 @@ class TstTipsAbout : public QObject {
             QStringLiteral("Nenhum endereço para verificar a versão está configurado.")));
         QVERIFY(ui.openedUrls().isEmpty());
         QVERIFY(!settings::hasKey(QStringLiteral("qtd_checagem")));
+    }
+
+    // The tips come at start while dicas_iniciais is on; ticked off, they are not shown again.
+    void tipsAtStart() {
+        Sandbox box;
+        QDir().mkpath(box.dataFolder);
+        person_test::Quiet quiet;
+        db::Cria_Banco(box.dataFolder + QStringLiteral("Telmora.dbk"), {}, quiet);
+        settings::writeBool(QStringLiteral("usar_abertura"), false);
+        for (int run = 0; run < 2; ++run) {
+            ui::ScriptedUi ui;
+            ui.setScreenSize({1280, 800});
+            if (run == 0)
+                ui.expectModal(
+                    [](QDialog& d) {
+                        d.findChild<QCheckBox*>(QStringLiteral("chkMostrar"))->setChecked(true);
+                        d.findChild<QPushButton*>(QStringLiteral("cmdVoltar"))->click();
+                        return d.result();
+                    },
+                    QStringLiteral("frmDicas"));
+            shell::Program program(ui, startOptions(box));
+            QSignalSpy started(&program, &shell::Program::started);
+            QVERIFY(program.start());
+            if (started.isEmpty()) started.wait(5000);
+            QVERIFY(program.mainWindow());
+            ui.verifyDone();
+        }
+        QCOMPARE(settings::readText(QStringLiteral("dicas_iniciais"), QString()),
+                 QStringLiteral("False"));
     }
 };
 
