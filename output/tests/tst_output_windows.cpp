@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPrinter>
+#include <QTimer>
 #include <QtTest>
 
 #include "middle/print/printer.h"
@@ -125,6 +126,47 @@ class TstOutputWindows : public QObject {
         QVERIFY(text.endsWith(QStringLiteral("---FIM---\r\n")));
         QCOMPARE(s.text("txtNome"), QStringLiteral("CARLA"));  // the shown person stayed
         QCOMPARE(s.rs()->absolutePosition(), 2);
+    }
+
+    // During a run the window can be neither closed nor started again; its cancel button
+    // stops the run, which still finishes its file.
+    void runStateAndCancel() {
+        Screen s(registry());
+        const QString file = s.w->context().folders.tempFolder + QStringLiteral("relatorio.txt");
+        bool tried = false;
+        s.ui.expectModal(
+            [&](QDialog& d) {
+                [&] {
+                    in<QRadioButton>(d, "opt1_1")->click();
+                    in<QRadioButton>(d, "optImp_1")->click();
+                    tick(d, QStringLiteral("nome"));
+                    // Taken while the run lets input through before its first person.
+                    QTimer::singleShot(0, &d, [&] {
+                        tried = true;
+                        QVERIFY(in<QPushButton>(d, "cmdCancelar")->isVisible());
+                        QVERIFY(!in<QPushButton>(d, "cmdImprimir")->isEnabled());
+                        QVERIFY(!in<QPushButton>(d, "cmdVoltar")->isEnabled());
+                        d.reject();
+                        d.close();
+                        QVERIFY(d.isVisible());
+                        in<QPushButton>(d, "cmdCancelar")->click();
+                    });
+                    in<QPushButton>(d, "cmdImprimir")->click();
+                    QVERIFY(tried);
+                    QVERIFY(d.isVisible());
+                    QVERIFY(!in<QPushButton>(d, "cmdCancelar")->isVisible());
+                    QCOMPARE(in<QLabel>(d, "lblProgresso")->text(),
+                             QStringLiteral("Pessoas: 0 (cancelada)"));
+                }();
+                return 0;
+            },
+            QStringLiteral("frmListagens"));
+        s.w->findChild<QAction*>(QStringLiteral("mnu_listagem"))->trigger();
+        s.ui.verifyDone();
+        const QString text = readText(file);
+        QVERIFY(text.endsWith(QStringLiteral("---FIM---\r\n")));
+        QVERIFY(!text.contains(QStringLiteral("ANA")));
+        QVERIFY(!s.ui.isBusy());
     }
 
     void sheetToPdfThroughThePrinterDialog() {
