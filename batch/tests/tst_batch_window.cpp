@@ -404,6 +404,7 @@ class TestBatchWindow : public QObject {
 
     void blankFieldMarksWholeRegistry() {
         Screen s(fourPeople(), links());
+        s.db()->execute(QStringLiteral("update CLIENTES set telefone1='3333-4444' where numero=1"));
         openBatch(s, [&](QDialog& d) {
             click(d, "optModo_5");
             click(d, "optTipoConsist_4");
@@ -414,9 +415,19 @@ class TestBatchWindow : public QObject {
             click(d, "optResultado_2");
             s.ui.expectMessage(QStringLiteral("Terminado. Filtrando para o resultado"));
             click(d, "cmdefetuar");
-            QCOMPARE(counter(d), QStringLiteral("4"));
+            QCOMPARE(counter(d), QStringLiteral("3"));
         });
-        QCOMPARE(s.count("select count(*) from CLIENTES where sel='S'"), 4);
+        QCOMPARE(s.count("select count(*) from CLIENTES where sel='S'"), 3);
+        // The main window now shows the marked people.
+        QCOMPARE(s.counter(), QStringLiteral("1 / 3"));
+    }
+
+    void controlFiveOpensTheWindow() {
+        Screen s(fourPeople(), links());
+        s.ui.expectModal([](QDialog&) { return int(QDialog::Rejected); },
+                         QStringLiteral("frmMassa"));
+        s.key(Qt::Key_5, Qt::ControlModifier);
+        s.ui.verifyDone();
     }
 
     void emailIndexTwiceIsHarmless() {
