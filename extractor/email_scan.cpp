@@ -88,12 +88,21 @@ QByteArrayView Verifica_email_em_string(QByteArrayView text, qsizetype at, bool 
         ++b;
         --n;
     }
-    const QByteArrayView c(t + b, n);
-    const qsizetype p = c.indexOf('@');
-    if (p < 0) return {};
+    // One pass: the first "@", any "@@" or "@.", any ".".
+    const char* c = t + b;
+    qsizetype p = -1;
+    bool dot = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] == '@') {
+            if (p < 0) p = i;
+            if (i + 1 < n && (c[i + 1] == '@' || c[i + 1] == '.')) return {};
+        } else if (c[i] == '.') {
+            dot = true;
+        }
+    }
+    if (p < 0 || !dot) return {};
     if (n <= p + 1 + 4) return {};  // at most four characters after the "@"
-    if (c.contains("@@") || !c.contains('.') || c.contains("@.")) return {};
-    return c;
+    return QByteArrayView(c, n);
 }
 
 bool validCandidate(QByteArrayView c) {
@@ -103,6 +112,28 @@ bool validCandidate(QByteArrayView c) {
     const QByteArrayView ending = dot < 0 ? c : c.sliced(dot + 1);
     if (!endingAccepted(ending)) return false;
     return c.size() >= 6;
+}
+
+bool acceptedCandidate(QByteArrayView c) {
+    // The validity test and the digit rule in one pass.
+    const qsizetype n = c.size();
+    if (n < 6) return false;
+    qsizetype at = -1;
+    qsizetype dot = -1;
+    int digits = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char ch = c[i];
+        if (ch == '@') {
+            if (at < 0) at = i;
+        } else if (ch == '.') {
+            dot = i;
+        } else if (isDigit(ch)) {
+            ++digits;
+        }
+    }
+    if (at <= 0 || at == n - 1) return false;
+    if (n > 14 && digits > 4) return false;
+    return endingAccepted(dot < 0 ? c : c.sliced(dot + 1));
 }
 
 bool Valida_Esquerda_Email(QByteArrayView c) {

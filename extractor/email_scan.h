@@ -8,17 +8,28 @@
 
 namespace vintrop {
 
+namespace detail {
+// One byte of flags per byte value: 1 address character, 2 letter, 4 digit.
+struct CharClasses {
+    unsigned char flags[256];
+    constexpr CharClasses() : flags{} {
+        for (int c = 'a'; c <= 'z'; ++c) flags[c] = flags[c - 32] = 1 | 2;
+        for (int c = '0'; c <= '9'; ++c) flags[c] = 1 | 4;
+        flags[int('-')] = flags[int('_')] = flags[int('.')] = 1;
+    }
+};
+inline constexpr CharClasses kCharClasses{};
+}  // namespace detail
+
 // Letters a-z (either case), digits, "-", "_" and ".".
 inline bool isAddressChar(char c) {
-    const unsigned char u = static_cast<unsigned char>(c) | 0x20;
-    return (u >= 'a' && u <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    return detail::kCharClasses.flags[static_cast<unsigned char>(c)] & 1;
 }
 inline bool isLetter(char c) {
-    const unsigned char u = static_cast<unsigned char>(c) | 0x20;
-    return u >= 'a' && u <= 'z';
+    return detail::kCharClasses.flags[static_cast<unsigned char>(c)] & 2;
 }
 inline bool isDigit(char c) {
-    return c >= '0' && c <= '9';
+    return detail::kCharClasses.flags[static_cast<unsigned char>(c)] & 4;
 }
 
 // Cuts the candidate around the "@" at `at` (0-based) of `text`, looking only at the window of
@@ -37,9 +48,7 @@ bool validCandidate(QByteArrayView candidate);
 // Refuses a candidate longer than 14 characters holding more than 4 digits.
 bool Valida_Esquerda_Email(QByteArrayView candidate);
 
-// Both of the above.
-inline bool acceptedCandidate(QByteArrayView c) {
-    return !c.isEmpty() && validCandidate(c) && Valida_Esquerda_Email(c);
-}
+// Both of the above (false for an empty candidate).
+bool acceptedCandidate(QByteArrayView c);
 
 }  // namespace vintrop

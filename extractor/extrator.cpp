@@ -16,6 +16,11 @@ QByteArrayView domainOf(const QByteArray& address) {
     return at < 0 ? QByteArrayView() : QByteArrayView(address).sliced(at + 1);
 }
 
+QByteArrayView domainView(QByteArrayView address) {
+    const qsizetype at = address.indexOf('@');
+    return at < 0 ? QByteArrayView() : address.sliced(at + 1);
+}
+
 QStringView domainOf(const QString& address) {
     const qsizetype at = address.indexOf(u'@');
     return at < 0 ? QStringView() : QStringView(address).sliced(at + 1);
@@ -77,31 +82,110 @@ void orderAddresses(QStringList& list, int classificar) {
     applyOrder(list, keys);
 }
 
+namespace {
+
+inline std::uint64_t hashBytes(const char* p, std::size_t n) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+    while (n >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+        p += 8;
+        n -= 8;
+    }
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
+void Extrator::growTable() {
+    const std::size_t size = table_.empty() ? 4096 : table_.size() * 2;
+    std::vector<std::uint64_t> old;
+    old.swap(table_);
+    table_.assign(size, 0);
+    mask_ = size - 1;
+    for (std::uint64_t slot : old) {
+        if (!slot) continue;
+        std::size_t i = std::size_t(slot >> 32) & mask_;
+        // The upper half of a slot is the hash's upper half: enough to place it again.
+        while (table_[i]) i = (i + 1) & mask_;
+        table_[i] = slot;
+    }
+}
+
+void Extrator::keep(const char* candidate, qsizetype length) {
+    // The lower-cased bytes go to the end of the arena; they stay there only if new.
+    const std::size_t at = arenaUsed_;
+    if (at + std::size_t(length) > arenaSize_) {
+        const std::size_t size =
+            std::max<std::size_t>(2 * arenaSize_, at + std::size_t(length) + 65536);
+        std::unique_ptr<char[]> bigger(new char[size]);
+        if (at) std::memcpy(bigger.get(), arena_.get(), at);
+        arena_ = std::move(bigger);
+        arenaSize_ = size;
+    }
+    char* lower = arena_.get() + at;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char c = candidate[i];
+        lower[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    }
+    const std::uint64_t h = hashBytes(lower, std::size_t(length));
+    const std::uint64_t tag = h & 0xFFFFFFFF00000000ULL;
+    std::size_t i = std::size_t(h >> 32) & mask_;
+    for (;;) {
+        const std::uint64_t slot = table_[i];
+        if (!slot) break;
+        if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
+            const Span& s = spans_[std::size_t(slot & 0xFFFFFFFFULL) - 1];
+            if (s.length == std::uint32_t(length) &&
+                std::memcmp(arena_.get() + s.offset, lower, std::size_t(length)) == 0)
+                return;
+        }
+        i = (i + 1) & mask_;
+    }
+    arenaUsed_ = at + std::size_t(length);
+    spans_.push_back(Span{std::uint32_t(at), std::uint32_t(length)});
+    table_[i] = tag | std::uint64_t(spans_.size());
+    if (spans_.size() * 2 > table_.size()) growTable();
+}
+
 void Extrator::Extrair_Emails(int classificar) {
-    emails_.clear();
-    seen_.clear();
+    arenaUsed_ = 0;
+    spans_.clear();
+    if (table_.empty()) growTable();
+    std::fill(table_.begin(), table_.end(), 0);
     if (string_Inicial.isEmpty()) return;
     const QByteArrayView text(string_Inicial);
     const char* base = text.data();
+    const bool utf8 = encoding == TextEncoding::Utf8;
     qsizetype found = 0;
     Pos_Arroba = 0;
     for (;;) {
         const void* hit = std::memchr(base + Pos_Arroba, '@', text.size() - Pos_Arroba);
         if (!hit) break;
         const qsizetype p = static_cast<const char*>(hit) - base;
-        const QByteArrayView c = Verifica_email_em_string(text, p, encoding == TextEncoding::Utf8);
-        if (acceptedCandidate(c)) {
-            QByteArray address = c.toByteArray().toLower();
-            if (!seen_.contains(address)) {
-                seen_.insert(address);
-                emails_.append(std::move(address));
-            }
-        }
+        const QByteArrayView c = Verifica_email_em_string(text, p, utf8);
+        if (acceptedCandidate(c)) keep(c.data(), c.size());
         Pos_Arroba = p + 1;
         if (pulse && ++found % kPulseEvery == 0) pulse();
     }
-    seen_.clear();
-    orderAddresses(emails_, classificar);
+    if (classificar != PorNome && classificar != PorDominio) return;
+    std::vector<QByteArrayView> keys;
+    keys.reserve(spans_.size());
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const QByteArrayView a = email(qsizetype(i));
+        keys.push_back(classificar == PorNome ? a : domainView(a));
+    }
+    const std::vector<qsizetype> order = exchangeSortOrder(
+        keys, [](QByteArrayView a, QByteArrayView b) { return a.compare(b) < 0; });
+    std::vector<Span> sorted;
+    sorted.reserve(spans_.size());
+    for (qsizetype i : order) sorted.push_back(spans_[std::size_t(i)]);
+    spans_.swap(sorted);
 }
 
 bool linkAccepted(QStringView link) {

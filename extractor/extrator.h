@@ -5,7 +5,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "extractor/text_codec.h"
 
@@ -27,20 +30,39 @@ class Extrator {
     // Link targets of href, src, window.location and http-equiv attributes, as written.
     void Extrair_Links();
 
-    qsizetype Total_emails() const { return emails_.size(); }
+    qsizetype Total_emails() const { return qsizetype(spans_.size()); }
     qsizetype Total_Links() const { return links_.size(); }
     // i from 1.
-    QString Resultado_emails(qsizetype i) const { return QString::fromLatin1(emails_[i - 1]); }
+    QString Resultado_emails(qsizetype i) const { return QString::fromLatin1(email(i - 1)); }
     QString Resultado_links(qsizetype i) const { return links_[i - 1]; }
-    // The addresses as ASCII bytes (they hold nothing else).
-    const QList<QByteArray>& emails() const { return emails_; }
+    // The i-th address (from 0) as ASCII bytes (they hold nothing else); valid until the next
+    // search.
+    QByteArrayView email(qsizetype i) const {
+        return QByteArrayView(arena_.get() + spans_[i].offset, spans_[i].length);
+    }
     const QStringList& links() const { return links_; }
 
     qsizetype Pos_Arroba = 0;  // where the address search goes on (0-based)
 
   private:
-    QList<QByteArray> emails_;
-    QSet<QByteArray> seen_;
+    struct Span {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    // Keeps `candidate`, lower-cased, unless it is held already.
+    void keep(const char* candidate, qsizetype length);
+    void growTable();
+
+    // The addresses found, each once: their bytes one after the other, and where each lies.
+    std::unique_ptr<char[]> arena_;
+    std::size_t arenaUsed_ = 0;
+    std::size_t arenaSize_ = 0;
+    std::vector<Span> spans_;
+    // Which addresses are held: open addressing on the bytes; a slot holds the index of an
+    // address + 1 (0: free) and part of its hash. Kept from part to part, so it grows only
+    // while the largest part so far has more addresses than it can take.
+    std::vector<std::uint64_t> table_;
+    std::uint64_t mask_ = 0;
     QStringList links_;
 };
 

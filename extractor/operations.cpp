@@ -141,8 +141,10 @@ RunResult extractAddresses(const QStringList& files, const ExtractionOptions& op
                     out.writeAscii("\r\n");
             }
         } else {
-            for (const QByteArray& address : extrator.emails()) {
-                if (!blackList.Nao_na_Lista_Negra(QByteArrayView(address))) continue;
+            const bool everyAddress = blackList.isEmpty();
+            for (qsizetype i = 0; i < n; ++i) {
+                const QByteArrayView address = extrator.email(i);
+                if (!everyAddress && !blackList.Nao_na_Lista_Negra(address)) continue;
                 if (options.separador) {
                     out.writeAscii(address);
                     out.writeAscii(separator);
