@@ -20,6 +20,7 @@
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 #include "people/person_screen.h"
+#include "people/photos_panel.h"
 #include "shell/frm_entrada.h"
 #include "shell/parametros.h"
 #include "startup/password.h"
@@ -346,6 +347,14 @@ frmParametros::frmParametros(frmEntrada& main) : QDialog(&main), main_(main) {
         cg->addWidget(txtAltura_, 2, 3);
         v->addWidget(cam);
         v->addStretch();
+        // The camera switch acts for the rest of the run and is not stored.
+        if (auto* photos = main_.findChild<people::PhotoPanel*>()) {
+            chkUsarWebCam_->setChecked(photos->cameraInUse());
+            connect(chkUsarWebCam_, &QCheckBox::clicked, photos,
+                    [photos](bool on) { photos->setCameraInUse(on); });
+        } else {
+            chkUsarWebCam_->setEnabled(false);
+        }
         connect(chkJanela_, &QCheckBox::clicked, this, [this](bool on) {
             txtLargura_->setText(on ? QStringLiteral("137") : QString());
             txtAltura_->setText(on ? QStringLiteral("161") : QString());
