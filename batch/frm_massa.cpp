@@ -1044,7 +1044,13 @@ void frmMassa::efetuarMode5() {
         } else if (db::Recordset* selection = link_.connection.mainRecordset()) {
             const bool empty = selection->recordCount() == 0;
             if (check == 4 && result == 2) {
-                if (!empty) c = markBlank(*d, column);
+                if (!empty) {
+                    c = markBlank(*d, column);
+                } else {
+                    db::Transaction tx(*d);
+                    d->execute(QStringLiteral("update CLIENTES set sel = 'N'"));
+                    tx.commit();
+                }
                 showCounter(c);
             } else if (!empty) {
                 db::NumberList list(*d, *selection);
