@@ -114,6 +114,49 @@ bool validCandidate(QByteArrayView c) {
     return c.size() >= 6;
 }
 
+QByteArrayView acceptedAddressAt(QByteArrayView text, qsizetype at, bool utf8) {
+    // As Verifica_email_em_string followed by acceptedCandidate, in one pass over the bytes.
+    // Address characters exclude "@", so the cut holds at most the one "@" it was cut around:
+    // "@@" cannot occur, and the first "@" is that one when it survived the trimming.
+    const char* t = text.data();
+    qsizetype before = at;
+    if (utf8 && at < 50 * 4) before = qsizetype(simd::utf16Length(t, std::size_t(at)));
+    const qsizetype w0 = before < 50 ? 0 : at - 50;
+    const qsizetype w1 = qMin<qsizetype>(text.size(), before < 50 ? at + 91 - before : at + 41);
+    qsizetype e = at + 1;
+    while (e < w1 && isAddressChar(t[e])) ++e;
+    qsizetype s = at - 1;
+    while (s >= w0 && isAddressChar(t[s])) --s;
+    if (s >= w0 && s + 2 < w1 && t[s] == '%' && t[s + 1] == '2' && t[s + 2] == '0') s += 2;
+    qsizetype b = s + 1;
+    qsizetype n = e - b;
+    if (n < 4) return {};
+    while (n > 0 && !isLetter(t[b + n - 1])) --n;
+    if (n < 4) return {};
+    while (!isLetter(t[b]) && !isDigit(t[b])) {
+        ++b;
+        --n;
+    }
+    if (at < b || at >= b + n) return {};  // no "@" left
+    const qsizetype p = at - b;
+    // At most four characters after the "@", "@." or the "@" first: refused. (The "@" cannot
+    // be last: more than four characters follow it.)
+    if (n <= p + 5 || t[at + 1] == '.' || p == 0 || n < 6) return {};
+    const char* c = t + b;
+    qsizetype lastDot = -1;
+    int digits = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] == '.')
+            lastDot = i;
+        else
+            digits += isDigit(c[i]);
+    }
+    if (lastDot < 0) return {};
+    if (n > 14 && digits > 4) return {};
+    if (!endingAccepted(QByteArrayView(c + lastDot + 1, n - lastDot - 1))) return {};
+    return QByteArrayView(c, n);
+}
+
 bool acceptedCandidate(QByteArrayView c) {
     // The validity test and the digit rule in one pass.
     const qsizetype n = c.size();

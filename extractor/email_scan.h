@@ -51,4 +51,8 @@ bool Valida_Esquerda_Email(QByteArrayView candidate);
 // Both of the above (false for an empty candidate).
 bool acceptedCandidate(QByteArrayView c);
 
+// The address kept around the "@" at `at`: Verifica_email_em_string and then acceptedCandidate,
+// in one pass. Empty when none.
+QByteArrayView acceptedAddressAt(QByteArrayView text, qsizetype at, bool utf8);
+
 }  // namespace vintrop

@@ -129,9 +129,20 @@ void Extrator::keep(const char* candidate, qsizetype length) {
         arenaSize_ = size;
     }
     char* lower = arena_.get() + at;
-    for (qsizetype i = 0; i < length; ++i) {
-        const char c = candidate[i];
-        lower[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    // Lower-cased eight bytes at a time: address characters are ASCII, so adding to each byte
+    // never carries into the next; a byte is a capital when it is at least "A" and not above "Z".
+    qsizetype k = 0;
+    for (; k + 8 <= length; k += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, candidate + k, 8);
+        const std::uint64_t atLeastA = w + 0x3F3F3F3F3F3F3F3FULL;
+        const std::uint64_t aboveZ = w + 0x2525252525252525ULL;
+        w |= ((atLeastA & ~aboveZ) & 0x8080808080808080ULL) >> 2;
+        std::memcpy(lower + k, &w, 8);
+    }
+    for (; k < length; ++k) {
+        const char c = candidate[k];
+        lower[k] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
     }
     const std::uint64_t h = hashBytes(lower, std::size_t(length));
     const std::uint64_t tag = h & 0xFFFFFFFF00000000ULL;
@@ -168,8 +179,8 @@ void Extrator::Extrair_Emails(int classificar) {
         const void* hit = std::memchr(base + Pos_Arroba, '@', text.size() - Pos_Arroba);
         if (!hit) break;
         const qsizetype p = static_cast<const char*>(hit) - base;
-        const QByteArrayView c = Verifica_email_em_string(text, p, utf8);
-        if (acceptedCandidate(c)) keep(c.data(), c.size());
+        const QByteArrayView c = acceptedAddressAt(text, p, utf8);
+        if (!c.isEmpty()) keep(c.data(), c.size());
         Pos_Arroba = p + 1;
         if (pulse && ++found % kPulseEvery == 0) pulse();
     }

@@ -137,6 +137,7 @@ class TestVintropEngine : public QObject {
     void addresses_data();
     void addresses();
     void addressesAreFoundAlikeInBothEncodings();
+    void oneStepCheckMatchesCutThenCheck();
     void endingTestIsPlainContainment();
     void orderingByNameAndDomain();
     void fastOrderingMatchesExchangeSort_data();
@@ -228,6 +229,32 @@ void TestVintropEngine::addressesAreFoundAlikeInBothEncodings() {
                                   "ok.12@ab.com.br"};
     QCOMPARE(emailsOf(text.toUtf8(), 0, TextEncoding::Utf8), expected);
     QCOMPARE(emailsOf(encodeWindows1252(text), 0, TextEncoding::Windows1252), expected);
+}
+
+void TestVintropEngine::oneStepCheckMatchesCutThenCheck() {
+    // The search's one-pass cut and check against the cut followed by the check, at every "@"
+    // of random texts made of address pieces, in both encodings.
+    QRandomGenerator rng(5);
+    const QList<QByteArray> pieces = {
+        "a", "Z",   "9",    "1234", "-",     "_",  ".",  "@",    "@@", "@.",      "%20",       "%2",
+        " ", "ção", ".com", ".br",  ".info", ".c", "xy", "\xE9", "\"", "mailto:", "ABCDEFGHIJ"};
+    qsizetype kept = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray text;
+        const int n = rng.bounded(80);
+        for (int i = 0; i < n; ++i) text += pieces[rng.bounded(pieces.size())];
+        for (bool utf8 : {true, false}) {
+            for (qsizetype at = text.indexOf('@'); at >= 0; at = text.indexOf('@', at + 1)) {
+                const QByteArrayView cut = Verifica_email_em_string(text, at, utf8);
+                const QByteArrayView expected = acceptedCandidate(cut) ? cut : QByteArrayView();
+                const QByteArrayView got = acceptedAddressAt(text, at, utf8);
+                QCOMPARE(got.toByteArray(), expected.toByteArray());
+                QCOMPARE(got.isEmpty(), expected.isEmpty());
+                kept += !got.isEmpty();
+            }
+        }
+    }
+    QVERIFY(kept > 100);
 }
 
 void TestVintropEngine::endingTestIsPlainContainment() {
