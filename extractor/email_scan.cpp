@@ -3,6 +3,10 @@
 #include <QList>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "extractor/simd_text.h"
 #include "ground/text_rules/email_endings.h"
 
@@ -29,6 +33,17 @@ class EndingTable {
         const int k = key(upper);
         return k >= 0 && bits_[k];
     }
+    // The same for an ending of either case.
+    bool containsAnyCase(const char* p, qsizetype n) const {
+        if (n > 3) return false;
+        int k = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]) & 0xDF;  // upper case
+            if (c < 'A' || c > 'Z') return false;
+            k = k * 27 + (c - 'A' + 1);
+        }
+        return bits_[k];
+    }
 
   private:
     // 1-26 per letter, in base 27; -1 for anything else.
@@ -41,7 +56,7 @@ class EndingTable {
         }
         return k;
     }
-    std::vector<bool> bits_;
+    std::vector<char> bits_;
 };
 
 const EndingTable& endingTable() {
@@ -114,6 +129,52 @@ bool validCandidate(QByteArrayView c) {
     return c.size() >= 6;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Bit i set when p[i] is an address character, for 16 bytes.
+inline unsigned addressMask16(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    // x in [lo, hi] when x - lo - 128, taken as signed, is below hi - lo + 1 - 128.
+    const __m128i letter =
+        _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(31)), _mm_set1_epi8(-102));
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(80)), _mm_set1_epi8(-118));
+    const __m128i other = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
+}
+#endif
+
+// First position at or after `e` that is not an address character, at most `w1`.
+inline qsizetype runEnd(const char* t, qsizetype size, qsizetype e, qsizetype w1) {
+#if defined(__SSE2__)
+    while (e < w1 && e + 16 <= size) {
+        const unsigned stop = ~addressMask16(t + e) & 0xFFFFu;
+        if (stop) return qMin(w1, e + qsizetype(__builtin_ctz(stop)));
+        e += 16;
+    }
+#endif
+    while (e < w1 && isAddressChar(t[e])) ++e;
+    return qMin(e, w1);
+}
+
+// Last position at or before `s` that is not an address character, at least `w0 - 1`.
+inline qsizetype runStart(const char* t, qsizetype s, qsizetype w0) {
+#if defined(__SSE2__)
+    while (s >= w0 && s >= 15) {
+        const unsigned stop = ~addressMask16(t + s - 15) & 0xFFFFu;
+        if (stop) return qMax(w0 - 1, s - 15 + (31 - qsizetype(__builtin_clz(stop))));
+        s -= 16;
+    }
+#endif
+    while (s >= w0 && isAddressChar(t[s])) --s;
+    return qMax(s, w0 - 1);
+}
+
+}  // namespace
+
 QByteArrayView acceptedAddressAt(QByteArrayView text, qsizetype at, bool utf8) {
     // As Verifica_email_em_string followed by acceptedCandidate, in one pass over the bytes.
     // Address characters exclude "@", so the cut holds at most the one "@" it was cut around:
@@ -123,10 +184,8 @@ QByteArrayView acceptedAddressAt(QByteArrayView text, qsizetype at, bool utf8) {
     if (utf8 && at < 50 * 4) before = qsizetype(simd::utf16Length(t, std::size_t(at)));
     const qsizetype w0 = before < 50 ? 0 : at - 50;
     const qsizetype w1 = qMin<qsizetype>(text.size(), before < 50 ? at + 91 - before : at + 41);
-    qsizetype e = at + 1;
-    while (e < w1 && isAddressChar(t[e])) ++e;
-    qsizetype s = at - 1;
-    while (s >= w0 && isAddressChar(t[s])) --s;
+    const qsizetype e = runEnd(t, text.size(), at + 1, w1);
+    qsizetype s = runStart(t, at - 1, w0);
     if (s >= w0 && s + 2 < w1 && t[s] == '%' && t[s + 1] == '2' && t[s + 2] == '0') s += 2;
     qsizetype b = s + 1;
     qsizetype n = e - b;
@@ -153,7 +212,7 @@ QByteArrayView acceptedAddressAt(QByteArrayView text, qsizetype at, bool utf8) {
     }
     if (lastDot < 0) return {};
     if (n > 14 && digits > 4) return {};
-    if (!endingAccepted(QByteArrayView(c + lastDot + 1, n - lastDot - 1))) return {};
+    if (!endingTable().containsAnyCase(c + lastDot + 1, n - lastDot - 1)) return {};
     return QByteArrayView(c, n);
 }
 

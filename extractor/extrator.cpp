@@ -100,6 +100,20 @@ inline std::uint64_t hashBytes(const char* p, std::size_t n) {
     return h ^ (h >> 29);
 }
 
+// Equal bytes, eight at a time (addresses are short: a call to memcmp costs more).
+inline bool sameBytes(const char* a, const char* b, qsizetype n) {
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 void Extrator::growTable() {
@@ -153,7 +167,7 @@ void Extrator::keep(const char* candidate, qsizetype length) {
         if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
             const Span& s = spans_[std::size_t(slot & 0xFFFFFFFFULL) - 1];
             if (s.length == std::uint32_t(length) &&
-                std::memcmp(arena_.get() + s.offset, lower, std::size_t(length)) == 0)
+                sameBytes(arena_.get() + s.offset, lower, length))
                 return;
         }
         i = (i + 1) & mask_;
