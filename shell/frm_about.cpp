@@ -11,6 +11,7 @@
 
 #include "ground/settings/settings.h"
 #include "middle/frame/frame.h"
+#include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 
 namespace shell {
@@ -102,6 +103,7 @@ frmAbout::frmAbout(ui::Ui& ui, settings::Settings& settings, QWidget* parent)
     connect(mail, &QPushButton::clicked, this, &frmAbout::lblEmail);
     connect(check, &QPushButton::clicked, this, &frmAbout::cmdVerificVersao);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    theme::Aplica_Cores(this, label2, theme::Cores::of(settings.cor_fundo, settings.cor_frente));
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     installEventFilter(this);
 }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ground/settings/settings.h"
+#include "middle/theme/theme.h"
 
 namespace shell {
 
@@ -114,6 +115,7 @@ frmDicas::frmDicas(settings::Settings& settings, QWidget* parent)
     connect(menos, &QPushButton::clicked, this, &frmDicas::cmdMenos);
     connect(voltar, &QPushButton::clicked, this, &frmDicas::cmdVoltar);
     voltar->setDefault(true);
+    theme::Aplica_Cores(this, title, theme::Cores::of(settings.cor_fundo, settings.cor_frente));
 }
 
 int frmDicas::panelTop() const {

@@ -137,6 +137,7 @@ frmParametros::frmParametros(frmEntrada& main) : QDialog(&main), main_(main) {
 
         auto* row = new QHBoxLayout;
         auto* lu = new QLabel(QStringLiteral("Nome Usuário"), page);
+        sample_ = lu;
         txtEmpresa_ = input(page, "txtEmpresa", lu);
         txtEmpresa_->setReadOnly(true);
         auto* informar = button(page, "cmdInformarNome", QStringLiteral("Informar nome"));
@@ -469,8 +470,11 @@ void frmParametros::showColour(int which, quint32 bgr) {
     cores_[which] = bgr;
     QPalette pal = lblCor_[which]->palette();
     pal.setColor(QPalette::Window, toColor(bgr));
-    pal.setColor(QPalette::WindowText, qGray(toColor(bgr).rgb()) < 128 ? Qt::white : Qt::black);
+    const QColor text = qGray(toColor(bgr).rgb()) < 128 ? Qt::white : Qt::black;
+    pal.setColor(QPalette::WindowText, text);
     lblCor_[which]->setPalette(pal);
+    lblCor_[which]->setStyleSheet(
+        QStringLiteral("background: %1; color: %2").arg(toColor(bgr).name(), text.name()));
 }
 
 void frmParametros::chooseColour(int which) {
@@ -566,7 +570,10 @@ void frmParametros::load() {
     chkMiusculas_->setChecked(s.nome_maiusculo);
     showColour(0, s.cor_fundo);
     showColour(1, s.cor_frente);
-    theme::Aplica_Cores(this, lblCor_[0], theme::Cores::of(s.cor_fundo, s.cor_frente));
+    theme::Aplica_Cores(this, sample_, theme::Cores::of(s.cor_fundo, s.cor_frente));
+    // The samples keep a text that reads on their own colour.
+    showColour(0, s.cor_fundo);
+    showColour(1, s.cor_frente);
     cmdAba(0);
 }
 

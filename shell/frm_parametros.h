@@ -59,6 +59,7 @@ class frmParametros : public QDialog {
     std::array<QRadioButton*, 4> optMostrar_{};  // 1 … 3
     QComboBox* cmbTipoOcorrencia_;
     QString logo_;
+    QLabel* sample_ = nullptr;  // a plain title: the colours follow from it
 };
 
 }  // namespace shell
