@@ -1063,6 +1063,14 @@ QStringList Database::integrityCheck(int max) const {
     return problems;
 }
 
+QStringList Database::quickCheck(int max) const {
+    requireOpen(d.get());
+    Stmt s(d->handle, QStringLiteral("PRAGMA quick_check(%1)").arg(std::max(1, max)));
+    QStringList problems;
+    while (s.step()) problems << s.text(0);
+    return problems;
+}
+
 int Database::fileForm() const {
     requireOpen(d.get());
     Stmt s(d->handle, QStringLiteral("PRAGMA user_version"));

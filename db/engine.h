@@ -140,6 +140,9 @@ class Database {
 
     // The engine's own check of the whole file: {"ok"} when sound, else up to max problems.
     QStringList integrityCheck(int max = 20) const;
+    // The lighter check of the file's structure (pages, records, not index contents): for a file
+    // just rebuilt whole, whose indexes were written fresh.
+    QStringList quickCheck(int max = 20) const;
 
     // The form of the file (kept in the file's header): 0 for a file written by another tool,
     // 1 for files whose text columns declare SQLite's NOCASE, kFileForm for files that name our

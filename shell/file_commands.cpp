@@ -80,8 +80,14 @@ void repairAndCompact(const QString& databasePath, const QString& dataFolder) {
     db::Database::repair(databasePath);
     QFile::remove(copy);
     db::Database::compact(databasePath, copy);
-    // The copy must open with the same password and pass the engine's own check.
-    db::Database::repair(copy);
+    // The copy must open with the same password and its structure be sound.
+    {
+        auto check = db::Database::open(copy);
+        const QStringList problems = check->quickCheck();
+        if (problems != QStringList{QStringLiteral("ok")})
+            throw db::Error(QStringLiteral("A cópia compactada não passou na verificação: %1")
+                                .arg(problems.join(QLatin1Char(' '))));
+    }
     copyReplacing(databasePath, saved);
     copyReplacing(copy, databasePath);
 }
