@@ -512,10 +512,21 @@ qsizetype FieldReader::readPart(QByteArray& part, qsizetype limit,
         for (;;) {
             const char* p = b + f;
             while (p < end && isBlank(*p)) ++p;
-            if (p >= end || *p == '"') break;
-            const char* hit = simd::copyToDelimiter(p, end, o);
-            if (hit + 1 >= end || hit - p > kMaxField) break;
-            o += hit - p;
+            if (p >= end) break;
+            const char* hit;
+            if (*p == '"') {
+                // A quoted field closed right before its delimiter: the text between the quotes.
+                const char* close = findQuoteOrLineEnd(p + 1, end);
+                if (close + 2 >= end || *close != '"' || close - p > kMaxField) break;
+                hit = close + 1;
+                if (*hit != ',' && *hit != '\r' && *hit != '\n') break;
+                std::memcpy(o, p + 1, close - p - 1);
+                o += close - p - 1;
+            } else {
+                hit = simd::copyToDelimiter(p, end, o);
+                if (hit + 1 >= end || hit - p > kMaxField) break;
+                o += hit - p;
+            }
             *o++ = ' ';
             afterComma_ = *hit == ',';
             f = (hit - b) + ((*hit == '\r' && hit[1] == '\n') ? 2 : 1);
