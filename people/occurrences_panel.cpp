@@ -71,10 +71,6 @@ OccurrencePanel::OccurrencePanel(QWidget* window, db::Connection& connection,
     connect(txtHoraOcorr_, &QLineEdit::textChanged, this, [this] { edited(); });
     connect(cmbTipoOcorrencia_, QOverload<int>::of(&QComboBox::activated), this,
             [this] { edited(); });
-    // A new person saved by its button owns the occurrence set from now on (the screen does not
-    // load it again).
-    if (auto* gravar = window->findChild<QPushButton*>(QStringLiteral("cmdGravar")))
-        connect(gravar, &QPushButton::clicked, this, [this] { personSaved(); });
     // Inputs get their titles for screen readers.
     cmbTipoOcorrencia_->setAccessibleName(QStringLiteral("Tipo da ocorrência"));
     txtDtOcorr_->setAccessibleName(QStringLiteral("Data da ocorrência"));
@@ -394,6 +390,10 @@ void OccurrencePanel::personSaved() {
     } catch (const db::Error&) {
         return;  // read again, with its message, when the panel is used
     }
+    // An occurrence being typed (the person saved on its way to being stored, or by the
+    // unsaved-changes question before it) stays on the panel: it is saved into the set just
+    // opened.
+    if (newOccurrence_ || cmdOcorrenciasSalvar_->isEnabled()) return;
     if (settings_.mostra_ocorrencias2 > 0) Mostra_Ocorrencia(true, false);
 }
 

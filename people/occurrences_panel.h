@@ -61,7 +61,8 @@ class OccurrencePanel : public QObject {
     // The person screen's moments: a person was loaded; a new person is being typed.
     void personLoaded();
     void newPerson();
-    // The person's save button went through: a new person's set is opened.
+    // A new person was saved: the set of its number is opened (and shown when nothing is being
+    // typed on the panel). The person screen's personSaved signal calls it.
     void personSaved();
 
     bool isNewOccurrence() const { return newOccurrence_; }

@@ -173,11 +173,11 @@ void PersonScreen::focusForMoving() {
     if (target->isEnabled() && target->isVisibleTo(window_)) target->setFocus();
 }
 
-void PersonScreen::Carrega_Pessoa() {
+void PersonScreen::Carrega_Pessoa(bool force) {
     db::Recordset* rs = connection_.mainRecordset();
     if (!rs || rs->eof() || rs->bof() || rs->absolutePosition() < 0) return;
     const QVariant numero = rs->value(QStringLiteral("numero"));
-    if (w_.lblNseq->text() == textOf(numero) &&
+    if (!force && w_.lblNseq->text() == textOf(numero) &&
         w_.txtNome->text() == textOf(rs->value(QStringLiteral("nome"))) &&
         w_.txtNome->isVisibleTo(window_))
         return;  // this person is already shown

@@ -53,7 +53,11 @@ class PersonScreen : public QObject {
     static QString counterText(int position, int total);
 
     // ---- Binding -----------------------------------------------------------------------------
-    void Carrega_Pessoa();
+    // Shows the current row of the current record set. The row already on screen (same number
+    // and name) is left as it stands, edits included, unless force is true: then it is read
+    // again, as after work that changed it in the database behind the screen (a mark, its
+    // groups, its occurrences), so that the next save does not write the old values back.
+    void Carrega_Pessoa(bool force = false);
     void Limpa_Tela();
     void Mostra_Campos(bool visible);
     void Habilita_Salvar();
@@ -122,6 +126,11 @@ class PersonScreen : public QObject {
     bool Alterou_Matricula = false;
     bool Alterou_Nome = false;
     int total = 0;
+
+  signals:
+    // A save went through (after the memberships were written and the record set returned to
+    // the saved row); wasNew when the person was saved for the first time and got its number.
+    void personSaved(qint64 number, bool wasNew);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -245,6 +245,7 @@ void PersonScreen::cmdGravar() {
     if (position >= 0) rs->setAbsolutePosition(position);
     w_.cmdGravar->setEnabled(false);
     w_.cmdExcluir->setEnabled(!settings_.readonly);
+    emit personSaved(number.toLongLong(), isNew);
     host_.Mens(QStringLiteral("Dados foram salvos !"));
 }
 

@@ -26,8 +26,7 @@ void showCurrentAgain(frmEntrada& w) {
         return;
     }
     if (rs->eof() || rs->bof()) rs->moveFirst();
-    if (auto* nseq = w.findChild<QLabel*>(QStringLiteral("lblNseq"))) nseq->clear();
-    w.screen().Carrega_Pessoa();
+    w.screen().Carrega_Pessoa(/*force=*/true);
 }
 
 // The marked filter, as its toolbar key runs it (owned by the selection windows).

@@ -21,6 +21,12 @@ void wireOccurrences(frmEntrada& w) {
     panel->setObjectName(QStringLiteral("occurrencePanel"));
     w.screen().showLastOccurrence = [panel] { panel->personLoaded(); };
     w.screen().clearOccurrencePanel = [panel] { panel->newPerson(); };
+    // However the save was reached (its button, Alt+S, the unsaved-changes question, an
+    // occurrence of a new person), a person saved for the first time owns the set from now on.
+    QObject::connect(&w.screen(), &people::PersonScreen::personSaved, panel,
+                     [panel](qint64, bool wasNew) {
+                         if (wasNew) panel->personSaved();
+                     });
 
     // Keys that press a button of the panels when it can be used; consumed either way.
     auto press = [&w](const char* name) {

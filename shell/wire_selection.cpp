@@ -31,8 +31,7 @@ theme::Cores colours(frmEntrada& w) {
 void reloadShownPerson(frmEntrada& w) {
     db::Recordset* rs = w.connection().mainRecordset();
     if (!rs || rs->recordCount() == 0 || rs->eof() || rs->bof()) return;
-    if (QLabel* nseq = w.screen().widgets().lblNseq) nseq->clear();
-    w.screen().Carrega_Pessoa();
+    w.screen().Carrega_Pessoa(/*force=*/true);
 }
 
 // After the selection was replaced: recount, show its first person (or nobody), and tell the

@@ -234,6 +234,43 @@ class TstOccurrencesPanel : public QObject {
         QVERIFY(s.ui.failures().isEmpty());
     }
 
+    // A new person saved through the unsaved-changes question owns the occurrence set at once:
+    // an occurrence added next is hers, and one typed before the question is saved with her.
+    void aNewPersonSavedByTheQuestionOwnsItsSet() {
+        Screen s(kPeople, kSetup);
+        show(s, 1);
+        auto* type = s.c<QComboBox>("cmbTipoOcorrencia");
+        s.screen().cmdNovo();
+        s.set("txtNome", QStringLiteral("DANIEL"));
+        s.ui.expectMessage(QStringLiteral("Deseja salvar alterações dos dados ? "), Answer::Yes);
+        QVERIFY(s.w->Verifica_Alteracoes());
+        QCOMPARE(s.text("lblNseq"), QStringLiteral("4"));
+        QCOMPARE(s.w->connection().occurrenceRecordset()->source(), people::occurrenceSetSql(4));
+        QCOMPARE(s.text("lblTotOcorr"), QString());
+        QVERIFY(!s.enabled("txtOcorr"));
+        s.click("cmdOcorrenciasNova");
+        type->setCurrentIndex(type->findData(1));
+        s.set("txtOcorr", QStringLiteral("de Daniel"));
+        s.click("cmdOcorrenciasSalvar");
+        QCOMPARE(stored(s, 4), QStringList{QStringLiteral("1|1|de Daniel|15/03/2024 10:30")});
+        QCOMPARE(s.text("lblTotOcorr"), QStringLiteral("01/01"));
+        // The occurrence typed for a new person survives her save by the question.
+        s.screen().cmdNovo();
+        s.set("txtNome", QStringLiteral("ELISA"));
+        s.click("cmdOcorrenciasNova");
+        type->setCurrentIndex(type->findData(2));
+        s.set("txtOcorr", QStringLiteral("de Elisa"));
+        s.ui.expectMessage(QStringLiteral("Deseja salvar alterações dos dados ? "), Answer::Yes);
+        QVERIFY(s.w->Verifica_Alteracoes());
+        QCOMPARE(s.text("lblNseq"), QStringLiteral("5"));
+        QCOMPARE(stored(s, 5), QStringList{QStringLiteral("1|2|de Elisa|15/03/2024 10:30")});
+        QCOMPARE(s.text("lblTotOcorr"), QStringLiteral("01/01"));
+        QVERIFY(!s.enabled("cmdOcorrenciasSalvar"));
+        QCOMPARE(stored(s, 4).size(), 1);
+        QCOMPARE(stored(s, 1).size(), 3);
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
     void decliningLeavesNothingToInsert() {
         Screen s(kPeople, kSetup);
         show(s, 1);

@@ -135,6 +135,41 @@ class TstPersonBinding : public QObject {
         QVERIFY(s.saveEnabled());
     }
 
+    // Work done behind the screen (a mark, a membership, an occurrence) shows only when the
+    // shown row is read again on purpose; the next save then keeps it instead of writing the
+    // old mark back.
+    void forcedReloadReadsTheShownRowAgain() {
+        Screen s({{1, QStringLiteral("ANA")}, {2, QStringLiteral("BIA")}});
+        s.screen().CmdNavegPri();
+        auto* sel = s.c<QCheckBox>("chkSel");
+        QVERIFY(!sel->isChecked());
+        QVERIFY(s.groupsShown().isEmpty());
+        s.db()->execute(QStringLiteral("update CLIENTES set sel='S' where numero=1"));
+        s.db()->execute(QStringLiteral(
+            "insert into CLIENTES_GRUPOS (numero_cliente,numero_grupo) values (1,1)"));
+        s.db()->execute(
+            QStringLiteral("insert into OCORRENCIAS (numero_cliente,"
+                           "numero_ocorrencia,obs_ocorrencia) values (1,1,'nova')"));
+        s.screen().Carrega_Pessoa();  // the same row: left as it stands
+        QVERIFY(!sel->isChecked());
+        QVERIFY(s.groupsShown().isEmpty());
+        s.set("txtBairro", QStringLiteral("CENTRO"));
+        s.screen().Carrega_Pessoa(true);
+        QVERIFY(sel->isChecked());
+        QCOMPARE(s.groupsShown(), QStringList{QStringLiteral("CLIENTES")});
+        QCOMPARE(s.w->connection().occurrenceRecordset()->recordCount(), 1);
+        QCOMPARE(s.text("txtBairro"), QString());  // read as stored; the caller asked first
+        QVERIFY(!s.saveEnabled());
+        QCOMPARE(s.text("lblNseq"), QStringLiteral("1"));
+        QCOMPARE(s.counter(), QStringLiteral("1 / 2"));
+        s.set("txtBairro", QStringLiteral("NORTE"));
+        s.click("cmdGravar");
+        QCOMPARE(s.stored(1, QStringLiteral("sel")).toString(), QStringLiteral("S"));
+        QCOMPARE(s.stored(1, QStringLiteral("bairro")).toString(), QStringLiteral("NORTE"));
+        QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES_GRUPOS")), 1);
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
     void readOnlyTypingNeverEnablesSave() {
         Screen s({{1, QStringLiteral("ANA")}}, {},
                  [] { settings::writeBool(QStringLiteral("readonly"), true); });
