@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QToolBar>
@@ -130,6 +131,28 @@ class TstKeysLayout : public QObject {
         toolbar(s, "MOVER");
         QVERIFY(!handle->isVisibleTo(s.w));
         QVERIFY(!s.tool("POSICAO")->isEnabled());
+    }
+
+    // Alt+N and Alt+S act and leave the menus alone, so a second Alt key acts as well; Alt
+    // pressed alone still takes the keyboard to the menus.
+    void altKeysLeaveTheMenusAlone() {
+        Screen s(fivePeople());
+        s.screen().CmdNavegPri();
+        s.focus("txtNome");
+        QMenuBar* bar = s.w->menuBar();
+        s.key(Qt::Key_N, Qt::AltModifier);
+        QVERIFY(s.screen().Novo);
+        QVERIFY(!bar->activeAction());
+        QCOMPARE(QApplication::focusWidget(), s.c("txtNome"));
+        s.type("txtNome", QStringLiteral("FABIO"));
+        s.key(Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(s.stored(6, "nome").toString(), QStringLiteral("FABIO"));
+        QVERIFY(!bar->activeAction());
+        QCOMPARE(QApplication::focusWidget(), s.c("txtNome"));
+        s.key(Qt::Key_Alt);
+        QVERIFY(bar->activeAction());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar));
+        QVERIFY(s.ui.failures().isEmpty());
     }
 
     void captionModeTogglesBack() {
