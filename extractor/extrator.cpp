@@ -84,22 +84,6 @@ void orderAddresses(QStringList& list, int classificar) {
 
 namespace {
 
-inline std::uint64_t hashBytes(const char* p, std::size_t n) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
-    while (n >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-        h ^= h >> 32;
-        p += 8;
-        n -= 8;
-    }
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
-    return h ^ (h >> 29);
-}
-
 // Equal bytes, eight at a time (addresses are short: a call to memcmp costs more).
 inline bool sameBytes(const char* a, const char* b, qsizetype n) {
     qsizetype i = 0;
@@ -143,22 +127,30 @@ void Extrator::keep(const char* candidate, qsizetype length) {
         arenaSize_ = size;
     }
     char* lower = arena_.get() + at;
-    // Lower-cased eight bytes at a time: address characters are ASCII, so adding to each byte
-    // never carries into the next; a byte is a capital when it is at least "A" and not above "Z".
+    // Lower-cased eight bytes at a time, hashed as they go: address
+    // characters are ASCII, so adding to each byte never carries into the next; a byte is a
+    // capital when it is at least "A" and not above "Z".
+    const auto lowerWord = [](std::uint64_t w) {
+        const std::uint64_t atLeastA = w + 0x3F3F3F3F3F3F3F3FULL;
+        const std::uint64_t aboveZ = w + 0x2525252525252525ULL;
+        return w | (((atLeastA & ~aboveZ) & 0x8080808080808080ULL) >> 2);
+    };
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ std::uint64_t(length);
     qsizetype k = 0;
     for (; k + 8 <= length; k += 8) {
         std::uint64_t w;
         std::memcpy(&w, candidate + k, 8);
-        const std::uint64_t atLeastA = w + 0x3F3F3F3F3F3F3F3FULL;
-        const std::uint64_t aboveZ = w + 0x2525252525252525ULL;
-        w |= ((atLeastA & ~aboveZ) & 0x8080808080808080ULL) >> 2;
+        w = lowerWord(w);
         std::memcpy(lower + k, &w, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
     }
-    for (; k < length; ++k) {
-        const char c = candidate[k];
-        lower[k] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-    }
-    const std::uint64_t h = hashBytes(lower, std::size_t(length));
+    std::uint64_t w = 0;
+    std::memcpy(&w, candidate + k, std::size_t(length - k));
+    w = lowerWord(w);
+    std::memcpy(lower + k, &w, std::size_t(length - k));
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 29;
     const std::uint64_t tag = h & 0xFFFFFFFF00000000ULL;
     std::size_t i = std::size_t(h >> 32) & mask_;
     for (;;) {
