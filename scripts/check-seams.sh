@@ -12,7 +12,7 @@ status=0
 sources() { find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null; }
 middle="middle/ui middle/theme middle/frame middle/print"  # what programs link of the middle
 windows="people startup reference selection output batch mail photoedit"
-folders="ground db middle $windows shell dialer extractor tools"
+folders="ground db middle $windows shell dialer extractor tools permuto"
 
 pattern='QMessageBox|QFileDialog|QDesktopServices|QPrintDialog|QDateTime::currentDateTime|QInputDialog|QColorDialog|QFontDialog|QProcess|QDate::currentDate|QTime::currentTime|msleep|usleep|sleep_for|QThread::sleep|OverrideCursor'
 hits=$(sources $folders | grep -v '/tests/' | grep -v '^middle/ui/' | grep -v '^middle/testkit/' \
@@ -35,6 +35,7 @@ allowed() {
         dialer) echo "ground/codec" ;;
         extractor) echo "ground/codec ground/text_rules" ;;
         tools) echo "ground db middle/frame" ;;
+        permuto) echo "ground db middle" ;;
         *) echo "ground db $middle" ;;  # a window
     esac
 }

@@ -1,0 +1,90 @@
+#pragma once
+// A person as it travels through a file: every column of CLIENTES that a file carries, as text
+// (dates as "dd/mm/yyyy"), and the names of the person's groups. The rules that turn such a
+// record into a row fit to store live here too: the same checks and derived columns as saving a
+// person on the main window, and no value ever cut to fit.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace permuto {
+
+// The columns of CLIENTES a file carries, in the order of our own CSV files. The derived columns
+// (nome_sem_acento, dominio) are never read from a file; they are computed.
+enum Campo : int {
+    cNumero,
+    cNome,
+    cSexo,
+    cLogradouro,
+    cRua,
+    cNumeroCasa,
+    cComplemento,
+    cBairro,
+    cCidade,
+    cEstado,
+    cPais,
+    cCep,
+    cDdd,
+    cTelefone1,
+    cTelefone2,
+    cFax,
+    cCelular,
+    cEmail,
+    cObservacao,
+    cDtNascimento,
+    cDtCadastro,
+    cDtAdesao,
+    cSel,
+    cMatricula,
+    cCampo1,  // … cCampo12 follow
+    kCampoCount = cCampo1 + 12,
+};
+
+struct CampoInfo {
+    const char* column;  // the column of CLIENTES
+    int size;            // characters; 0 for a date
+};
+const CampoInfo& campoInfo(int campo);
+inline bool isDate(int campo) {
+    return campo == cDtNascimento || campo == cDtCadastro || campo == cDtAdesao;
+}
+// The column name of a field ("nome", "campo3").
+QString columnName(int campo);
+
+struct Pessoa {
+    std::array<QString, kCampoCount> v;
+    QStringList grupos;
+    QString& operator[](int c) { return v[size_t(c)]; }
+    const QString& operator[](int c) const { return v[size_t(c)]; }
+};
+
+// A record made fit to store: the values as the person screen writes them, the derived columns
+// and the dates read.
+struct Preparada {
+    Pessoa p;
+    QString nomeSemAcento;
+    QString dominio;
+    std::optional<QDate> nascimento, cadastro, adesao;
+};
+
+// A date in a file: "dd/mm/yyyy", "dd/mm/yy", "yyyy-mm-dd", "yyyymmdd" or "yyyy-mm-ddThh…".
+// Invalid (null) QDate when unreadable; for the birth and admission dates also outside the years
+// the person screen accepts.
+QDate readDate(const QString& text, bool screenRange);
+
+// Checks and shapes a record as saving a person does, for a person whose registration date is
+// `today` when the file gives none. The reason of a refusal, in Portuguese, when it cannot be
+// stored as it stands: an empty name, a value longer than its column (never cut), a date that is
+// no date, a sex other than M or F, an area code that is not digits, a group name too long.
+// With novo false (an update) empty values stay empty instead of taking the defaults.
+std::optional<QString> prepara(const Pessoa& in, const QDate& today, Preparada& out,
+                               bool novo = true);
+
+// The key that finds an existing person by name: the folded name, without case or outer spaces.
+QString chaveNome(const QString& nome);
+// The key by e-mail: trimmed, lower case; empty when there is no e-mail.
+QString chaveEmail(const QString& email);
+
+}  // namespace permuto

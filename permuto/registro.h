@@ -1,0 +1,87 @@
+#pragma once
+// Permuto's work on a registry database: exporting people to vCard or CSV, and importing people
+// from a file with a preview, a choice for duplicates and chunked transactions.
+#include <QDate>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "db/chunked.h"
+#include "db/engine.h"
+#include "permuto/fonte.h"
+
+namespace permuto {
+
+enum class Formato { Csv, CsvWebmail, VCard30, VCard40 };
+QString formatoNome(Formato f);
+// The format a file name asks for: ".vcf" (or ".vcard") vCard 3.0, which every address book
+// reads; anything else our CSV.
+Formato formatoDoArquivo(const QString& path);
+
+struct OpcoesExportacao {
+    Formato formato = Formato::Csv;
+    int grupo = 0;  // 0: every person; otherwise the people of this group
+    // The bytes of a person's first photo (JPEG), empty for none; unset: no photos.
+    std::function<QByteArray(qint64 numero)> foto;
+};
+
+struct ResultadoExportacao {
+    qint64 pessoas = 0;
+    bool cancelado = false;
+};
+
+// The free-field labels of the database (12 texts).
+QStringList rotulos(db::Database& db);
+
+// Writes the people in the order of their numbers. Throws db::Error.
+ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QIODevice& out,
+                            db::WorkObserver* observer = nullptr);
+// The same into a file, written beside it and put in its place only when complete: a cancel or
+// an error leaves no file (and an older one of that name as it was). Throws db::Error.
+ResultadoExportacao exportaArquivo(db::Database& db, const OpcoesExportacao& opcoes,
+                                   const QString& path, db::WorkObserver* observer = nullptr);
+
+enum class Duplicados { Pular, Atualizar, Incluir };
+
+struct Recusa {
+    int linha = 0;
+    QString motivo;
+    QString texto() const;  // "linha 12: nome em branco"
+};
+
+struct Previa {
+    qint64 novos = 0;
+    qint64 existentes = 0;  // same e-mail or same folded name as a person (or an earlier row)
+    qint64 recusados = 0;
+    QList<Recusa> recusas;
+    QList<Preparada> primeiras;  // the first rows as they will be stored (refused ones left out)
+};
+
+struct ResultadoImportacao {
+    qint64 incluidos = 0, atualizados = 0, pulados = 0, recusados = 0;
+    qint64 lidos = 0;  // rows whose chunk was committed
+    bool cancelado = false;
+    QList<Recusa> recusas;
+    QString mensagem() const;  // the closing message
+};
+
+struct OpcoesImportacao {
+    Duplicados duplicados = Duplicados::Pular;
+    QDate hoje;                    // the registration date of a new person without one
+    bool repetirMatricula = true;  // false: a registration number already used is refused
+    qint64 bloco = db::kDefaultChunk;
+    int primeiras = 20;  // rows kept for the preview
+};
+
+// What an import would do, without writing anything.
+Previa previa(db::Database& db, const QList<Registro>& registros, const OpcoesImportacao& opcoes);
+
+// Imports in chunks of opcoes.bloco rows, each chunk one transaction: a cancel (between chunks)
+// or a kill leaves every chunk fully in or fully out. An engine error rolls back its chunk and
+// is thrown after the result so far was stored in *sofar (when given).
+ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
+                            const OpcoesImportacao& opcoes, db::WorkObserver* observer = nullptr,
+                            ResultadoImportacao* sofar = nullptr);
+
+}  // namespace permuto

@@ -1,0 +1,318 @@
+// The file formats alone: CSV reading and writing, vCard reading, mapping and writing, and the
+// checks that make a record fit to store.
+#include <QtTest>
+
+#include "permuto/csv.h"
+#include "permuto/fonte.h"
+#include "permuto/vcard.h"
+
+using namespace permuto;
+
+namespace {
+QString show(const QList<CsvRecord>& recs) {
+    QStringList out;
+    for (const CsvRecord& r : recs) out << QString::number(r.line) + u':' + r.cells.join(u'|');
+    return out.join(QStringLiteral(" / "));
+}
+QString field(const Pessoa& p, int c) {
+    return p[c];
+}
+}  // namespace
+
+class TstPermutoFormats : public QObject {
+    Q_OBJECT
+  private slots:
+    void parseCsv_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("records");
+        QTest::newRow("plain, CR LF") << "a,b\r\nc,d\r\n"
+                                      << "1:a|b / 2:c|d";
+        QTest::newRow("no final break") << "a,b\nc,d"
+                                        << "1:a|b / 2:c|d";
+        QTest::newRow("quoted delimiter") << "\"x,y\",z\n"
+                                          << "1:x,y|z";
+        QTest::newRow("doubled quote") << "\"he said \"\"hi\"\"\",2\n"
+                                       << "1:he said \"hi\"|2";
+        QTest::newRow("line break inside quotes") << "\"a\nb\",c\nd,e\n"
+                                                  << "1:a\nb|c / 3:d|e";
+        QTest::newRow("blank lines skipped") << "a,b\n\n  \nc,d\n"
+                                             << "1:a|b / 4:c|d";
+        QTest::newRow("empty fields kept") << "a,,\n,b,\n"
+                                           << "1:a|| / 2:|b|";
+        QTest::newRow("quote inside unquoted field") << "O\"Neil,x\n"
+                                                     << "1:O\"Neil|x";
+        QTest::newRow("quote left open") << "\"abc,d\nefg"
+                                         << "1:abc,d\nefg";
+        QTest::newRow("empty quoted field is a record") << "\"\"\n"
+                                                        << "1:";
+    }
+    void parseCsv() {
+        QFETCH(QString, text);
+        QFETCH(QString, records);
+        QCOMPARE(show(permuto::parseCsv(text, u',')), records);
+    }
+
+    void encoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("utf-8") << QByteArray("Jos\xC3\xA9") << int(Encoding::Utf8) << "José";
+        QTest::newRow("utf-8 bom")
+            << QByteArray("\xEF\xBB\xBFJos\xC3\xA9") << int(Encoding::Utf8Bom) << "José";
+        QTest::newRow("windows-1252")
+            << QByteArray("Jos\xE9 \x80") << int(Encoding::Windows1252) << "José €";
+        QTest::newRow("utf-16") << QByteArray("\xFF\xFEJ\0o\0", 6) << int(Encoding::Utf16) << "Jo";
+    }
+    void encoding() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        QFETCH(QString, text);
+        Encoding found;
+        QCOMPARE(decodeText(bytes, &found), text);
+        QCOMPARE(int(found), encoding);
+    }
+
+    void delimiter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("delimiter");
+        QTest::newRow("comma") << "a,b,c\n1,2,3\n"
+                               << ",";
+        QTest::newRow("semicolon with commas in values") << "nome;obs\nJOSÉ;a, b, c\nANA;d, e\n"
+                                                         << ";";
+        QTest::newRow("tab") << "a\tb\n1\t2\n"
+                             << "\t";
+        QTest::newRow("one column") << "nome\nANA\n"
+                                    << ",";
+        QTest::newRow("quoted semicolons") << "\"a;b\",c\n\"d;e\",f\n"
+                                           << ",";
+    }
+    void delimiter() {
+        QFETCH(QString, text);
+        QFETCH(QString, delimiter);
+        QCOMPARE(QString(detectDelimiter(text)), delimiter);
+    }
+
+    // Cells that need quoting come back as written.
+    void csvWriterRoundTrip() {
+        const QStringList cells = {QStringLiteral("plain"),
+                                   QStringLiteral("a,b"),
+                                   QStringLiteral("say \"x\""),
+                                   QStringLiteral("two\r\nlines"),
+                                   QString(),
+                                   QStringLiteral(" padded "),
+                                   QStringLiteral("Ação")};
+        QString text;
+        appendCsvRecord(text, cells);
+        appendCsvRecord(text, cells);
+        QVERIFY(text.endsWith(QLatin1String("\r\n")));
+        const auto recs = permuto::parseCsv(text, u',');
+        QCOMPARE(recs.size(), 2);
+        QCOMPARE(recs[0].cells, cells);
+        QCOMPARE(recs[1].cells, cells);
+    }
+
+    // Headers of other programs and hand-made ones, in Windows-1252 with semicolons.
+    void csvMapping() {
+        QByteArray file(
+            "Nome;E-mail;Telefone;Cidade;UF;Anivers\xE1rio;Profiss\xE3o;Grupos\r\n"
+            "Jo\xE3o Silva;joao@ex.com.br;(11) 3456-7890;S\xE3o Paulo;sp;12/05/1970;"
+            "PROFESSOR;\"AMIGOS; CLIENTES\"\r\n");
+        QStringList labels(12);
+        labels[0] = QStringLiteral("Profissão");
+        const Fonte f = leFonte(file, labels, false);
+        QCOMPARE(f.tipo, Fonte::Tipo::Csv);
+        QVERIFY(f.cabecalho);
+        QCOMPARE(f.csv.encoding, Encoding::Windows1252);
+        QCOMPARE(f.csv.delimiter, QChar(u';'));
+        QCOMPARE(f.registros.size(), 1);
+        const Pessoa& p = f.registros[0].pessoa;
+        QCOMPARE(f.registros[0].linha, 2);
+        QCOMPARE(p[cNome], QStringLiteral("João Silva"));
+        QCOMPARE(p[cEmail], QStringLiteral("joao@ex.com.br"));
+        QCOMPARE(p[cDdd], QStringLiteral("11"));
+        QCOMPARE(p[cTelefone1], QStringLiteral("3456-7890"));
+        QCOMPARE(p[cCidade], QStringLiteral("São Paulo"));
+        QCOMPARE(p[cDtNascimento], QStringLiteral("12/05/1970"));
+        QCOMPARE(p[cCampo1], QStringLiteral("PROFESSOR"));
+        QCOMPARE(p.grupos, (QStringList{QStringLiteral("AMIGOS"), QStringLiteral("CLIENTES")}));
+    }
+
+    void csvOutlookHeader() {
+        const Fonte f = leFonte(
+            "First Name,Last Name,E-mail Address,Mobile Phone,Home Street\n"
+            "Ana,Souza,ana@ex.com,(21) 99999-0000,\"Av. Brasil, 500\"\n",
+            {}, false);
+        const Pessoa& p = f.registros.value(0).pessoa;
+        QCOMPARE(p[cNome], QStringLiteral("Ana Souza"));
+        QCOMPARE(p[cCelular], QStringLiteral("99999-0000"));
+        QCOMPARE(p[cDdd], QStringLiteral("21"));
+        QCOMPARE(p[cLogradouro], QStringLiteral("Av."));
+        QCOMPARE(p[cRua], QStringLiteral("Brasil"));
+        QCOMPARE(p[cNumeroCasa], QStringLiteral("500"));
+    }
+
+    void csvWithoutHeader() {
+        const Fonte f = leFonte("JOSÉ PEREIRA,jose@ex.com\nMARIA,maria@ex.com\n", {}, false);
+        QVERIFY(!f.cabecalho);
+        QCOMPARE(f.registros.size(), 2);
+        QCOMPARE(f.registros[1].pessoa[cNome], QStringLiteral("MARIA"));
+        QCOMPARE(f.registros[1].pessoa[cEmail], QStringLiteral("maria@ex.com"));
+    }
+
+    // vCard 2.1 as old phones write it: quoted-printable with soft line breaks, bare types.
+    void vcard21() {
+        const QByteArray text =
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Concei=C3=A7="
+            "C3=A3o;Mar=\r\n"
+            "ia;;;\r\nTEL;HOME;VOICE:(31) 3333-4444\r\nTEL;CELL:(31) 98888-7777\r\n"
+            "TEL;WORK:(31) 3222-1111\r\nTEL;HOME:(31) 3000-0000\r\n"
+            "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Liga=E7=E3o =E0 tarde\r\n"
+            "PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\r\n SkZJRg==\r\n\r\nEND:VCARD\r\n";
+        const QList<VCard> cards = readVCards(text);
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards[0].version, QStringLiteral("2.1"));
+        const Pessoa p = mapVCard(cards[0]);
+        QCOMPARE(p[cNome], QStringLiteral("Maria Conceição"));
+        QCOMPARE(p[cDdd], QStringLiteral("31"));
+        QCOMPARE(p[cTelefone1], QStringLiteral("3333-4444"));
+        QCOMPARE(p[cTelefone2], QStringLiteral("3222-1111"));
+        QCOMPARE(p[cCelular], QStringLiteral("98888-7777"));
+        QCOMPARE(p[cObservacao], QStringLiteral("Ligação à tarde; Tel: (31) 3000-0000"));
+        QCOMPARE(cards[0].first(QStringLiteral("PHOTO"))->binary.left(3),
+                 QByteArray("\xFF\xD8\xFF"));
+    }
+
+    // vCard 3.0 and 4.0: folding, escapes, preferred e-mail, address, birthday, groups.
+    void vcard30And40() {
+        const QByteArray text =
+            "BEGIN:VCARD\nVERSION:3.0\nFN:Ana D'\xC3\x81vila\\, "
+            "filha\nEMAIL;TYPE=INTERNET:a@x.com\n"
+            "EMAIL;TYPE=INTERNET,PREF:ana@ex.com.br\nADR;TYPE=HOME:;Ap 12;R. das Flores\\, 7 fundos"
+            ", 123;Curitiba;PR;80000-000;Brasil\nBDAY:1980-02-29\nCATEGORIES:Amigos,Coral\\, "
+            "vozes\n"
+            "NOTE:linha um\\nlinha\n  dois\nORG:Escola;Matemática\nEND:VCARD\n"
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bruno\r\nTEL;TYPE=\"cell,voice\";VALUE=uri:tel:+55-"
+            "11-9"
+            "1234-5678\r\nTEL;VALUE=text;TYPE=fax:+55 11 "
+            "3000-1000\r\nGENDER:M;\r\nBDAY:19750102\r\n"
+            "item1.EMAIL:b@ex.com\r\nEND:VCARD\r\n";
+        const QList<VCard> cards = readVCards(text);
+        QCOMPARE(cards.size(), 2);
+        const Pessoa a = mapVCard(cards[0]);
+        QCOMPARE(a[cNome], QStringLiteral("Ana D'Ávila, filha"));
+        QCOMPARE(a[cEmail], QStringLiteral("ana@ex.com.br"));
+        QCOMPARE(a[cComplemento], QStringLiteral("Ap 12"));
+        QCOMPARE(a[cLogradouro], QStringLiteral("R."));
+        QCOMPARE(a[cRua], QStringLiteral("das Flores, 7 fundos"));
+        QCOMPARE(a[cNumeroCasa], QStringLiteral("123"));
+        QCOMPARE(a[cCidade], QStringLiteral("Curitiba"));
+        QCOMPARE(a[cEstado], QStringLiteral("PR"));
+        QCOMPARE(a[cCep], QStringLiteral("80000-000"));
+        QCOMPARE(a[cDtNascimento], QStringLiteral("1980-02-29"));
+        QCOMPARE(a.grupos, (QStringList{QStringLiteral("Amigos"), QStringLiteral("Coral, vozes")}));
+        QCOMPARE(a[cObservacao],
+                 QStringLiteral("linha um linha dois; E-mail: a@x.com; Org: Escola Matemática"));
+        const Pessoa b = mapVCard(cards[1]);
+        QCOMPARE(b[cSexo], QStringLiteral("M"));
+        QCOMPARE(b[cFax], QStringLiteral("3000-1000"));
+        QCOMPARE(b[cDdd], QStringLiteral("11"));
+        QCOMPARE(b[cDtNascimento], QStringLiteral("19750102"));
+        QCOMPARE(b[cEmail], QStringLiteral("b@ex.com"));
+    }
+
+    // Our own cards: lines folded at 75 octets without splitting a character, read back whole.
+    void vcardWriterFolds() {
+        Pessoa p;
+        p[cNome] = QStringLiteral("JOÃO ") + QString(40, QChar(u'Ç')) + QStringLiteral(" SILVA");
+        p[cObservacao] = QStringLiteral("a; b, c\\d\nnova linha");
+        p[cDdd] = QStringLiteral("11");
+        p[cTelefone1] = QStringLiteral("3456-7890");
+        p[(cCampo1 + 11)] = QStringLiteral("GG");
+        p.grupos = {QStringLiteral("A, B"), QStringLiteral("C;D")};
+        for (auto v : {VCardVersion::V30, VCardVersion::V40}) {
+            const QByteArray card = writeVCard(p, v);
+            for (const QByteArray& line : card.split('\n')) QVERIFY(line.size() <= 76);
+            QVERIFY(QString::fromUtf8(card).contains(QStringLiteral("FN:JOÃO")));
+            const QList<VCard> back = readVCards(card);
+            QCOMPARE(back.size(), 1);
+            const Pessoa q = mapVCard(back[0]);
+            QCOMPARE(q[cNome], p[cNome]);
+            QCOMPARE(q[cObservacao], p[cObservacao].replace(u'\n', u' '));
+            QCOMPARE(q[cTelefone1], p[cTelefone1]);
+            QCOMPARE(q[cDdd], p[cDdd]);
+            QCOMPARE(q[(cCampo1 + 11)], p[(cCampo1 + 11)]);
+            QCOMPARE(q.grupos, p.grupos);
+        }
+    }
+
+    void prepara_data() {
+        QTest::addColumn<int>("campo");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("empty name") << int(cNome) << "   "
+                                    << "nome em branco";
+        QTest::newRow("name of 61")
+            << int(cNome) << QString(61, u'A') << "nome com 61 caracteres (máximo 60)";
+        QTest::newRow("name of 60") << int(cNome) << QString(60, u'A') << "";
+        QTest::newRow("state of 3") << int(cEstado) << "SPX"
+                                    << "estado com 3 caracteres (máximo 2)";
+        QTest::newRow("observation of 51")
+            << int(cObservacao) << QString(51, u'x') << "observação com 51 caracteres (máximo 50)";
+        QTest::newRow("free field of 31")
+            << int(cCampo1 + 2) << QString(31, u'x') << "campo 3 com 31 caracteres (máximo 30)";
+        QTest::newRow("no such day") << int(cDtNascimento) << "31/02/2000"
+                                     << "data de nascimento inválida: \"31/02/2000\"";
+        QTest::newRow("before 1900") << int(cDtAdesao) << "1899-12-31"
+                                     << "data de adesão inválida: \"1899-12-31\"";
+        QTest::newRow("two-digit year") << int(cDtNascimento) << "12/05/03"
+                                        << "";
+        QTest::newRow("sex") << int(cSexo) << "X"
+                             << "sexo \"X\" não é M nem F";
+        QTest::newRow("sex in words") << int(cSexo) << "Feminino"
+                                      << "";
+        QTest::newRow("area code") << int(cDdd) << "1a"
+                                   << "DDD \"1a\" tem caracteres que não são dígitos";
+        QTest::newRow("mark") << int(cSel) << "talvez"
+                              << "marca \"talvez\" não é S nem N";
+    }
+    void prepara() {
+        QFETCH(int, campo);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        Pessoa p;
+        p[cNome] = QStringLiteral("ANA");
+        p[campo] = value;
+        Preparada out;
+        const auto why = permuto::prepara(p, QDate(2026, 3, 4), out);
+        QCOMPARE(why.value_or(QString()), refusal);
+    }
+
+    // What saving a person writes: derived columns, the telephone "0", the empty postal code,
+    // today's registration date, the mark "N", the state in upper case.
+    void preparaDerives() {
+        Pessoa p;
+        p[cNome] = QStringLiteral(" João D'Ávila ");
+        p[cEmail] = QStringLiteral("Joao@Ex.COM.br");
+        p[cEstado] = QStringLiteral("sp");
+        p[cDtNascimento] = QStringLiteral("1970-05-12");
+        p.grupos = {QStringLiteral("A"), QStringLiteral("a"), QString(51, u'g')};
+        Preparada out;
+        QVERIFY(permuto::prepara(p, QDate(2026, 3, 4), out).has_value());  // the long group
+        p.grupos.removeLast();
+        QVERIFY(!permuto::prepara(p, QDate(2026, 3, 4), out).has_value());
+        QCOMPARE(out.p[cNome], QStringLiteral("João D'Ávila"));
+        QCOMPARE(out.nomeSemAcento, QStringLiteral("Joao D´Avila"));
+        QCOMPARE(out.dominio, QStringLiteral("Ex.COM.br"));
+        QCOMPARE(out.p[cTelefone1], QStringLiteral("0"));
+        QCOMPARE(out.p[cCep], QStringLiteral("     -   "));
+        QCOMPARE(out.p[cSel], QStringLiteral("N"));
+        QCOMPARE(out.p[cEstado], QStringLiteral("SP"));
+        QCOMPARE(out.cadastro, std::optional<QDate>(QDate(2026, 3, 4)));
+        QCOMPARE(out.nascimento, std::optional<QDate>(QDate(1970, 5, 12)));
+        QCOMPARE(out.p.grupos, QStringList{QStringLiteral("A")});
+        QCOMPARE(field(out.p, cDtNascimento), QStringLiteral("12/05/1970"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPermutoFormats)
+#include "tst_permuto_formats.moc"

@@ -1,0 +1,271 @@
+// The whole road: a demo registry exported to each format and imported into a new database,
+// person by person, column by column; then the duplicates choice, refusals and cancel on it.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "db/feedback.h"
+#include "db/recordset.h"
+#include "db/schema.h"
+#include "permuto/registro.h"
+
+using namespace permuto;
+
+namespace {
+
+class Quiet : public db::Feedback {
+  public:
+    void message(const QString& text) override { last = text; }
+    QString last;
+};
+
+// Stops after the given number of progress reports.
+class CancelAfter : public db::WorkObserver {
+  public:
+    explicit CancelAfter(int n) : n_(n) {}
+    void progress(qint64, qint64) override { ++seen; }
+    bool cancelRequested() override { return seen > n_; }
+    int seen = 0;
+
+  private:
+    int n_;
+};
+
+// Every person as text: each column of CLIENTES, then the names of the groups. A Null text
+// reads as the empty text (saving a person writes every text column, empty or not); a Null
+// date stays apart from any date.
+QMap<qint64, QStringList> people(db::Database& db) {
+    QMap<qint64, QStringList> out;
+    auto rs = db.openRecordset(QStringLiteral("select * from CLIENTES order by numero"),
+                               db::RecordsetType::Snapshot);
+    while (!rs->eof()) {
+        QStringList row;
+        for (int i = 0; i < rs->fieldCount(); ++i) {
+            const QVariant v = rs->value(i);
+            const bool text = rs->field(i).type == db::Text;
+            row << rs->field(i).name + u'=' +
+                       (v.isNull() && !text ? QStringLiteral("<null>") : v.toString());
+        }
+        out.insert(rs->value(QStringLiteral("numero")).toLongLong(), row);
+        rs->moveNext();
+    }
+    auto gs = db.openRecordset(
+        QStringLiteral("select CLIENTES_GRUPOS.numero_cliente, GRUPOS.nome from CLIENTES_GRUPOS, "
+                       "GRUPOS where GRUPOS.numero = CLIENTES_GRUPOS.numero_grupo order by "
+                       "CLIENTES_GRUPOS.numero_cliente, GRUPOS.nome"),
+        db::RecordsetType::Snapshot);
+    while (!gs->eof()) {
+        if (auto it = out.find(gs->value(0).toLongLong()); it != out.end())
+            *it << QStringLiteral("grupo=") + gs->value(1).toString();
+        gs->moveNext();
+    }
+    // A membership stored twice is one membership.
+    for (QStringList& row : out) row.removeDuplicates();
+    return out;
+}
+
+}  // namespace
+
+class TstPermutoRoundtrip : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString demo_;
+    QStringList labels_;
+
+    std::unique_ptr<db::Database> emptyDatabase(const QString& name) {
+        Quiet q;
+        const QString path = dir_.filePath(name);
+        if (!db::Cria_Banco(path, labels_, q)) qFatal("%s", qPrintable(q.last));
+        return db::Database::open(path);
+    }
+
+  private slots:
+    void initTestCase() {
+        demo_ = dir_.filePath(QStringLiteral("demo.dbk"));
+        QProcess p;
+        p.start(QStringLiteral(TELMORA_DB_PROGRAM),
+                {QStringLiteral("demo"), demo_, QStringLiteral("3000")});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        auto db = db::Database::open(demo_);
+        labels_ = rotulos(*db);
+        QCOMPARE(labels_.value(0), QStringLiteral("Profissão"));
+    }
+
+    void roundTrip_data() {
+        QTest::addColumn<int>("formato");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("csv") << int(Formato::Csv) << QStringLiteral("demo.csv");
+        QTest::newRow("vcard 3.0") << int(Formato::VCard30) << QStringLiteral("demo3.vcf");
+        QTest::newRow("vcard 4.0") << int(Formato::VCard40) << QStringLiteral("demo4.vcf");
+    }
+    // Every column of every person, and every group membership, comes back exactly.
+    void roundTrip() {
+        QFETCH(int, formato);
+        QFETCH(QString, file);
+        auto source = db::Database::open(demo_);
+        OpcoesExportacao eo;
+        eo.formato = Formato(formato);
+        const QString path = dir_.filePath(file);
+        QCOMPARE(exportaArquivo(*source, eo, path).pessoas, qint64(3000));
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        // A database whose labels differ: our own CSV layout is read by place, not by label.
+        labels_.clear();
+        auto target = emptyDatabase(file + QStringLiteral(".dbk"));
+        labels_ = rotulos(*source);
+        const Fonte fonte = leFonte(f.readAll(), rotulos(*target), false);
+        QCOMPARE(fonte.registros.size(), 3000);
+        OpcoesImportacao io;
+        io.hoje = QDate(2026, 1, 2);
+        io.duplicados = Duplicados::Incluir;  // the demo has namesakes and shared e-mails
+        const ResultadoImportacao r = importa(*target, fonte.registros, io);
+        QCOMPARE(r.recusados, 0);
+        QCOMPARE(r.incluidos, qint64(3000));
+
+        const auto want = people(*source), got = people(*target);
+        QCOMPARE(got.size(), want.size());
+        for (auto it = want.cbegin(); it != want.cend(); ++it)
+            QCOMPARE(got.value(it.key()), it.value());
+    }
+
+    // The webmail form carries fewer fields; those it carries come back.
+    void webmailKeepsWhatItCarries() {
+        auto source = db::Database::open(demo_);
+        OpcoesExportacao eo;
+        eo.formato = Formato::CsvWebmail;
+        const QString path = dir_.filePath(QStringLiteral("webmail.csv"));
+        exportaArquivo(*source, eo, path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        auto target = emptyDatabase(QStringLiteral("webmail.dbk"));
+        const Fonte fonte = leFonte(f.readAll(), {}, false);
+        OpcoesImportacao io;
+        io.hoje = QDate(2026, 1, 2);
+        io.duplicados = Duplicados::Incluir;
+        QCOMPARE(importa(*target, fonte.registros, io).incluidos, qint64(3000));
+        const QStringList cols = {QStringLiteral("nome"),    QStringLiteral("email"),
+                                  QStringLiteral("ddd"),     QStringLiteral("telefone1"),
+                                  QStringLiteral("celular"), QStringLiteral("logradouro"),
+                                  QStringLiteral("rua"),     QStringLiteral("numero_casa"),
+                                  QStringLiteral("cidade"),  QStringLiteral("estado"),
+                                  QStringLiteral("cep"),     QStringLiteral("dtnascimento"),
+                                  QStringLiteral("sexo"),    QStringLiteral("observacao")};
+        auto a = source->openRecordset(QStringLiteral("select * from CLIENTES order by numero"));
+        auto b = target->openRecordset(QStringLiteral("select * from CLIENTES order by numero"));
+        for (; !a->eof(); a->moveNext(), b->moveNext())
+            for (const QString& c : cols) QCOMPARE(b->value(c).toString(), a->value(c).toString());
+    }
+
+    // A group's export holds exactly that group's people.
+    void exportOfOneGroup() {
+        auto source = db::Database::open(demo_);
+        auto count = source->openRecordset(
+            QStringLiteral("select count(*) from CLIENTES where numero in (select numero_cliente "
+                           "from CLIENTES_GRUPOS where numero_grupo=2)"));
+        const qint64 want = count->value(0).toLongLong();
+        QVERIFY(want > 500 && want < 2500);
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        OpcoesExportacao eo;
+        eo.formato = Formato::VCard40;
+        eo.grupo = 2;
+        QCOMPARE(exporta(*source, eo, buf).pessoas, want);
+        const Fonte f = leFonte(buf.data(), {}, false);
+        QCOMPARE(f.registros.size(), want);
+        for (const Registro& r : f.registros)
+            QVERIFY(r.pessoa.grupos.contains(QStringLiteral("ALUNOS")));
+    }
+
+    // Importing the export back into its own database: every row is an existing person; the
+    // three choices skip, update in place or add them, and the preview says so beforehand.
+    void duplicatesChoice_data() {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<qint64>("added");
+        QTest::addColumn<qint64>("updated");
+        QTest::addColumn<qint64>("skipped");
+        QTest::newRow("pular") << int(Duplicados::Pular) << qint64(0) << qint64(0) << qint64(1);
+        QTest::newRow("atualizar")
+            << int(Duplicados::Atualizar) << qint64(0) << qint64(1) << qint64(0);
+        QTest::newRow("incluir") << int(Duplicados::Incluir) << qint64(1) << qint64(0) << qint64(0);
+    }
+    void duplicatesChoice() {
+        QFETCH(int, choice);
+        QFETCH(qint64, added);
+        QFETCH(qint64, updated);
+        QFETCH(qint64, skipped);
+        const QString copy = dir_.filePath(QStringLiteral("dup%1.dbk").arg(choice));
+        QVERIFY(QFile::copy(demo_, copy));
+        auto db = db::Database::open(copy);
+        // The demo has a few namesakes and shared e-mails; with those the file's second person
+        // would update the first one. Here every person is found as itself.
+        {
+            QSet<QString> names, emails;
+            QStringList repeated;
+            auto rs = db->openRecordset(
+                QStringLiteral("select numero, nome, email from CLIENTES order by numero"));
+            for (; !rs->eof(); rs->moveNext()) {
+                const QString n = chaveNome(rs->value(1).toString()),
+                              e = chaveEmail(rs->value(2).toString());
+                if (names.contains(n) || (!e.isEmpty() && emails.contains(e)))
+                    repeated << rs->value(0).toString();
+                names << n;
+                if (!e.isEmpty()) emails << e;
+            }
+            QVERIFY(!repeated.isEmpty());
+            QCOMPARE(db->execute(QStringLiteral("delete from CLIENTES where numero in (%1)")
+                                     .arg(repeated.join(u','))),
+                     qint64(repeated.size()));
+        }
+        const qint64 count = people(*db).size();
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        exporta(*db, OpcoesExportacao{}, buf);
+        const Fonte f = leFonte(buf.data(), rotulos(*db), false);
+        const auto before = people(*db);
+        OpcoesImportacao io;
+        io.hoje = QDate(2026, 1, 2);
+        io.duplicados = Duplicados(choice);
+        const Previa pv = previa(*db, f.registros, io);
+        QCOMPARE(pv.existentes, count);
+        QCOMPARE(pv.novos + pv.recusados, qint64(0));
+        QCOMPARE(people(*db), before);  // the preview wrote nothing
+        const ResultadoImportacao r = importa(*db, f.registros, io);
+        // The table gives 1 for the column that takes every row.
+        QCOMPARE(r.incluidos, added * count);
+        QCOMPARE(r.atualizados, updated * count);
+        QCOMPARE(r.pulados, skipped * count);
+        const auto after = people(*db);
+        QCOMPARE(after.size(), before.size() + added * count);
+        if (choice != int(Duplicados::Incluir))
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                QCOMPARE(after.value(it.key()), it.value());  // updated with the same values
+        else  // the added copies are numbered after the highest number
+            QCOMPARE(after.lastKey(), before.lastKey() + count);
+    }
+
+    // Cancelling between chunks: whole chunks are in, nothing of the rest, and the counts say so.
+    void cancelKeepsWholeChunks() {
+        auto source = db::Database::open(demo_);
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        exporta(*source, OpcoesExportacao{}, buf);
+        const Fonte f = leFonte(buf.data(), {}, false);
+        auto target = emptyDatabase(QStringLiteral("cancel.dbk"));
+        OpcoesImportacao io;
+        io.hoje = QDate(2026, 1, 2);
+        io.duplicados = Duplicados::Incluir;
+        io.bloco = 700;
+        CancelAfter observer(2);  // the first report is before any chunk
+        const ResultadoImportacao r = importa(*target, f.registros, io, &observer);
+        QVERIFY(r.cancelado);
+        QCOMPARE(r.incluidos, qint64(1400));
+        QCOMPARE(r.lidos, qint64(1400));
+        QCOMPARE(people(*target).size(), 1400);
+        QVERIFY(r.mensagem().startsWith(QStringLiteral("Importação cancelada. 1400 incluído(s)")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPermutoRoundtrip)
+#include "tst_permuto_roundtrip.moc"

@@ -1,0 +1,75 @@
+#pragma once
+// vCard files (2.1, 3.0 and 4.0): reading into properties, the mapping of a card to a person, and
+// writing a person as a card.
+//
+// The mapping of a card, in this order:
+//   FN is the name (without FN: N as given, additional and family names; without N: ORG).
+//   EMAIL: the preferred one (PREF or TYPE=pref), else the first, is the e-mail.
+//   TEL: the first of type CELL is celular, the first of type FAX is fax, the others (voice,
+//        home, work or no type) fill telefone1 then telefone2. An area code written before the
+//        number as "(11) " or "+55 11 " becomes ddd when it is the first one met (or equal to
+//        it).
+//   ADR: the preferred, else the first: extended address is complemento, street is split into
+//        logradouro (a leading street type such as "R." or "Av."), rua and, after a last comma,
+//        numero_casa; locality cidade, region estado, postal code cep, country pais.
+//   BDAY is dtnascimento; GENDER (or X-GENDER) M or F is sexo; CATEGORIES are the groups.
+//   NOTE starts the observation; every further EMAIL, TEL and ADR, and ORG, TITLE, NICKNAME and
+//   URL, follow in it, each as "LABEL: value", separated by "; ".
+//   X-TELMORA-<column> (our own files) gives that column exactly and wins over the above.
+//   Everything else (PHOTO, UID, REV, other X- properties…) is not kept.
+#include <QByteArray>
+#include <QList>
+#include <QMultiHash>
+#include <QString>
+#include <QStringList>
+
+#include "permuto/pessoa.h"
+
+namespace permuto {
+
+struct VProperty {
+    QString group;                            // "item1" of "item1.EMAIL", or empty
+    QString name;                             // upper case
+    QMultiHash<QString, QString> params;      // names upper case; bare 2.1 types under "TYPE"
+    QString value;                            // decoded text (quoted-printable and base64 undone)
+    QByteArray binary;                        // the bytes of a base64 value
+    bool hasType(const QString& type) const;  // case-insensitive, also inside "a,b" lists
+    bool preferred() const;
+};
+
+struct VCard {
+    QList<VProperty> props;
+    int line = 0;  // line of BEGIN:VCARD, from 1
+    QString version;
+    const VProperty* first(const QString& name) const;
+};
+
+// Every card of a file (text decoded as UTF-8, or Windows-1252 when not valid UTF-8). Lines
+// outside BEGIN/END are skipped; a card without END ends at the file's end.
+QList<VCard> readVCards(const QByteArray& bytes);
+
+// The components of a structured value (split at unescaped ";", each unescaped).
+QStringList components(const QString& value);
+// A list value (split at unescaped ",", each unescaped).
+QStringList listItems(const QString& value);
+
+// The person a card holds (the mapping above).
+Pessoa mapVCard(const VCard& card);
+
+// Splits a street line "R. DAS FLORES, 123" into logradouro, rua and numero_casa.
+void splitStreet(const QString& street, QString& logradouro, QString& rua, QString& numero);
+
+// A telephone written with its area code, "(11) 3456-7890" or "+55 11 3456-7890", split in the
+// two; without one, ddd is empty and number the whole (trimmed) text.
+struct Phone {
+    QString ddd, number;
+};
+Phone splitPhone(const QString& value);
+
+enum class VCardVersion { V30, V40 };
+// The card of a person: FN, N, standard properties, and X-TELMORA-<column> for what the
+// standard ones cannot carry exactly, folded at 75 octets, CR LF line ends. photoJpeg, when not
+// empty, is written as PHOTO.
+QByteArray writeVCard(const Pessoa& p, VCardVersion version, const QByteArray& photoJpeg = {});
+
+}  // namespace permuto
