@@ -173,6 +173,81 @@ class TstKeysLayout : public QObject {
         QCOMPARE(geometries(s.w), design);
         QVERIFY(!s.w->context().settings.caption_sobre);
     }
+
+    // The key table's rule on what it consumes: a key it uses never reaches the focused
+    // control, one it does not use (another modifier, a condition not met) reaches it as usual.
+    void keyConsumedOrPassed_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("consumed");
+        QTest::addColumn<QString>("question");  // a question the key asks, answered No
+        const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier,
+                  alt = Qt::AltModifier;
+        const QString input = QStringLiteral("txtCidade"), button = QStringLiteral("cmdNovo");
+        struct R {
+            const char* name;
+            int key, mods;
+            QString focus;
+            bool consumed;
+            const char* question;
+        };
+        const R rows[] = {
+            {"F1 on an input", Qt::Key_F1, none, input, true, ""},
+            {"Shift+F1 acts too", Qt::Key_F1, shift, input, true, ""},
+            {"Shift+F2 acts too", Qt::Key_F2, shift, button, true, ""},
+            {"Shift+F3 acts too", Qt::Key_F3, shift, input, true, ""},
+            {"Esc with tecla_esc off", Qt::Key_Escape, none, input, false, ""},
+            {"Delete in a text input", Qt::Key_Delete, none, input, false, ""},
+            {"Delete on a button asks", Qt::Key_Delete, none, button, true, "excluir"},
+            {"Shift+Delete on a button asks", Qt::Key_Delete, shift, button, true, "excluir"},
+            {"F9", Qt::Key_F9, none, input, true, ""},
+            {"Shift+F9 passes", Qt::Key_F9, shift, input, false, ""},
+            {"F11 with no address is still used", Qt::Key_F11, none, input, true, ""},
+            {"Shift+F11 passes", Qt::Key_F11, shift, input, false, ""},
+            {"Shift+F10 passes", Qt::Key_F10, shift, input, false, ""},
+            {"Alt+Q passes to the menus", Qt::Key_Q, alt, input, false, ""},
+            {"Alt+S", Qt::Key_S, alt, button, true, ""},
+            {"Ctrl+G", Qt::Key_G, ctrl, input, true, ""},
+            {"Page Down in an input", Qt::Key_PageDown, none, input, true, ""},
+            {"Shift+Page Down passes", Qt::Key_PageDown, shift, input, false, ""},
+            {"Home in a text input passes", Qt::Key_Home, none, input, false, ""},
+            {"Home on a button", Qt::Key_Home, none, button, true, ""},
+            {"Down on a button", Qt::Key_Down, none, button, true, ""},
+            {"Ctrl+Down is the photo key", Qt::Key_Down, ctrl, input, true, ""},
+        };
+        for (const R& r : rows)
+            QTest::newRow(r.name) << r.key << r.mods << r.focus << r.consumed
+                                  << QString::fromUtf8(r.question);
+    }
+    void keyConsumedOrPassed() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, focus);
+        QFETCH(bool, consumed);
+        QFETCH(QString, question);
+        Screen s(fivePeople());
+        // What reaches the control itself, after the window's filter.
+        struct Recorder : QObject {
+            int key = 0;
+            int seen = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == key)
+                    ++seen;
+                return false;
+            }
+        } recorder;
+        recorder.key = key;
+        QWidget* target = s.c(focus.toLatin1().constData());
+        target->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        target->installEventFilter(&recorder);
+        if (!question.isEmpty()) s.ui.expectMessage(question, ui::Answer::No);
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        target->removeEventFilter(&recorder);
+        QCOMPARE(recorder.seen == 0, consumed);
+        s.ui.verifyDone();
+    }
 };
 
 QTEST_MAIN(TstKeysLayout)
