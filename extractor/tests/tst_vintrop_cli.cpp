@@ -32,6 +32,8 @@ class TestVintropCli : public QObject {
     void extrairGoesOnPastUnreadableFile();
     void extrairOptions();
     void extrairToStandardOutput();
+    void standardInputIsRead_data();
+    void standardInputIsRead();
     void somarWithNamedOutputs();
     void exclusivosStopsAtUnreadableFile();
     void exclusivosCounters();
@@ -39,7 +41,7 @@ class TestVintropCli : public QObject {
     void usageErrors();
 
   private:
-    Run run(const QStringList& args);
+    Run run(const QStringList& args, const QByteArray& input = {});
     QString file(const QString& name, const QByteArray& bytes);
     std::unique_ptr<QTemporaryDir> data_, program_, temp_;
 };
@@ -57,7 +59,7 @@ QString TestVintropCli::file(const QString& name, const QByteArray& bytes) {
     return path;
 }
 
-Run TestVintropCli::run(const QStringList& args) {
+Run TestVintropCli::run(const QStringList& args, const QByteArray& input) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", temp_->path());
@@ -68,6 +70,9 @@ Run TestVintropCli::run(const QStringList& args) {
     env.remove("QT_QPA_PLATFORM");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VINTROP_PROGRAM), args);
+    if (!p.waitForStarted(60000)) qFatal("vintrop did not start");
+    p.write(input);
+    p.closeWriteChannel();
     if (!p.waitForFinished(60000)) qFatal("vintrop did not finish");
     Run r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -126,6 +131,30 @@ void TestVintropCli::extrairToStandardOutput() {
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QStringLiteral("um@site.com.br\r\n"));
     QCOMPARE(r.err, QStringLiteral("Lidos: 1\nOk: 1\nDesprezados: 0\n"));
+}
+
+void TestVintropCli::standardInputIsRead_data() {
+    QTest::addColumn<QByteArray>("input");
+    const QString text = QStringLiteral("Olá, JOÃO@x.com.br; \"ação\",ana@loja.com\r\n");
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : text) utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    QTest::newRow("UTF-8") << text.toUtf8();
+    QTest::newRow("Windows-1252") << QByteArray(
+        "Ol\xE1, JO\xC3O@x.com.br; \"a\xE7\xE3o\",ana@loja.com\r\n");
+    QTest::newRow("UTF-16") << utf16;
+}
+
+void TestVintropCli::standardInputIsRead() {
+    // A pipe is read as it comes, in any of the encodings a file may have.
+    QFETCH(QByteArray, input);
+    const Run r = run({"extrair", "--saida", "-", "/dev/stdin"}, input);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("o@x.com.br\r\nana@loja.com\r\n"));
+    const Run s = run(
+        {"somar", "--saida", "-", "--repetidos", data_->filePath("rep.txt"), "/dev/stdin"}, input);
+    QCOMPARE(s.code, 0);
+    QVERIFY2(s.out.startsWith(QStringLiteral("Ol")), qPrintable(s.out));
+    QVERIFY2(s.out.contains(QStringLiteral("ana@loja.com\r\n")), qPrintable(s.out));
 }
 
 void TestVintropCli::somarWithNamedOutputs() {
