@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "bench/common/silent_ui.h"
 #include "db/recordset.h"
 #include "ground/settings/settings.h"
 #include "middle/ui/ui.h"
@@ -31,32 +32,7 @@
 
 namespace {
 
-// Answers every question with Yes and shows nothing.
-class SilentUi : public ui::Ui {
-  public:
-    ui::Answer message(const QString&, ui::Buttons buttons, ui::Icon, const QString&,
-                       ui::Answer) override {
-        return buttons == ui::Buttons::YesNo || buttons == ui::Buttons::YesNoCancel
-                   ? ui::Answer::Yes
-                   : ui::Answer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    QString openFileName(const ui::FileRequest&) override { return {}; }
-    QString saveFileName(const ui::FileRequest&) override { return {}; }
-    std::optional<QFont> chooseFont(const QFont&) override { return std::nullopt; }
-    std::optional<QColor> chooseColor(const QColor&) override { return std::nullopt; }
-    bool choosePrinter(QPrinter&, QWidget*) override { return false; }
-    void openUrl(const QUrl&) override {}
-    bool startProgram(const QString&, const QStringList&, const QString&) override { return true; }
-    QDateTime now() override { return QDateTime::currentDateTime(); }
-    void pause(int) override {}
-    QSize screenSize() override { return {1280, 800}; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    int runModal(QDialog&) override { return 0; }
-};
+using bench::SilentUi;
 
 struct World {
     QTemporaryDir dir;
@@ -97,8 +73,9 @@ World* world = nullptr;
 void MarkAllMenu(benchmark::State& state) {
     bool mark = true;
     for (auto _ : state) {
-        world->w->findChild<QAction*>(mark ? QStringLiteral("mnu_opc_marcar_todos")
-                                           : QStringLiteral("mnu_opc_marcar_desmarcar"))
+        world->w
+            ->findChild<QAction*>(mark ? QStringLiteral("mnu_opc_marcar_todos")
+                                       : QStringLiteral("mnu_opc_marcar_desmarcar"))
             ->trigger();
         mark = !mark;
     }
@@ -121,8 +98,8 @@ BENCHMARK(MarkingWholeListing)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void OpenMarkingWindow(benchmark::State& state) {
     for (auto _ : state) {
-        selection::frmMarcar dlg(world->db(), world->w->connection().mainRecordset(), world->ui,
-                                 {}, world->w);
+        selection::frmMarcar dlg(world->db(), world->w->connection().mainRecordset(), world->ui, {},
+                                 world->w);
         dlg.show();
         dlg.list()->repaint();
         dlg.hide();

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench/common/silent_ui.h"
 #include "db/connection.h"
 #include "ground/settings/settings.h"
 #include "middle/frame/frame.h"
@@ -26,29 +27,7 @@
 
 namespace {
 
-class SilentUi : public ui::Ui {
-  public:
-    ui::Answer message(const QString&, ui::Buttons buttons, ui::Icon, const QString&,
-                       ui::Answer) override {
-        return buttons == ui::Buttons::YesNo ? ui::Answer::Yes : ui::Answer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    QString openFileName(const ui::FileRequest&) override { return {}; }
-    QString saveFileName(const ui::FileRequest&) override { return {}; }
-    std::optional<QFont> chooseFont(const QFont&) override { return std::nullopt; }
-    std::optional<QColor> chooseColor(const QColor&) override { return std::nullopt; }
-    bool choosePrinter(QPrinter&, QWidget*) override { return false; }
-    void openUrl(const QUrl&) override {}
-    bool startProgram(const QString&, const QStringList&, const QString&) override { return true; }
-    QDateTime now() override { return QDateTime::currentDateTime(); }
-    void pause(int) override {}
-    QSize screenSize() override { return {1280, 800}; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    int runModal(QDialog&) override { return 0; }
-};
+using bench::SilentUi;
 
 void settle(QWidget* w) {
     w->show();
@@ -89,8 +68,10 @@ int main(int argc, char** argv) {
         auto* groups = f.findChild<QListWidget*>(QStringLiteral("lstGrupos3"));
         groups->item(0)->setSelected(true);
         groups->item(1)->setSelected(true);
-        f.findChild<QLineEdit*>(QStringLiteral("txtNascimento1"))->setText(QStringLiteral("01032000"));
-        f.findChild<QLineEdit*>(QStringLiteral("txtNascimento2"))->setText(QStringLiteral("31032000"));
+        f.findChild<QLineEdit*>(QStringLiteral("txtNascimento1"))
+            ->setText(QStringLiteral("01032000"));
+        f.findChild<QLineEdit*>(QStringLiteral("txtNascimento2"))
+            ->setText(QStringLiteral("31032000"));
         f.findChild<QCheckBox*>(QStringLiteral("chkUsarMes"))->setChecked(true);
         f.findChild<QComboBox*>(QStringLiteral("cmbCamposClassificacao1"))->setCurrentIndex(0);
         settle(&f);
