@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "extractor/email_scan.h"
 #include "extractor/ordering.h"
 
@@ -181,14 +185,34 @@ void Extrator::Extrair_Emails(int classificar) {
     const bool utf8 = encoding == TextEncoding::Utf8;
     qsizetype found = 0;
     Pos_Arroba = 0;
-    for (;;) {
-        const void* hit = std::memchr(base + Pos_Arroba, '@', text.size() - Pos_Arroba);
-        if (!hit) break;
-        const qsizetype p = static_cast<const char*>(hit) - base;
-        const QByteArrayView c = acceptedAddressAt(text, p, utf8);
-        if (!c.isEmpty()) keep(c.data(), c.size());
-        Pos_Arroba = p + 1;
-        if (pulse && ++found % kPulseEvery == 0) pulse();
+    const qsizetype size = text.size();
+    // Every "@", 64 bytes at a time: a mask of where they stand, then each in turn.
+    for (qsizetype block = 0; block < size; block += 64) {
+        std::uint64_t mask = 0;
+#if defined(__SSE2__)
+        if (block + 64 <= size) {
+            const __m128i arroba = _mm_set1_epi8('@');
+            for (int q = 0; q < 4; ++q) {
+                const __m128i v =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + block + 16 * q));
+                mask |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, arroba))))
+                        << (16 * q);
+            }
+        } else
+#endif
+        {
+            const qsizetype end = qMin(size, block + 64);
+            for (qsizetype i = block; i < end; ++i)
+                if (base[i] == '@') mask |= std::uint64_t(1) << (i - block);
+        }
+        while (mask) {
+            const qsizetype p = block + qsizetype(__builtin_ctzll(mask));
+            mask &= mask - 1;
+            const QByteArrayView c = acceptedAddressAt(text, p, utf8);
+            if (!c.isEmpty()) keep(c.data(), c.size());
+            Pos_Arroba = p + 1;
+            if (pulse && ++found % kPulseEvery == 0) pulse();
+        }
     }
     if (classificar != PorNome && classificar != PorDominio) return;
     std::vector<QByteArrayView> keys;
