@@ -41,7 +41,7 @@ int usage(QTextStream& err) {
            "  permuto exportar BANCO.dbk SAIDA [--formato=csv|webmail|vcard3|vcard4] "
            "[--grupo=NOME]\n"
            "  permuto importar BANCO.dbk ENTRADA [--duplicados=pular|atualizar|incluir] "
-           "[--previa]\n";
+           "[--previa] [--bloco=N]\n";
     return 2;
 }
 
@@ -123,6 +123,10 @@ int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out
             o.duplicados = Duplicados::Incluir;
         else
             return usage(err);
+        if (options.contains(QStringLiteral("bloco"))) {
+            o.bloco = options.value(QStringLiteral("bloco")).toLongLong();
+            if (o.bloco < 1) return usage(err);
+        }
         out << fonte.descricao << Qt::endl;
         if (options.contains(QStringLiteral("previa"))) {
             const Previa p = previa(db, fonte.registros, o);

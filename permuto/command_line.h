@@ -2,6 +2,7 @@
 // Permuto without a window, for scripts:
 //   permuto exportar BANCO.dbk SAIDA [--formato=csv|webmail|vcard3|vcard4] [--grupo=NOME]
 //   permuto importar BANCO.dbk ENTRADA [--duplicados=pular|atualizar|incluir] [--previa]
+//                    [--bloco=N]   (people per transaction, 10000 unless given)
 // The format of an export follows the file's extension unless --formato says otherwise.
 #include <QDate>
 #include <QStringList>

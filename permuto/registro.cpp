@@ -379,7 +379,7 @@ Previa previa(db::Database& db, const QList<Registro>& registros, const OpcoesIm
                 indice.add(fake--, d.prep.p[cNome], d.prep.p[cEmail], d.prep.p[cMatricula]);
                 break;
         }
-        if (p.primeiras.size() < o.primeiras) p.primeiras << d.prep;
+        if (p.primeiras.size() < o.primeiras) p.primeiras << std::pair{r.linha, d.prep};
     }
     return p;
 }

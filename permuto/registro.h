@@ -55,7 +55,8 @@ struct Previa {
     qint64 existentes = 0;  // same e-mail or same folded name as a person (or an earlier row)
     qint64 recusados = 0;
     QList<Recusa> recusas;
-    QList<Preparada> primeiras;  // the first rows as they will be stored (refused ones left out)
+    // The first rows as they will be stored, with their lines (refused ones left out).
+    QList<std::pair<int, Preparada>> primeiras;
 };
 
 struct ResultadoImportacao {

@@ -1,0 +1,399 @@
+#include "permuto/frm_permuto.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "ground/settings/settings.h"
+#include "middle/frame/frame.h"
+#include "middle/frame/photo_files.h"
+#include "middle/ui/ui.h"
+#include "permuto/command_line.h"
+
+namespace permuto {
+
+// The bar and the cancel button during a long run; the window keeps taking input between
+// chunks so that the cancel button works.
+class frmPermuto::Progress : public db::WorkObserver {
+  public:
+    explicit Progress(frmPermuto& w) : w_(w) {}
+    void progress(qint64 done, qint64 total) override {
+        w_.prgProgresso_->setMaximum(int(std::max<qint64>(total, 1)));
+        w_.prgProgresso_->setValue(int(std::min(done, total)));
+        w_.prgProgresso_->setFormat(QStringLiteral("%1 de %2").arg(done).arg(total));
+        QCoreApplication::processEvents();
+    }
+    bool cancelRequested() override {
+        QCoreApplication::processEvents();
+        return w_.cancelar_;
+    }
+
+  private:
+    frmPermuto& w_;
+};
+
+namespace {
+QLabel* buddyLabel(const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text);
+    l->setBuddy(buddy);
+    return l;
+}
+const QString kTitulo = QStringLiteral("Permuto - Importar e exportar pessoas");
+}  // namespace
+
+frmPermuto::frmPermuto(ui::Ui& ui, db::Connection& connection, QWidget* parent)
+    : QWidget(parent), ui_(ui), connection_(connection) {
+    setObjectName(QStringLiteral("frmPermuto"));
+    setWindowTitle(kTitulo);
+    auto* main = new QVBoxLayout(this);
+    lblBanco_ = new QLabel(this);
+    lblBanco_->setObjectName(QStringLiteral("lblBanco"));
+    lblBanco_->setText(connection_.isOpen()
+                           ? QStringLiteral("Banco de dados: ") + connection_.path()
+                           : QStringLiteral("Nenhum banco de dados aberto."));
+    main->addWidget(lblBanco_);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabOperacao"));
+    auto* imp = new QWidget;
+    auto* exp = new QWidget;
+    montaImportar(imp);
+    montaExportar(exp);
+    tabs_->addTab(imp, QStringLiteral("&Importar"));
+    tabs_->addTab(exp, QStringLiteral("&Exportar"));
+    main->addWidget(tabs_, 1);
+    auto* bottom = new QHBoxLayout;
+    prgProgresso_ = new QProgressBar(this);
+    prgProgresso_->setObjectName(QStringLiteral("prgProgresso"));
+    prgProgresso_->setAccessibleName(QStringLiteral("Progresso"));
+    prgProgresso_->setTextVisible(true);
+    prgProgresso_->setValue(0);
+    cmdCancelar_ = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cmdCancelar_->setObjectName(QStringLiteral("cmdCancelar"));
+    cmdCancelar_->setEnabled(false);
+    connect(cmdCancelar_, &QPushButton::clicked, this, [this] { cmdCancelar_Click(); });
+    bottom->addWidget(prgProgresso_, 1);
+    bottom->addWidget(cmdCancelar_);
+    main->addLayout(bottom);
+    resize(900, 640);
+    if (!connection_.isOpen()) tabs_->setEnabled(false);
+}
+
+frmPermuto::~frmPermuto() = default;
+
+void frmPermuto::montaImportar(QWidget* page) {
+    auto* v = new QVBoxLayout(page);
+    auto* row = new QHBoxLayout;
+    txtArquivo_ = new QLineEdit(page);
+    txtArquivo_->setObjectName(QStringLiteral("txtArquivo"));
+    txtArquivo_->setReadOnly(true);
+    cmdEscolher_ = new QPushButton(QStringLiteral("E&scolher arquivo..."), page);
+    cmdEscolher_->setObjectName(QStringLiteral("cmdEscolher"));
+    connect(cmdEscolher_, &QPushButton::clicked, this, [this] { cmdEscolher_Click(); });
+    row->addWidget(buddyLabel(QStringLiteral("&Arquivo (vCard ou CSV):"), txtArquivo_));
+    row->addWidget(txtArquivo_, 1);
+    row->addWidget(cmdEscolher_);
+    v->addLayout(row);
+    lblFormato_ = new QLabel(page);
+    lblFormato_->setObjectName(QStringLiteral("lblFormato"));
+    v->addWidget(lblFormato_);
+
+    auto* middle = new QHBoxLayout;
+    grdMapa_ = new QTableWidget(0, 3, page);
+    grdMapa_->setObjectName(QStringLiteral("grdMapa"));
+    grdMapa_->setHorizontalHeaderLabels(
+        {QStringLiteral("Coluna do arquivo"), QStringLiteral("Exemplo"), QStringLiteral("Campo")});
+    grdMapa_->horizontalHeader()->setStretchLastSection(true);
+    grdMapa_->verticalHeader()->hide();
+    grdMapa_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* mapBox = new QVBoxLayout;
+    mapBox->addWidget(buddyLabel(QStringLiteral("Colunas do CSV e &campos:"), grdMapa_));
+    mapBox->addWidget(grdMapa_);
+    middle->addLayout(mapBox, 2);
+
+    auto* dupBox =
+        new QGroupBox(QStringLiteral("Pessoas que já existem (mesmo e-mail ou nome)"), page);
+    dupBox->setObjectName(QStringLiteral("fraDuplicados"));
+    auto* dv = new QVBoxLayout(dupBox);
+    optPular_ = new QRadioButton(QStringLiteral("&Não importar"), dupBox);
+    optPular_->setObjectName(QStringLiteral("optPular"));
+    optAtualizar_ = new QRadioButton(QStringLiteral("A&tualizar com os dados do arquivo"), dupBox);
+    optAtualizar_->setObjectName(QStringLiteral("optAtualizar"));
+    optIncluir_ = new QRadioButton(QStringLiteral("Incluir &outra pessoa"), dupBox);
+    optIncluir_->setObjectName(QStringLiteral("optIncluir"));
+    optPular_->setChecked(true);
+    for (QRadioButton* b : {optPular_, optAtualizar_, optIncluir_}) {
+        dv->addWidget(b);
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) atualizaPrevia();
+        });
+    }
+    dv->addStretch(1);
+    middle->addWidget(dupBox, 1);
+    v->addLayout(middle, 2);
+
+    grdPrevia_ = new QTableWidget(0, 0, page);
+    grdPrevia_->setObjectName(QStringLiteral("grdPrevia"));
+    grdPrevia_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdPrevia_->verticalHeader()->hide();
+    v->addWidget(buddyLabel(QStringLiteral("&Prévia (as primeiras linhas como serão gravadas):"),
+                            grdPrevia_));
+    v->addWidget(grdPrevia_, 3);
+    lblContagem_ = new QLabel(page);
+    lblContagem_->setObjectName(QStringLiteral("lblContagem"));
+    v->addWidget(lblContagem_);
+    lstRecusas_ = new QListWidget(page);
+    lstRecusas_->setObjectName(QStringLiteral("lstRecusas"));
+    lstRecusas_->setMaximumHeight(90);
+    v->addWidget(buddyLabel(QStringLiteral("&Recusadas:"), lstRecusas_));
+    v->addWidget(lstRecusas_);
+    cmdImportar_ = new QPushButton(QStringLiteral("I&mportar"), page);
+    cmdImportar_->setObjectName(QStringLiteral("cmdImportar"));
+    cmdImportar_->setEnabled(false);
+    connect(cmdImportar_, &QPushButton::clicked, this, [this] { cmdImportar_Click(); });
+    auto* br = new QHBoxLayout;
+    br->addStretch(1);
+    br->addWidget(cmdImportar_);
+    v->addLayout(br);
+}
+
+void frmPermuto::montaExportar(QWidget* page) {
+    auto* form = new QFormLayout(page);
+    cmbFormato_ = new QComboBox(page);
+    cmbFormato_->setObjectName(QStringLiteral("cmbFormato"));
+    for (Formato f : {Formato::VCard30, Formato::VCard40, Formato::Csv, Formato::CsvWebmail})
+        cmbFormato_->addItem(formatoNome(f), int(f));
+    form->addRow(buddyLabel(QStringLiteral("&Formato:"), cmbFormato_), cmbFormato_);
+    cmbGrupo_ = new QComboBox(page);
+    cmbGrupo_->setObjectName(QStringLiteral("cmbGrupo"));
+    cmbGrupo_->addItem(QStringLiteral("Todas as pessoas"), 0);
+    if (connection_.isOpen())
+        for (const db::ChooserItem& g : db::groupChoices(*connection_.database()))
+            cmbGrupo_->addItem(g.text, g.data);
+    form->addRow(buddyLabel(QStringLiteral("&Pessoas:"), cmbGrupo_), cmbGrupo_);
+    chkFoto_ =
+        new QCheckBox(QStringLiteral("Incluir a primeira &foto de cada pessoa (vCard)"), page);
+    chkFoto_->setObjectName(QStringLiteral("chkFoto"));
+    form->addRow(chkFoto_);
+    cmdExportar_ = new QPushButton(QStringLiteral("E&xportar..."), page);
+    cmdExportar_->setObjectName(QStringLiteral("cmdExportar"));
+    connect(cmdExportar_, &QPushButton::clicked, this, [this] { cmdExportar_Click(); });
+    form->addRow(cmdExportar_);
+}
+
+void frmPermuto::ocupado(bool on) {
+    rodando_ = on;
+    cancelar_ = false;
+    cmdCancelar_->setEnabled(on);
+    cmdEscolher_->setEnabled(!on);
+    cmdImportar_->setEnabled(!on && !fonte_.registros.isEmpty());
+    cmdExportar_->setEnabled(!on);
+    grdMapa_->setEnabled(!on);
+    ui_.setBusy(on);
+}
+
+Duplicados frmPermuto::duplicados() const {
+    if (optAtualizar_->isChecked()) return Duplicados::Atualizar;
+    if (optIncluir_->isChecked()) return Duplicados::Incluir;
+    return Duplicados::Pular;
+}
+
+void frmPermuto::cmdEscolher_Click() {
+    ui::FileRequest r;
+    r.title = QStringLiteral("Arquivo a importar");
+    r.folder =
+        settings::readText(QStringLiteral("pasta_importar"), QString(), QLatin1String("permuto"));
+    r.filter =
+        QStringLiteral("Contatos (vCard ou CSV)|*.vcf;*.vcard;*.csv;*.txt|Todos os arquivos|*");
+    const QString path = ui_.openFileName(r);
+    if (path.isEmpty()) return;
+    settings::writeText(QStringLiteral("pasta_importar"), frame::Pasta_De(path),
+                        QLatin1String("permuto"));
+    carregaArquivo(path);
+}
+
+void frmPermuto::carregaArquivo(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ui_.inform(
+            QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()),
+            kProgramTitle);
+        return;
+    }
+    ui_.setBusy(true);
+    arquivo_ = path;
+    txtArquivo_->setText(path);
+    fonte_ = leFonte(f.readAll(), rotulos(*connection_.database()));
+    lblFormato_->setText(fonte_.descricao +
+                         QStringLiteral(" — %1 pessoa(s) no arquivo").arg(fonte_.registros.size()));
+    mostraMapa();
+    ui_.setBusy(false);
+    atualizaPrevia();
+}
+
+void frmPermuto::mostraMapa() {
+    grdMapa_->setRowCount(0);
+    const bool csv = fonte_.tipo == Fonte::Tipo::Csv && !fonte_.csv.records.isEmpty();
+    grdMapa_->setEnabled(csv);
+    if (!csv) return;
+    const QStringList first = fonte_.csv.records.first().cells;
+    const QStringList example = fonte_.csv.records.value(fonte_.cabecalho ? 1 : 0).cells;
+    grdMapa_->setRowCount(int(fonte_.mapa.size()));
+    for (int i = 0; i < fonte_.mapa.size(); ++i) {
+        grdMapa_->setItem(
+            i, 0,
+            new QTableWidgetItem(fonte_.cabecalho ? first.value(i)
+                                                  : QStringLiteral("Coluna %1").arg(i + 1)));
+        grdMapa_->setItem(i, 1, new QTableWidgetItem(example.value(i)));
+        auto* combo = new QComboBox;
+        combo->setObjectName(QStringLiteral("cmbCampo%1").arg(i));
+        combo->setAccessibleName(QStringLiteral("Campo da coluna %1").arg(i + 1));
+        for (int a : alvos()) combo->addItem(alvoNome(a), a);
+        combo->setCurrentIndex(combo->findData(fonte_.mapa[i]));
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, i, combo] {
+            fonte_.mapa[i] = combo->currentData().toInt();
+            if (fonte_.cabecalho) lembraMapa(fonte_.csv.records.first().cells, fonte_.mapa);
+            fonte_.aplicaMapa();
+            atualizaPrevia();
+        });
+        grdMapa_->setCellWidget(i, 2, combo);
+    }
+    grdMapa_->resizeColumnToContents(0);
+}
+
+void frmPermuto::atualizaPrevia() {
+    if (!connection_.isOpen() || arquivo_.isEmpty()) return;
+    ui_.setBusy(true);
+    OpcoesImportacao o;
+    o.duplicados = duplicados();
+    o.hoje = ui_.today();
+    o.repetirMatricula = settings::readBool(QStringLiteral("repetir_matricula"), true);
+    try {
+        previa_ = previa(*connection_.database(), fonte_.registros, o);
+    } catch (const db::Error& e) {
+        ui_.setBusy(false);
+        ui_.inform(QStringLiteral("Erro ao ler o banco de dados: ") + e.description(),
+                   kProgramTitle);
+        return;
+    }
+    const QList<int> cols = {cNome,       cEmail,  cDdd,    cTelefone1, cCelular, cRua,
+                             cNumeroCasa, cBairro, cCidade, cEstado,    cCep,     cDtNascimento};
+    QStringList headers{QStringLiteral("Linha")};
+    for (int c : cols) headers << columnName(c);
+    headers << QStringLiteral("grupos");
+    grdPrevia_->clear();
+    grdPrevia_->setColumnCount(int(headers.size()));
+    grdPrevia_->setHorizontalHeaderLabels(headers);
+    grdPrevia_->setRowCount(int(previa_.primeiras.size()));
+    for (int r = 0; r < previa_.primeiras.size(); ++r) {
+        const auto& [linha, prep] = previa_.primeiras[r];
+        grdPrevia_->setItem(r, 0, new QTableWidgetItem(QString::number(linha)));
+        for (int k = 0; k < cols.size(); ++k)
+            grdPrevia_->setItem(r, k + 1, new QTableWidgetItem(prep.p[cols[k]]));
+        grdPrevia_->setItem(r, int(cols.size()) + 1,
+                            new QTableWidgetItem(prep.p.grupos.join(QStringLiteral("; "))));
+    }
+    grdPrevia_->resizeColumnsToContents();
+    lblContagem_->setText(QStringLiteral("Novas: %1    Já existentes: %2    Recusadas: %3")
+                              .arg(previa_.novos)
+                              .arg(previa_.existentes)
+                              .arg(previa_.recusados));
+    lstRecusas_->clear();
+    for (const Recusa& r : previa_.recusas) lstRecusas_->addItem(r.texto());
+    cmdImportar_->setEnabled(!fonte_.registros.isEmpty());
+    ui_.setBusy(false);
+}
+
+void frmPermuto::cmdImportar_Click() {
+    if (rodando_ || fonte_.registros.isEmpty()) return;
+    OpcoesImportacao o;
+    o.duplicados = duplicados();
+    o.hoje = ui_.today();
+    o.repetirMatricula = settings::readBool(QStringLiteral("repetir_matricula"), true);
+    Progress progress(*this);
+    ResultadoImportacao r;
+    ocupado(true);
+    QString erro;
+    try {
+        r = importa(*connection_.database(), fonte_.registros, o, &progress, &r);
+    } catch (const db::Error& e) {
+        erro = e.description();
+    }
+    ocupado(false);
+    QString text = r.mensagem();
+    if (!erro.isEmpty())
+        text = QStringLiteral("A importação parou por um erro: ") + erro + u'\r' + text;
+    if (r.recusados)
+        text += QStringLiteral("\rAs linhas recusadas e os motivos estão na lista da janela.");
+    lstRecusas_->clear();
+    for (const Recusa& x : r.recusas) lstRecusas_->addItem(x.texto());
+    ui_.inform(text, kProgramTitle);
+    atualizaPrevia();
+}
+
+void frmPermuto::cmdExportar_Click() {
+    if (rodando_) return;
+    const Formato f = Formato(cmbFormato_->currentData().toInt());
+    const bool vcard = f == Formato::VCard30 || f == Formato::VCard40;
+    ui::FileRequest r;
+    r.title = QStringLiteral("Exportar para");
+    r.folder =
+        settings::readText(QStringLiteral("pasta_exportar"), QString(), QLatin1String("permuto"));
+    r.fileName = vcard ? QStringLiteral("contatos.vcf") : QStringLiteral("contatos.csv");
+    r.filter = vcard ? QStringLiteral("vCard|*.vcf") : QStringLiteral("CSV|*.csv");
+    r.defaultExt = vcard ? QStringLiteral("vcf") : QStringLiteral("csv");
+    const QString path = ui_.saveFileName(r);
+    if (path.isEmpty()) return;
+    settings::writeText(QStringLiteral("pasta_exportar"), frame::Pasta_De(path),
+                        QLatin1String("permuto"));
+    OpcoesExportacao o;
+    o.formato = f;
+    o.grupo = cmbGrupo_->currentData().toInt();
+    if (vcard && chkFoto_->isChecked()) {
+        // The images folder of the database, as the person screen keeps it.
+        const QString images = frame::Pasta_De(connection_.path()) + QStringLiteral("/imagens/") +
+                               frame::Nome_Base(connection_.path());
+        o.foto = [images](qint64 numero) -> QByteArray {
+            const QStringList files = frame::personPhotoFiles(images, numero);
+            if (files.isEmpty()) return {};
+            const frame::PhotoRead read = frame::readPhoto(files.first());
+            if (read.image.isNull()) return {};
+            QByteArray jpeg;
+            QBuffer buf(&jpeg);
+            buf.open(QIODevice::WriteOnly);
+            read.image.save(&buf, "JPEG", 85);
+            return jpeg;
+        };
+    }
+    Progress progress(*this);
+    ocupado(true);
+    QString text;
+    try {
+        const ResultadoExportacao res = exportaArquivo(*connection_.database(), o, path, &progress);
+        text = res.cancelado ? QStringLiteral("Exportação cancelada; nenhum arquivo foi gravado.")
+                             : QStringLiteral("%1 pessoa(s) exportada(s) para \"%2\".")
+                                   .arg(res.pessoas)
+                                   .arg(path);
+    } catch (const db::Error& e) {
+        text = QStringLiteral("Não foi possível exportar: ") + e.description();
+    }
+    ocupado(false);
+    ui_.inform(text, kProgramTitle);
+}
+
+}  // namespace permuto

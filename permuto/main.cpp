@@ -1,0 +1,69 @@
+// Permuto: people in and out of a Telmora registry as vCard or CSV files.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <cstdio>
+
+#include "db/connection.h"
+#include "middle/frame/frame.h"
+#include "middle/ui/qt_ui.h"
+#include "permuto/command_line.h"
+#include "permuto/frm_permuto.h"
+
+namespace {
+
+class UiFeedback : public db::Feedback {
+  public:
+    explicit UiFeedback(ui::Ui& ui) : ui_(ui) {}
+    void message(const QString& text) override { ui_.inform(text, permuto::kProgramTitle); }
+    void busy(bool on) override { ui_.setBusy(on); }
+
+  private:
+    ui::Ui& ui_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    if (permuto::isCommandLine(args)) {
+        // No window: runs without a display, from scripts.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Permuto"));
+        ui::QtUi clock;
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return permuto::runCommandLine(args, clock.today(), out, err);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Permuto"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    ui::installPortugueseTranslations();
+    ui::QtUi ui;
+    // The database Telmora hands over, or the one of "Db.txt" as Telmora would open it.
+    const frame::Folders folders = frame::setUpFolders(
+        QCoreApplication::applicationDirPath(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), QDir::tempPath());
+    const QString path = frame::Escolhe_Banco(args, folders.dataFolder);
+    UiFeedback feedback(ui);
+    db::Connection connection(feedback);
+    if (!path.isEmpty()) {
+        try {
+            connection.Abre_Banco(path);
+        } catch (const db::Error& e) {
+            ui.inform(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                          .arg(path, e.description()),
+                      permuto::kProgramTitle);
+        }
+    }
+    permuto::frmPermuto window(ui, connection);
+    ui.setOwner(&window);
+    window.show();
+    // A file named after the database is shown in the preview at once.
+    if (connection.isOpen() && args.size() >= 2) window.carregaArquivo(args[1]);
+    return app.exec();
+}

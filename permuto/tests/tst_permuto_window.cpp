@@ -1,0 +1,127 @@
+// The window over a real registry file: the preview of a CSV file, a column's mapping changed
+// and remembered, the duplicates choice, the import's closing message and an export.
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "db/feedback.h"
+#include "db/recordset.h"
+#include "db/schema.h"
+#include "middle/testkit/sandbox.h"
+#include "middle/testkit/scripted_ui.h"
+#include "permuto/frm_permuto.h"
+
+using namespace permuto;
+
+namespace {
+class Quiet : public db::Feedback {
+  public:
+    void message(const QString& text) override { last = text; }
+    QString last;
+};
+
+const QByteArray kFile =
+    "Nome;E-mail;Celular;Cidade;Apelido\r\n"
+    "ANA SOUZA;ana@ex.com.br;(11) 99999-0001;SÃO PAULO;Aninha\r\n"
+    "JOSÉ D'ÁVILA;jose@ex.com.br;(11) 99999-0002;CAMPINAS;Zé\r\n"
+    ";ninguem@ex.com.br;;;\r\n"
+    "BRUNO COM UM NOME MUITO MAIS LONGO DO QUE O CAMPO DE NOME ACEITA;b@ex.com.br;;;\r\n"
+    "Maria Silva;maria@ex.com.br;;RECIFE;Mari\r\n";
+
+int count(db::Database& db, const QString& where = QString()) {
+    auto rs = db.openRecordset(QStringLiteral("select count(*) from CLIENTES") + where);
+    return rs->value(0).toInt();
+}
+}  // namespace
+
+class TstPermutoWindow : public QObject {
+    Q_OBJECT
+  private slots:
+    void previewImportAndExport() {
+        Sandbox box;
+        const QString dbPath = box.dir.filePath(QStringLiteral("reg.dbk"));
+        Quiet q;
+        QVERIFY(db::Cria_Banco(dbPath, {}, q));
+        db::Connection connection(q);
+        QVERIFY(connection.Abre_Banco(dbPath));
+        // Maria is already there, with her name typed in upper case and without accents.
+        connection.database()->execute(QStringLiteral(
+            "insert into CLIENTES (numero, nome, nome_sem_acento, email) values (7, 'MARIA "
+            "SILVA', 'MARIA SILVA', '')"));
+        const QString csv = box.dir.filePath(QStringLiteral("contatos.csv"));
+        Sandbox::writeFile(csv, kFile);
+
+        ui::ScriptedUi ui;
+        ui.setNow(QDateTime(QDate(2026, 5, 6), QTime(10, 0)));
+        frmPermuto w(ui, connection);
+        ui.expectOpenFile(csv);
+        w.cmdEscolher_Click();
+        auto* counts = w.findChild<QLabel*>(QStringLiteral("lblContagem"));
+        QCOMPARE(counts->text(), QStringLiteral("Novas: 2    Já existentes: 1    Recusadas: 2"));
+        auto* refusals = w.findChild<QListWidget*>(QStringLiteral("lstRecusas"));
+        QCOMPARE(refusals->count(), 2);
+        QCOMPARE(refusals->item(0)->text(), QStringLiteral("linha 4: nome em branco"));
+        QCOMPARE(refusals->item(1)->text(),
+                 QStringLiteral("linha 5: nome com 64 caracteres (máximo 60)"));
+        auto* preview = w.findChild<QTableWidget*>(QStringLiteral("grdPrevia"));
+        QCOMPARE(preview->rowCount(), 3);
+        QCOMPARE(preview->item(1, 0)->text(), QStringLiteral("3"));
+        QCOMPARE(preview->item(1, 1)->text(), QStringLiteral("JOSÉ D'ÁVILA"));
+        QCOMPARE(preview->item(1, 3)->text(), QStringLiteral("11"));  // ddd from the number
+        QCOMPARE(count(*connection.database()), 1);                   // nothing written yet
+
+        // The unknown column "Apelido" goes to the free field 1, and that is remembered.
+        auto* map = w.findChild<QComboBox*>(QStringLiteral("cmbCampo4"));
+        QVERIFY(map);
+        QCOMPARE(map->currentData().toInt(), int(kIgnorar));
+        map->setCurrentIndex(map->findData(int(cCampo1)));
+        QCOMPARE(mapaLembrado(QStringList{QStringLiteral("Nome"), QStringLiteral("E-mail"),
+                                          QStringLiteral("Celular"), QStringLiteral("Cidade"),
+                                          QStringLiteral("Apelido")})
+                     .value(4),
+                 int(cCampo1));
+
+        // Updating the existing person: counts unchanged, the choice says what happens.
+        w.findChild<QRadioButton*>(QStringLiteral("optAtualizar"))->setChecked(true);
+        QCOMPARE(counts->text(), QStringLiteral("Novas: 2    Já existentes: 1    Recusadas: 2"));
+        ui.expectMessage(QStringLiteral(
+            "2 incluído(s), 1 atualizado(s), 0 já existente(s) não importado(s), 2 recusado(s)."));
+        w.cmdImportar_Click();
+        ui.verifyDone();
+        db::Database& db = *connection.database();
+        QCOMPARE(count(db), 3);
+        QCOMPARE(count(db, QStringLiteral(" where numero=7 and email='maria@ex.com.br' and "
+                                          "campo1='Mari' and dominio='ex.com.br'")),
+                 1);
+        QCOMPARE(count(db, QStringLiteral(" where numero=9 and nome_sem_acento='JOSE D´AVILA' "
+                                          "and celular='99999-0002' and ddd='11' and "
+                                          "telefone1='0' and campo1='Zé'")),
+                 1);
+        // The new ones got the default group of a new database? None is set: no membership.
+        auto links = db.openRecordset(QStringLiteral("select count(*) from CLIENTES_GRUPOS"));
+        QCOMPARE(links->value(0).toInt(), 0);
+        // The preview after the import: everything is there now.
+        QCOMPARE(counts->text(), QStringLiteral("Novas: 0    Já existentes: 3    Recusadas: 2"));
+
+        // Export of everybody as vCard 4.0.
+        const QString out = box.dir.filePath(QStringLiteral("saida.vcf"));
+        auto* format = w.findChild<QComboBox*>(QStringLiteral("cmbFormato"));
+        format->setCurrentIndex(format->findData(int(Formato::VCard40)));
+        ui.expectSaveFile(out);
+        ui.expectMessage(QStringLiteral("3 pessoa(s) exportada(s)"));
+        w.cmdExportar_Click();
+        ui.verifyDone();
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray vcf = f.readAll();
+        QCOMPARE(vcf.count("BEGIN:VCARD"), 3);
+        QVERIFY(vcf.contains("VERSION:4.0"));
+        QVERIFY(vcf.contains("FN:JOSÉ D'ÁVILA"));
+    }
+};
+
+QTEST_MAIN(TstPermutoWindow)
+#include "tst_permuto_window.moc"
