@@ -814,13 +814,38 @@ void Database::compact(const QString& source, const QString& destination,
         throw Error(QStringLiteral("O banco de dados não pode ser compactado sobre ele mesmo."));
     if (QFileInfo::exists(destination))
         throw Error(QStringLiteral("O banco de dados '%1' já existe.").arg(destination));
-    open(source, connectString)->close();  // the password and the file are sound
-    if (!QFile::copy(source, destination))
-        throw Error(QStringLiteral("Não foi possível gravar '%1'.").arg(destination));
+    // The engine writes every table and index afresh into a new encrypted file with the same
+    // password: one pass, no copy of the old file first.
+    auto from = open(source, connectString);
+    const QString key = passwordOf(connectString);
+    {
+        // Connections here never create files: the copy starts as an empty file, which the
+        // engine takes for an empty database.
+        QFile empty(destination);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw Error(QStringLiteral("Não foi possível gravar '%1'.").arg(destination));
+    }
+    from->d->exec(QStringLiteral("ATTACH DATABASE %1 AS telmora_copia KEY %2")
+                      .arg(sqlText(destination), sqlText(key)));
     try {
-        auto copy = open(destination, connectString);
-        copy->d->exec(QStringLiteral("VACUUM"));
+        {
+            Stmt exportAll(from->d->handle, QStringLiteral("SELECT sqlcipher_export('telmora_copia')"));
+            exportAll.step();
+        }
+        // The file's form travels with it.
+        int form = 0;
+        {
+            Stmt version(from->d->handle, QStringLiteral("PRAGMA main.user_version"));
+            if (version.step()) form = sqlite3_column_int(version.get(), 0);
+        }
+        from->d->exec(QStringLiteral("PRAGMA telmora_copia.user_version = %1").arg(form));
+        from->d->exec(QStringLiteral("DETACH DATABASE telmora_copia"));
     } catch (...) {
+        try {
+            from->d->exec(QStringLiteral("DETACH DATABASE telmora_copia"));
+        } catch (...) {
+        }
+        from->close();
         QFile::remove(destination);
         throw;
     }

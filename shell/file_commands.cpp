@@ -71,13 +71,21 @@ QString freeBackupName(const QString& chosen) {
 void repairAndCompact(const QString& databasePath, const QString& dataFolder) {
     const QString copy = dataFolder + QStringLiteral("bk_2.dbk");
     const QString saved = dataFolder + QStringLiteral("bk.bak");
-    // Room for the compacted copy, the saved copy and the replacement's temporary file.
+    // Room for the compacted copy and the replacement's temporary file.
     const qint64 size = QFileInfo(databasePath).size();
     const QStorageInfo here(dataFolder);
-    if (here.isValid() && here.bytesAvailable() < 3 * size)
+    if (here.isValid() && here.bytesAvailable() < 2 * size + (64 << 20))
         throw db::Error(
             QStringLiteral("Não há espaço livre suficiente na pasta %1.").arg(dataFolder));
-    db::Database::repair(databasePath);
+    // The structure is checked (and indexes mended when it is not sound); the compaction then
+    // writes every table and index afresh from the rows.
+    {
+        auto check = db::Database::open(databasePath);
+        if (check->quickCheck() != QStringList{QStringLiteral("ok")}) {
+            check->close();
+            db::Database::repair(databasePath);
+        }
+    }
     QFile::remove(copy);
     db::Database::compact(databasePath, copy);
     // The copy must open with the same password and its structure be sound.
@@ -88,8 +96,25 @@ void repairAndCompact(const QString& databasePath, const QString& dataFolder) {
             throw db::Error(QStringLiteral("A cópia compactada não passou na verificação: %1")
                                 .arg(problems.join(QLatin1Char(' '))));
     }
-    copyReplacing(databasePath, saved);
-    copyReplacing(copy, databasePath);
+    // The database file becomes a copy of bk_2.dbk (which stays, as it always has), and the file
+    // as it was stays as bk.bak: a second name for the old file, then one rename over it.
+    const QString temporary = databasePath + QStringLiteral(".novo");
+    QFile::remove(temporary);
+    if (!QFile::copy(copy, temporary))
+        throw db::Error(QStringLiteral("Não foi possível copiar %1 para %2.").arg(copy, temporary));
+    {
+        QFile out(temporary);
+        if (out.open(QIODevice::ReadWrite)) ::fsync(out.handle());
+    }
+    QFile::remove(saved);
+    if (::link(QFile::encodeName(databasePath).constData(), QFile::encodeName(saved).constData()) !=
+        0)
+        copyReplacing(databasePath, saved);  // a file system without links: a real copy
+    if (::rename(QFile::encodeName(temporary).constData(),
+                 QFile::encodeName(databasePath).constData()) != 0) {
+        QFile::remove(temporary);
+        throw db::Error(QStringLiteral("Não foi possível substituir %1.").arg(databasePath));
+    }
 }
 
 void mnu_arquivo_Abrir(frmEntrada& w) {
