@@ -77,17 +77,16 @@ void repairAndCompact(const QString& databasePath, const QString& dataFolder) {
     if (here.isValid() && here.bytesAvailable() < 2 * size + (64 << 20))
         throw db::Error(
             QStringLiteral("Não há espaço livre suficiente na pasta %1.").arg(dataFolder));
-    // The structure is checked (and indexes mended when it is not sound); the compaction then
-    // writes every table and index afresh from the rows.
-    {
-        auto check = db::Database::open(databasePath);
-        if (check->quickCheck() != QStringList{QStringLiteral("ok")}) {
-            check->close();
-            db::Database::repair(databasePath);
-        }
-    }
+    // The compaction reads every row and writes every table and index afresh, which mends what
+    // a damaged index holds; only when it fails is the file repaired in place first.
     QFile::remove(copy);
-    db::Database::compact(databasePath, copy);
+    try {
+        db::Database::compact(databasePath, copy);
+    } catch (const db::Error&) {
+        QFile::remove(copy);
+        db::Database::repair(databasePath);
+        db::Database::compact(databasePath, copy);
+    }
     // The copy must open with the same password and its structure be sound.
     {
         auto check = db::Database::open(copy);
