@@ -13,6 +13,7 @@
 #include "ground/text_rules/text_rules.h"
 #include "mail/password_store.h"
 #include "middle/frame/frame.h"
+#include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 
 namespace mail {
@@ -42,12 +43,7 @@ frmContaEmail::frmContaEmail(ui::Ui& ui, PasswordStore& passwords, const theme::
     setObjectName(QStringLiteral("frmContaEmail"));
     setWindowTitle(kTitle);
     auto* root = new QVBoxLayout(this);
-    lblFormCaption_ = new QLabel(this);
-    lblFormCaption_->setObjectName(QStringLiteral("lblFormCaption"));
-    QFont f = lblFormCaption_->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    lblFormCaption_->setFont(f);
+    lblFormCaption_ = theme::formCaption(this);
     root->addWidget(lblFormCaption_);
 
     auto* grid = new QGridLayout;

@@ -22,6 +22,7 @@
 #include "mail/password_store.h"
 #include "mail/placeholders.h"
 #include "mail/smtp_sender.h"
+#include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 
 namespace mail {
@@ -54,12 +55,7 @@ void frmEnvMail::build() {
     setObjectName(QStringLiteral("frmEnvMail"));
     setWindowTitle(frame::kProductName + QStringLiteral(" - ") + kCaption);
     auto* root = new QVBoxLayout(this);
-    lblFormCaption_ = new QLabel(this);
-    lblFormCaption_->setObjectName(QStringLiteral("lblFormCaption"));
-    QFont f = lblFormCaption_->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    lblFormCaption_->setFont(f);
+    lblFormCaption_ = theme::formCaption(this);
     root->addWidget(lblFormCaption_);
 
     // The sender: the account messages go through.

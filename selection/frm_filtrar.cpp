@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "ground/text_rules/text_rules.h"
+#include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 
 namespace selection {
@@ -49,12 +50,7 @@ frmFiltrar::~frmFiltrar() = default;
 
 void frmFiltrar::build() {
     auto* root = new QVBoxLayout(this);
-    lblFormCaption_ = new QLabel(this);
-    lblFormCaption_->setObjectName(QStringLiteral("lblFormCaption"));
-    QFont f = lblFormCaption_->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    lblFormCaption_->setFont(f);
+    lblFormCaption_ = theme::formCaption(this);
     root->addWidget(lblFormCaption_);
 
     auto* columns = new QHBoxLayout;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "middle/frame/frame.h"
+#include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 
 namespace selection {
@@ -34,12 +35,7 @@ frmMarcar::~frmMarcar() {
 
 void frmMarcar::build(const theme::Cores& cores) {
     auto* root = new QVBoxLayout(this);
-    lblFormCaption_ = new QLabel(this);
-    lblFormCaption_->setObjectName(QStringLiteral("lblFormCaption"));
-    QFont f = lblFormCaption_->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    lblFormCaption_->setFont(f);
+    lblFormCaption_ = theme::formCaption(this);
     root->addWidget(lblFormCaption_);
 
     auto* body = new QHBoxLayout;

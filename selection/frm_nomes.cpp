@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "middle/frame/frame.h"
+#include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 
 namespace selection {
@@ -17,12 +18,7 @@ frmNomes::frmNomes(db::Connection& connection, ui::Ui& ui, QWidget* parent)
     setObjectName(QStringLiteral("frmNomes"));
     setWindowTitle(frame::kProductName + QStringLiteral(" - NOMES"));
     auto* root = new QVBoxLayout(this);
-    lblFormCaption_ = new QLabel(this);
-    lblFormCaption_->setObjectName(QStringLiteral("lblFormCaption"));
-    QFont f = lblFormCaption_->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    lblFormCaption_->setFont(f);
+    lblFormCaption_ = theme::formCaption(this);
     root->addWidget(lblFormCaption_);
     list1_ = new QListView(this);
     list1_->setObjectName(QStringLiteral("List1"));

@@ -300,4 +300,14 @@ void Aplica_Cores_Principal(QWidget* mainWindow, const Cores& cores) {
     }
 }
 
+QLabel* formCaption(QWidget* window) {
+    auto* caption = new QLabel(window);
+    caption->setObjectName(QStringLiteral("lblFormCaption"));
+    QFont f = caption->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    caption->setFont(f);
+    return caption;
+}
+
 }  // namespace theme

@@ -100,4 +100,7 @@ void Aplica_Cores(QWidget* window, QLabel* sample, const Cores& cores, bool filt
 // keep the desktop's look.
 void Aplica_Cores_Principal(QWidget* mainWindow, const Cores& cores);
 
+// The title banner lblFormCaption at the top of a secondary window: bold, a third larger.
+QLabel* formCaption(QWidget* window);
+
 }  // namespace theme
