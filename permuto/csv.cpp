@@ -137,29 +137,31 @@ CsvTable readCsv(const QByteArray& bytes) {
     return t;
 }
 
+void appendCsvField(QString& out, QStringView c, QChar delimiter) {
+    bool quote = false;
+    for (const QChar ch : c)
+        if (ch == delimiter || ch == u'"' || ch == u'\r' || ch == u'\n') {
+            quote = true;
+            break;
+        }
+    if (!c.isEmpty() && (c.front() == u' ' || c.back() == u' ')) quote = true;
+    if (!quote) {
+        out += c;
+        return;
+    }
+    out += u'"';
+    for (const QChar ch : c) {
+        if (ch == u'"') out += u'"';
+        out += ch;
+    }
+    out += u'"';
+}
+
 void appendCsvRecord(QString& out, const QStringList& cells, QChar delimiter) {
     for (qsizetype i = 0; i < cells.size(); ++i) {
         if (i) out += delimiter;
-        const QString& c = cells[i];
-        bool quote = false;
-        for (const QChar ch : c)
-            if (ch == delimiter || ch == u'"' || ch == u'\r' || ch == u'\n') {
-                quote = true;
-                break;
-            }
-        if (!c.isEmpty() && (c.front() == u' ' || c.back() == u' ')) quote = true;
-        if (!quote) {
-            out += c;
-            continue;
-        }
-        out += u'"';
-        for (const QChar ch : c) {
-            if (ch == u'"') out += u'"';
-            out += ch;
-        }
-        out += u'"';
+        appendCsvField(out, cells[i], delimiter);
     }
     out += QLatin1String("\r\n");
 }
-
 }  // namespace permuto

@@ -38,5 +38,7 @@ CsvTable readCsv(const QByteArray& bytes);
 // One record as a line, fields quoted when they hold the delimiter, a quote, CR or LF, or begin
 // or end with a space; ended by CR LF.
 void appendCsvRecord(QString& out, const QStringList& cells, QChar delimiter = u',');
+// One field, quoted as above (no delimiter before it, no line end after it).
+void appendCsvField(QString& out, QStringView cell, QChar delimiter = u',');
 
 }  // namespace permuto

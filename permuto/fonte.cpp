@@ -272,15 +272,16 @@ Fonte leFonte(const QByteArray& bytes, const QStringList& labels, bool lembrar) 
     const bool vcard = begin >= 0 || bytes.left(1 << 20).toUpper().contains("BEGIN:VCARD");
     if (vcard) {
         f.tipo = Fonte::Tipo::VCard;
-        const QList<VCard> cards = readVCards(bytes);
         QStringList versions;
-        for (const VCard& c : cards) {
+        qsizetype cards = 0;
+        forEachVCard(bytes, [&](VCard&& c) {
+            ++cards;
             f.registros << Registro{mapVCard(c), c.line};
             if (!c.version.isEmpty() && !versions.contains(c.version)) versions << c.version;
-        }
+        });
         f.descricao = QStringLiteral("vCard %1, %2 cartões")
                           .arg(versions.isEmpty() ? QStringLiteral("?") : versions.join(u'/'))
-                          .arg(cards.size());
+                          .arg(cards);
         return f;
     }
     f.tipo = Fonte::Tipo::Csv;

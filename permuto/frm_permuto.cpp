@@ -83,6 +83,7 @@ frmPermuto::frmPermuto(ui::Ui& ui, db::Connection& connection, QWidget* parent)
     prgProgresso_->setAccessibleName(QStringLiteral("Progresso"));
     prgProgresso_->setTextVisible(true);
     prgProgresso_->setValue(0);
+    prgProgresso_->setFormat(QString());  // no text until something runs
     cmdCancelar_ = new QPushButton(QStringLiteral("&Cancelar"), this);
     cmdCancelar_->setObjectName(QStringLiteral("cmdCancelar"));
     cmdCancelar_->setEnabled(false);
@@ -90,7 +91,7 @@ frmPermuto::frmPermuto(ui::Ui& ui, db::Connection& connection, QWidget* parent)
     bottom->addWidget(prgProgresso_, 1);
     bottom->addWidget(cmdCancelar_);
     main->addLayout(bottom);
-    resize(900, 640);
+    resize(1000, 760);
     if (!connection_.isOpen()) tabs_->setEnabled(false);
 }
 
@@ -120,6 +121,8 @@ void frmPermuto::montaImportar(QWidget* page) {
         {QStringLiteral("Coluna do arquivo"), QStringLiteral("Exemplo"), QStringLiteral("Campo")});
     grdMapa_->horizontalHeader()->setStretchLastSection(true);
     grdMapa_->verticalHeader()->hide();
+    grdMapa_->verticalHeader()->setDefaultSectionSize(28);
+    grdMapa_->setWordWrap(false);
     grdMapa_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* mapBox = new QVBoxLayout;
     mapBox->addWidget(buddyLabel(QStringLiteral("Colunas do CSV e &campos:"), grdMapa_));
@@ -145,12 +148,14 @@ void frmPermuto::montaImportar(QWidget* page) {
     }
     dv->addStretch(1);
     middle->addWidget(dupBox, 1);
-    v->addLayout(middle, 2);
+    v->addLayout(middle, 3);
 
     grdPrevia_ = new QTableWidget(0, 0, page);
     grdPrevia_->setObjectName(QStringLiteral("grdPrevia"));
     grdPrevia_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdPrevia_->verticalHeader()->hide();
+    grdPrevia_->verticalHeader()->setDefaultSectionSize(24);
+    grdPrevia_->setWordWrap(false);
     v->addWidget(buddyLabel(QStringLiteral("&Prévia (as primeiras linhas como serão gravadas):"),
                             grdPrevia_));
     v->addWidget(grdPrevia_, 3);
@@ -159,7 +164,7 @@ void frmPermuto::montaImportar(QWidget* page) {
     v->addWidget(lblContagem_);
     lstRecusas_ = new QListWidget(page);
     lstRecusas_->setObjectName(QStringLiteral("lstRecusas"));
-    lstRecusas_->setMaximumHeight(90);
+    lstRecusas_->setMaximumHeight(72);
     v->addWidget(buddyLabel(QStringLiteral("&Recusadas:"), lstRecusas_));
     v->addWidget(lstRecusas_);
     cmdImportar_ = new QPushButton(QStringLiteral("I&mportar"), page);

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QTimeZone>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "db/connection.h"
@@ -50,23 +51,6 @@ QString dateText(const QVariant& v) {
     return t == text_rules::kEmptyDate ? QString() : t;
 }
 
-// Memberships of every person, sorted by person: (numero_cliente, numero_grupo).
-std::vector<std::pair<qint64, int>> memberships(db::Database& db, int onlyGroup) {
-    std::vector<std::pair<qint64, int>> out;
-    auto rs =
-        db.openRecordset(QStringLiteral("select numero_cliente, numero_grupo from CLIENTES_GRUPOS"),
-                         db::RecordsetType::Snapshot);
-    (void)onlyGroup;
-    while (!rs->eof()) {
-        const QVariant n = rs->value(0), g = rs->value(1);
-        if (!n.isNull() && !g.isNull()) out.emplace_back(n.toLongLong(), g.toInt());
-        rs->moveNext();
-    }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
-
 QHash<int, QString> groupNames(db::Database& db) {
     QHash<int, QString> out;
     auto rs = db.openRecordset(QStringLiteral("select numero, nome from GRUPOS"),
@@ -76,6 +60,36 @@ QHash<int, QString> groupNames(db::Database& db) {
         rs->moveNext();
     }
     return out;
+}
+
+// A date as the file keeps it ("yyyy-mm-dd", perhaps with a time) as "dd/mm/yyyy".
+QString storedDateText(QStringView stored) {
+    if (stored.isEmpty()) return {};
+    auto digits = [&](int from, int n) {
+        for (int i = from; i < from + n; ++i)
+            if (stored[i] < u'0' || stored[i] > u'9') return false;
+        return true;
+    };
+    // The usual form, rearranged without reading it as a date.
+    if (stored.size() >= 10 && digits(0, 4) && stored[4] == u'-' && digits(5, 2) &&
+        stored[7] == u'-' && digits(8, 2) && (stored.size() == 10 || stored[10] == u' ')) {
+        QString out(10, Qt::Uninitialized);
+        QChar* o = out.data();
+        o[0] = stored[8], o[1] = stored[9], o[2] = u'/', o[3] = stored[5], o[4] = stored[6];
+        o[5] = u'/', o[6] = stored[0], o[7] = stored[1], o[8] = stored[2], o[9] = stored[3];
+        return out;
+    }
+    const auto d = db::dialect::parseStoredDate(stored.toString());
+    return d ? d->date().toString(text_rules::kQtDateFormat) : QString();
+}
+
+// One person read column by column (select has %1 and %2 for the range of numbers).
+void readOne(db::Database& db, const QString& select, qint64 numero, Pessoa& p) {
+    auto rs = db.openRecordset(select.arg(numero).arg(numero + 1), db::RecordsetType::Snapshot);
+    for (int c = 0; c < kCampoCount; ++c) {
+        const QVariant v = rs->eof() ? QVariant() : rs->value(c);
+        p[c] = isDate(c) ? dateText(v) : v.isNull() ? QString() : v.toString();
+    }
 }
 
 QStringList webmailRow(const Pessoa& p) {
@@ -125,18 +139,47 @@ ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QI
     ResultadoExportacao r;
     const QStringList labels = rotulos(db);
     const QHash<int, QString> names = groupNames(db);
-    const auto links = memberships(db, opcoes.grupo);
-    QString sql = QStringLiteral("select * from CLIENTES");
-    if (opcoes.grupo)
-        sql += QStringLiteral(
-                   " where numero in (select numero_cliente from CLIENTES_GRUPOS where "
-                   "numero_grupo=%1)")
-                   .arg(opcoes.grupo);
-    sql += QStringLiteral(" order by numero");
-    auto rs = db.openRecordset(sql, db::RecordsetType::Snapshot);
-    int fieldOf[kCampoCount];
-    for (int c = 0; c < kCampoCount; ++c) fieldOf[c] = rs->fieldIndex(columnName(c));
-    const qint64 total = rs->recordCount();
+    // The people are read a block of 10,000 numbers at a time, each block one statement read
+    // in one pass (the "0 as k" column makes it a plain query rather than a cursor that would
+    // read each row on its own), inside one read transaction: the file is locked once per
+    // block, and Telmora may write between blocks.
+    const QString inGroup = opcoes.grupo
+                                ? QStringLiteral(
+                                      " and numero in (select numero_cliente from CLIENTES_GRUPOS "
+                                      "where numero_grupo=%1)")
+                                      .arg(opcoes.grupo)
+                                : QString();
+    std::vector<qint64> numbers;
+    {
+        db::Transaction reading(db);
+        auto rs = db.openRecordset(
+            QStringLiteral("select numero, 0 as k from CLIENTES where numero is not null") +
+                inGroup + QStringLiteral(" order by numero"),
+            db::RecordsetType::Snapshot);
+        numbers.reserve(size_t(std::max(0, rs->recordCount())));
+        for (; !rs->eof(); rs->moveNext()) numbers.push_back(rs->value(0).toLongLong());
+    }
+    // Each person comes as one text, the columns joined by the unit separator (U+001F), so
+    // that a block is a few values rather than forty per person; a person whose text holds
+    // that character itself is read again column by column.
+    QStringList columns, joined;
+    for (int c = 0; c < kCampoCount; ++c) {
+        columns << columnName(c);
+        joined << QStringLiteral("nz(%1,'')").arg(columnName(c));
+    }
+    const QString selectJoined =
+        QStringLiteral("select numero, ") + joined.join(QStringLiteral(" & char(31) & ")) +
+        QStringLiteral(" as linha from CLIENTES where numero >= %1 and numero < %2") + inGroup +
+        QStringLiteral(" order by numero");
+    const QString select =
+        QStringLiteral("select ") + columns.join(u',') +
+        QStringLiteral(", 0 as k from CLIENTES where numero >= %1 and numero < %2") + inGroup +
+        QStringLiteral(" order by numero");
+    const QString selectLinks = QStringLiteral(
+        "select numero_cliente, numero_grupo, 0 as k from CLIENTES_GRUPOS where numero_cliente >= "
+        "%1 and numero_cliente < %2 order by numero_cliente, numero_grupo");
+
+    const qint64 total = qint64(numbers.size());
     const bool csv = opcoes.formato == Formato::Csv || opcoes.formato == Formato::CsvWebmail;
     QString text;
     QByteArray bytes;
@@ -159,56 +202,125 @@ ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QI
             text, opcoes.formato == Formato::Csv ? cabecalhoProprio(labels) : cabecalhoWebmail());
     }
     if (observer) observer->progress(0, total);
-    size_t link = 0;
-    Pessoa p;
+
+    // One block of people with their groups, read inside one read transaction.
+    struct Row {
+        QString joined;  // the columns joined by U+001F (empty when read column by column)
+        Pessoa whole;    // the groups always; the columns when read column by column
+    };
+    struct Block {
+        std::vector<Row> people;
+        size_t end = 0;
+    };
+    auto readBlock = [&](size_t first) {
+        constexpr size_t kBlock = 10000;
+        // A block ends before a number, never inside the rows of one number.
+        size_t end = std::min(numbers.size(), first + kBlock);
+        while (end < numbers.size() && numbers[end] == numbers[end - 1]) ++end;
+        const qint64 from = numbers[first];
+        const qint64 to = end < numbers.size() ? numbers[end] : numbers.back() + 1;
+        Block block;
+        block.end = end;
+        std::vector<std::pair<qint64, int>> links;
+        std::unique_ptr<db::Recordset> rs;
+        {
+            db::Transaction reading(db);
+            rs = db.openRecordset(selectJoined.arg(from).arg(to), db::RecordsetType::Snapshot);
+            auto ls = db.openRecordset(selectLinks.arg(from).arg(to), db::RecordsetType::Snapshot);
+            for (; !ls->eof(); ls->moveNext())
+                links.emplace_back(ls->value(0).toLongLong(), ls->value(1).toInt());
+        }
+        block.people.reserve(end - first);
+        for (; !rs->eof(); rs->moveNext()) {
+            Row& row = block.people.emplace_back();
+            Pessoa& p = row.whole;
+            const qint64 numero = rs->value(0).toLongLong();
+            row.joined = rs->value(1).toString();
+            if (row.joined.count(QChar(0x1F)) != kCampoCount - 1) {
+                row.joined.clear();
+                readOne(db, select, numero, p);
+            }
+            auto [lo, hi] =
+                std::equal_range(links.begin(), links.end(), std::pair<qint64, int>(numero, 0),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+            int last = -1;
+            for (auto it = lo; it != hi; ++it) {
+                if (it->second != last && names.contains(it->second))
+                    p.grupos << names.value(it->second);
+                last = it->second;
+            }
+        }
+        return block;
+    };
+
     QStringList cells;
-    for (qint64 i = 0; !rs->eof(); ++i, rs->moveNext()) {
-        if ((i % 10000) == 0 && i > 0) {
+    {
+        for (size_t done = 0; done < numbers.size();) {
+            Block block = readBlock(done);
+            for (Row& row : block.people) {
+                Pessoa& p = row.whole;
+                if (!row.joined.isEmpty()) {
+                    const QStringView all(row.joined);
+                    if (opcoes.formato == Formato::Csv) {
+                        // Straight from the joined text into the line.
+                        qsizetype at = 0;
+                        for (int c = 0; c < kCampoCount; ++c) {
+                            qsizetype next = all.indexOf(QChar(0x1F), at);
+                            if (next < 0) next = all.size();
+                            const QStringView v = all.mid(at, next - at);
+                            if (c) text += u',';
+                            if (isDate(c))
+                                text += storedDateText(v);
+                            else
+                                appendCsvField(text, v);
+                            at = next + 1;
+                        }
+                        text += u',';
+                        appendCsvField(text, p.grupos.join(u';'));
+                        text += QLatin1String("\r\n");
+                        if (text.size() > (1 << 20)) flush();
+                        ++r.pessoas;
+                        continue;
+                    }
+                    const QList<QStringView> parts = all.split(QChar(0x1F));
+                    for (int c = 0; c < kCampoCount; ++c)
+                        p[c] = isDate(c) ? storedDateText(parts[c]) : parts[c].toString();
+                }
+                switch (opcoes.formato) {
+                    case Formato::Csv:
+                        cells.clear();
+                        for (int c = 0; c < kCampoCount; ++c) cells << p[c];
+                        cells << p.grupos.join(u';');
+                        appendCsvRecord(text, cells);
+                        break;
+                    case Formato::CsvWebmail:
+                        appendCsvRecord(text, webmailRow(p));
+                        break;
+                    case Formato::VCard30:
+                    case Formato::VCard40:
+                        if (!text.isEmpty()) flush();
+                        bytes += writeVCard(
+                            p,
+                            opcoes.formato == Formato::VCard40 ? VCardVersion::V40
+                                                               : VCardVersion::V30,
+                            opcoes.foto ? opcoes.foto(p[cNumero].toLongLong()) : QByteArray());
+                        break;
+                }
+                if (text.size() > (1 << 20) || bytes.size() > (1 << 20)) flush();
+                ++r.pessoas;
+            }
+            done = block.end;
             flush();
             if (observer) {
-                observer->progress(i, total);
-                if (observer->cancelRequested()) {
+                observer->progress(qint64(done), total);
+                if (done < numbers.size() && observer->cancelRequested()) {
                     r.cancelado = true;
-                    return r;
+                    break;
                 }
             }
         }
-        for (int c = 0; c < kCampoCount; ++c) {
-            if (fieldOf[c] < 0) {
-                p[c].clear();
-                continue;
-            }
-            const QVariant v = rs->value(fieldOf[c]);
-            p[c] = isDate(c) ? dateText(v) : v.isNull() ? QString() : v.toString();
-        }
-        const qint64 numero = p[cNumero].toLongLong();
-        p.grupos.clear();
-        while (link < links.size() && links[link].first < numero) ++link;
-        for (size_t k = link; k < links.size() && links[k].first == numero; ++k)
-            if (names.contains(links[k].second)) p.grupos << names.value(links[k].second);
-        switch (opcoes.formato) {
-            case Formato::Csv:
-                cells.clear();
-                for (int c = 0; c < kCampoCount; ++c) cells << p[c];
-                cells << p.grupos.join(u';');
-                appendCsvRecord(text, cells);
-                break;
-            case Formato::CsvWebmail:
-                appendCsvRecord(text, webmailRow(p));
-                break;
-            case Formato::VCard30:
-            case Formato::VCard40:
-                if (!text.isEmpty()) flush();
-                bytes += writeVCard(
-                    p, opcoes.formato == Formato::VCard40 ? VCardVersion::V40 : VCardVersion::V30,
-                    opcoes.foto ? opcoes.foto(numero) : QByteArray());
-                break;
-        }
-        if (text.size() > (1 << 20) || bytes.size() > (1 << 20)) flush();
-        ++r.pessoas;
     }
     flush();
-    if (observer) observer->progress(r.pessoas, total);
     return r;
 }
 
@@ -256,6 +368,7 @@ namespace {
 class Indice {
   public:
     explicit Indice(db::Database& db) {
+        db::Transaction reading(db);  // one lock for the whole read, not one per row
         auto rs =
             db.openRecordset(QStringLiteral("select numero, nome, email, matricula from CLIENTES"),
                              db::RecordsetType::Snapshot);

@@ -132,10 +132,10 @@ bool parseLine(const QString& line, VProperty& p) {
         pvalue = pvalue.trimmed();
         if (pvalue.size() >= 2 && pvalue.startsWith(u'"') && pvalue.endsWith(u'"'))
             pvalue = pvalue.mid(1, pvalue.size() - 2);
-        for (const QString& v : pvalue.split(u',')) p.params.insert(pname, v.trimmed());
+        for (const QString& v : pvalue.split(u',')) p.params.emplace_back(pname, v.trimmed());
     }
-    const QString encoding = p.params.value(QStringLiteral("ENCODING")).toUpper();
-    const QString charset = p.params.value(QStringLiteral("CHARSET"));
+    const QString encoding = p.param(QStringLiteral("ENCODING")).toUpper();
+    const QString charset = p.param(QStringLiteral("CHARSET"));
     if (encoding == u"QUOTED-PRINTABLE") {
         // The file was read as text; a quoted-printable value is ASCII, its bytes are decoded
         // by its own charset (UTF-8, or Windows-1252 when they are not valid UTF-8).
@@ -158,15 +158,23 @@ bool parseLine(const QString& line, VProperty& p) {
 
 }  // namespace
 
+QString VProperty::param(const QString& name) const {
+    for (const auto& [n, v] : params)
+        if (n == name) return v;
+    return {};
+}
+
 bool VProperty::hasType(const QString& type) const {
-    for (auto it = params.constFind(QStringLiteral("TYPE"));
-         it != params.cend() && it.key() == u"TYPE"; ++it)
-        if (it.value().compare(type, Qt::CaseInsensitive) == 0) return true;
+    for (const auto& [n, v] : params)
+        if (n == u"TYPE" && v.compare(type, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
 bool VProperty::preferred() const {
-    return hasType(QStringLiteral("PREF")) || params.contains(QStringLiteral("PREF"));
+    if (hasType(QStringLiteral("PREF"))) return true;
+    for (const auto& [n, v] : params)
+        if (n == u"PREF") return true;
+    return false;
 }
 
 const VProperty* VCard::first(const QString& name) const {
@@ -184,6 +192,12 @@ QStringList listItems(const QString& value) {
 }
 
 QList<VCard> readVCards(const QByteArray& bytes) {
+    QList<VCard> cards;
+    forEachVCard(bytes, [&](VCard&& card) { cards << std::move(card); });
+    return cards;
+}
+
+void forEachVCard(const QByteArray& bytes, const std::function<void(VCard&&)>& take) {
     const QString text = decodeText(bytes);
     // Physical lines.
     QList<QStringView> lines;
@@ -199,7 +213,7 @@ QList<VCard> readVCards(const QByteArray& bytes) {
         }
         if (start < all.size()) lines << all.mid(start);
     }
-    QList<VCard> cards;
+    VCard current;
     VCard* card = nullptr;
     int depth = 0;
     for (qsizetype i = 0; i < lines.size();) {
@@ -230,22 +244,25 @@ QList<VCard> readVCards(const QByteArray& bytes) {
         if (p.name == u"BEGIN" &&
             p.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
             if (depth++ == 0) {
-                cards << VCard{};
-                card = &cards.last();
+                current = VCard{};
+                card = &current;
                 card->line = lineNo;
             }
             continue;
         }
         if (p.name == u"END" &&
             p.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
-            if (depth > 0 && --depth == 0) card = nullptr;
+            if (depth > 0 && --depth == 0 && card) {
+                take(std::move(*card));
+                card = nullptr;
+            }
             continue;
         }
         if (!card || depth != 1) continue;
         if (p.name == u"VERSION") card->version = p.value.trimmed();
         card->props << p;
     }
-    return cards;
+    if (card) take(std::move(*card));
 }
 
 void splitStreet(const QString& street, QString& logradouro, QString& rua, QString& numero) {
@@ -299,14 +316,17 @@ Pessoa mapVCard(const VCard& card) {
     QStringList extra;
     // Our own exact columns first: they win.
     bool exact[kCampoCount] = {};
+    static const QHash<QString, int> xNames = [] {
+        QHash<QString, int> h;
+        for (int c = 0; c < kCampoCount; ++c) h.insert(columnProperty(c), c);
+        return h;
+    }();
     for (const VProperty& prop : card.props) {
         if (!prop.name.startsWith(kX)) continue;
-        const QString col = prop.name.mid(kX.size()).toLower().replace(u'-', u'_');
-        for (int c = 0; c < kCampoCount; ++c)
-            if (columnName(c) == col) {
-                p[c] = unescape(prop.value);
-                exact[c] = true;
-            }
+        if (const auto it = xNames.constFind(prop.name); it != xNames.cend()) {
+            p[it.value()] = unescape(prop.value);
+            exact[it.value()] = true;
+        }
     }
     auto put = [&](int c, const QString& v) {
         if (!exact[c]) p[c] = v;

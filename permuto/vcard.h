@@ -19,21 +19,25 @@
 //   Everything else (PHOTO, UID, REV, other X- properties…) is not kept.
 #include <QByteArray>
 #include <QList>
-#include <QMultiHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <utility>
 
 #include "permuto/pessoa.h"
 
 namespace permuto {
 
 struct VProperty {
-    QString group;                            // "item1" of "item1.EMAIL", or empty
-    QString name;                             // upper case
-    QMultiHash<QString, QString> params;      // names upper case; bare 2.1 types under "TYPE"
-    QString value;                            // decoded text (quoted-printable and base64 undone)
-    QByteArray binary;                        // the bytes of a base64 value
-    bool hasType(const QString& type) const;  // case-insensitive, also inside "a,b" lists
+    QString group;  // "item1" of "item1.EMAIL", or empty
+    QString name;   // upper case
+    // (name, value) in order; names upper case; bare 2.1 types under "TYPE"; a list value
+    // "a,b" gives one pair each.
+    QList<std::pair<QString, QString>> params;
+    QString param(const QString& name) const;  // the first value, or empty
+    QString value;                             // decoded text (quoted-printable and base64 undone)
+    QByteArray binary;                         // the bytes of a base64 value
+    bool hasType(const QString& type) const;   // case-insensitive, also inside "a,b" lists
     bool preferred() const;
 };
 
@@ -47,6 +51,8 @@ struct VCard {
 // Every card of a file (text decoded as UTF-8, or Windows-1252 when not valid UTF-8). Lines
 // outside BEGIN/END are skipped; a card without END ends at the file's end.
 QList<VCard> readVCards(const QByteArray& bytes);
+// The same, each card handed over as soon as it is read (nothing kept).
+void forEachVCard(const QByteArray& bytes, const std::function<void(VCard&&)>& take);
 
 // The components of a structured value (split at unescaped ";", each unescaped).
 QStringList components(const QString& value);
