@@ -7,6 +7,7 @@
 #include "db/feedback.h"
 #include "db/recordset.h"
 #include "db/schema.h"
+#include "ground/text_rules/text_rules.h"
 #include "permuto/registro.h"
 
 using namespace permuto;
@@ -243,6 +244,61 @@ class TstPermutoRoundtrip : public QObject {
                 QCOMPARE(after.value(it.key()), it.value());  // updated with the same values
         else  // the added copies are numbered after the highest number
             QCOMPARE(after.lastKey(), before.lastKey() + count);
+    }
+
+    // Repeats inside the file count like people already stored; a registration number already
+    // used is refused when the setting asks for unique ones; an update writes only what the
+    // file gives.
+    void repeatsAndRegistrationNumbers() {
+        const QString copy = dir_.filePath(QStringLiteral("rep.dbk"));
+        QVERIFY(QFile::copy(demo_, copy));
+        auto db = db::Database::open(copy);
+        const Fonte f = leFonte(
+            "nome,email,matricula,celular\n"
+            "NOVA PESSOA UM,nova1@ex.com.br,,\n"
+            "Nova Pessoa Um,,,\n"                // same folded name as line 2
+            "OUTRA,NOVA1@EX.COM.BR,,\n"          // same e-mail as line 2
+            "MAIS UMA,mais@ex.com.br,000001,\n"  // person 1's registration number
+            "PESSOA SEM NADA,,NOVA-MAT,99999-1234\n",
+            {}, false);
+        QCOMPARE(f.registros.size(), 5);
+        OpcoesImportacao io;
+        io.hoje = QDate(2026, 1, 2);
+        io.repetirMatricula = false;
+        io.duplicados = Duplicados::Pular;
+        const Previa pv = previa(*db, f.registros, io);
+        QCOMPARE(pv.novos, 2);
+        QCOMPARE(pv.existentes, 2);
+        QCOMPARE(pv.recusados, 1);
+        QCOMPARE(pv.recusas.value(0).texto(),
+                 QStringLiteral("linha 5: a matrícula \"000001\" já existe"));
+        io.repetirMatricula = true;
+        QCOMPARE(previa(*db, f.registros, io).recusados, 0);
+
+        io.repetirMatricula = false;
+        const ResultadoImportacao r = importa(*db, f.registros, io);
+        QCOMPARE(r.incluidos, 2);
+        QCOMPARE(r.pulados, 2);
+        QCOMPARE(r.recusados, 1);
+
+        // Update: the stored person keeps what the file leaves empty.
+        auto before = db->openRecordset(QStringLiteral("select * from CLIENTES where numero=1"));
+        const QString nome = before->value(QStringLiteral("nome")).toString();
+        const QString tel = before->value(QStringLiteral("telefone1")).toString();
+        const QString email = before->value(QStringLiteral("email")).toString();
+        QVERIFY(!tel.isEmpty() && !email.isEmpty());
+        const Fonte u = leFonte(QStringLiteral("nome,email,celular\n%1,%2,91234-0000\n")
+                                    .arg(nome.toLower(), email)
+                                    .toUtf8(),
+                                {}, false);
+        io.duplicados = Duplicados::Atualizar;
+        QCOMPARE(importa(*db, u.registros, io).atualizados, 1);
+        auto after = db->openRecordset(QStringLiteral("select * from CLIENTES where numero=1"));
+        QCOMPARE(after->value(QStringLiteral("celular")).toString(), QStringLiteral("91234-0000"));
+        QCOMPARE(after->value(QStringLiteral("telefone1")).toString(), tel);
+        QCOMPARE(after->value(QStringLiteral("nome")).toString(), nome.toLower());
+        QCOMPARE(after->value(QStringLiteral("nome_sem_acento")).toString(),
+                 text_rules::Remove_Acentos(nome.toLower()));
     }
 
     // Cancelling between chunks: whole chunks are in, nothing of the rest, and the counts say so.
