@@ -1,6 +1,8 @@
 // The window over a real registry file: the preview of a CSV file, a column's mapping changed
 // and remembered, the duplicates choice, the import's closing message and an export.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
@@ -13,6 +15,7 @@
 #include "middle/testkit/sandbox.h"
 #include "middle/testkit/scripted_ui.h"
 #include "permuto/frm_permuto.h"
+#include "permuto/vcard.h"
 
 using namespace permuto;
 
@@ -120,6 +123,33 @@ class TstPermutoWindow : public QObject {
         QCOMPARE(vcf.count("BEGIN:VCARD"), 3);
         QVERIFY(vcf.contains("VERSION:4.0"));
         QVERIFY(vcf.contains("FN:JOSÉ D'ÁVILA"));
+        QVERIFY(!vcf.contains("PHOTO"));
+
+        // With the first photo: Maria (7) has one in the images folder of the database.
+        QImage photo(40, 30, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        QDir().mkpath(box.dir.filePath(QStringLiteral("imagens/reg")));
+        QVERIFY(photo.save(box.dir.filePath(QStringLiteral("imagens/reg/00007P01.jpg")), "JPEG"));
+        format->setCurrentIndex(format->findData(int(Formato::VCard30)));
+        w.findChild<QCheckBox*>(QStringLiteral("chkFoto"))->setChecked(true);
+        ui.expectSaveFile(out);
+        ui.expectMessage(QStringLiteral("3 pessoa(s) exportada(s)"));
+        w.cmdExportar_Click();
+        ui.verifyDone();
+        QFile g(out);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        const QList<VCard> cards = readVCards(g.readAll());
+        QCOMPARE(cards.size(), 3);
+        int withPhoto = 0;
+        for (const VCard& c : cards)
+            if (const VProperty* ph = c.first(QStringLiteral("PHOTO"))) {
+                ++withPhoto;
+                QCOMPARE(mapVCard(c)[cNome], QStringLiteral("Maria Silva"));
+                QImage back;
+                QVERIFY(back.loadFromData(ph->binary, "JPEG"));
+                QCOMPARE(back.size(), QSize(40, 30));
+            }
+        QCOMPARE(withPhoto, 1);
     }
 };
 
