@@ -1,0 +1,26 @@
+// libFuzzer target: any bytes through the CSV reader (encoding, delimiter, header, mapping) and
+// the saving checks, and the writer's quoting read back.
+#include <QDate>
+#include <cstdlib>
+
+#include "permuto/fonte.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const permuto::Fonte f = permuto::leFonte(bytes, {}, false);
+    for (const permuto::Registro& r : f.registros) {
+        permuto::Preparada out;
+        permuto::prepara(r.pessoa, QDate(2026, 1, 1), out);
+    }
+    // What we write, we read back cell for cell.
+    for (const permuto::CsvRecord& r : f.csv.records) {
+        QString line;
+        permuto::appendCsvRecord(line, r.cells);
+        const auto back = permuto::parseCsv(line, u',');
+        bool blank = true;
+        for (const QString& c : r.cells)
+            if (!c.trimmed().isEmpty()) blank = false;
+        if (!blank && (back.size() != 1 || back[0].cells != r.cells)) std::abort();
+    }
+    return 0;
+}
