@@ -368,14 +368,40 @@ namespace {
 class Indice {
   public:
     explicit Indice(db::Database& db) {
-        db::Transaction reading(db);  // one lock for the whole read, not one per row
-        auto rs =
-            db.openRecordset(QStringLiteral("select numero, nome, email, matricula from CLIENTES"),
-                             db::RecordsetType::Snapshot);
-        while (!rs->eof()) {
-            const qint64 n = rs->value(0).toLongLong();
-            add(n, rs->value(1).toString(), rs->value(2).toString(), rs->value(3).toString());
-            rs->moveNext();
+        // Read in blocks of 50,000 numbers, each one statement read in one pass under one lock,
+        // the three columns joined by U+001F (see exporta).
+        std::vector<qint64> numbers;
+        {
+            db::Transaction reading(db);
+            auto rs = db.openRecordset(QStringLiteral("select numero, 0 as k from CLIENTES where "
+                                                      "numero is not null order by numero"),
+                                       db::RecordsetType::Snapshot);
+            for (; !rs->eof(); rs->moveNext()) numbers.push_back(rs->value(0).toLongLong());
+        }
+        email_.reserve(qsizetype(numbers.size()));
+        nome_.reserve(qsizetype(numbers.size()));
+        const QString select = QStringLiteral(
+            "select numero, nz(nome,'') & char(31) & nz(email,'') & char(31) & nz(matricula,'') "
+            "as l from CLIENTES where numero >= %1 and numero < %2");
+        for (size_t first = 0; first < numbers.size();) {
+            size_t end = std::min(numbers.size(), first + 50000);
+            while (end < numbers.size() && numbers[end] == numbers[end - 1]) ++end;
+            const qint64 to = end < numbers.size() ? numbers[end] : numbers.back() + 1;
+            std::unique_ptr<db::Recordset> rs;
+            {
+                db::Transaction reading(db);
+                rs = db.openRecordset(select.arg(numbers[first]).arg(to),
+                                      db::RecordsetType::Snapshot);
+            }
+            for (; !rs->eof(); rs->moveNext()) {
+                const QString l = rs->value(1).toString();
+                // A name holding the separator itself keeps it: e-mail and number are the last two.
+                const qsizetype b = l.lastIndexOf(QChar(0x1F));
+                const qsizetype a = b > 0 ? l.lastIndexOf(QChar(0x1F), b - 1) : -1;
+                if (a < 0) continue;
+                add(rs->value(0).toLongLong(), l.left(a), l.mid(a + 1, b - a - 1), l.mid(b + 1));
+            }
+            first = end;
         }
         auto gs = db.openRecordset(QStringLiteral("select numero, nome, situacao from GRUPOS"),
                                    db::RecordsetType::Snapshot);
