@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "ground/settings/settings.h"
@@ -148,6 +149,19 @@ bool EditorBase::run(const std::function<void()>& work) {
 
 bool EditorBase::askSaveChanges() {
     return ui_.ask(QStringLiteral("Deseja salvar as alterações ?"));
+}
+
+QString EditorBase::excluirPicture() const {
+    return cmdExcluir_->property("picture").toString();
+}
+
+void EditorBase::showExcluirPicture(bool enable, const QString& enableTip,
+                                    const QString& disableTip) {
+    cmdExcluir_->setProperty("picture",
+                             enable ? QStringLiteral("enable") : QStringLiteral("disable"));
+    cmdExcluir_->setIcon(style()->standardIcon(enable ? QStyle::SP_DialogApplyButton
+                                                      : QStyle::SP_DialogCancelButton));
+    cmdExcluir_->setToolTip(enable ? enableTip : disableTip);
 }
 
 }  // namespace reference

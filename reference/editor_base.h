@@ -41,6 +41,8 @@ class EditorBase : public QDialog {
 
     // Closing (the back button, Esc or the window's close box) runs the editor's closing steps.
     void done(int result) override;
+    // Which picture the delete button shows: "enable" or "disable".
+    QString excluirPicture() const;
 
   protected:
     // The editor's handlers.
@@ -52,6 +54,8 @@ class EditorBase : public QDialog {
     // A change of the name box typed by the user (not by a fill of the window).
     virtual void nameEdited();
 
+    // The delete button as "enable" (tip enableTip) or as "disable" (tip disableTip).
+    void showExcluirPicture(bool enable, const QString& enableTip, const QString& disableTip);
     // Puts a text in the name box as the window's own fill: no edit is recorded.
     void setNameQuietly(const QString& text);
     // Clears the list's selection (and current line) without raising a selection.

@@ -56,17 +56,9 @@ frmGrupos::frmGrupos(db::Database& db, settings::Settings& settings, ui::Ui& ui,
     cmdGravar_->setEnabled(false);
 }
 
-QString frmGrupos::excluirPicture() const {
-    return cmdExcluir_->property("picture").toString();
-}
-
 void frmGrupos::showPicture(bool enable) {
-    cmdExcluir_->setProperty("picture",
-                             enable ? QStringLiteral("enable") : QStringLiteral("disable"));
-    cmdExcluir_->setIcon(style()->standardIcon(enable ? QStyle::SP_DialogApplyButton
-                                                      : QStyle::SP_DialogCancelButton));
-    cmdExcluir_->setToolTip(enable ? QStringLiteral("Habilitar o grupo")
-                                   : QStringLiteral("Excluir ou desabilitar o grupo"));
+    showExcluirPicture(enable, QStringLiteral("Habilitar o grupo"),
+                       QStringLiteral("Excluir ou desabilitar o grupo"));
 }
 
 void frmGrupos::load() {

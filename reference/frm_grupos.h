@@ -21,8 +21,6 @@ class frmGrupos : public EditorBase {
 
     // The key slots as the window holds them (written to the settings on close).
     const std::array<int, 4>& keySlots() const { return slots_; }
-    // The button's picture: "enable" over a disabled group, "disable" otherwise.
-    QString excluirPicture() const;
 
   protected:
     void lineSelected(int row) override;

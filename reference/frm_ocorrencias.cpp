@@ -44,17 +44,9 @@ frmOcorrencias::frmOcorrencias(db::Database& db, const settings::Settings& setti
     cmdGravar_->setEnabled(false);
 }
 
-QString frmOcorrencias::excluirPicture() const {
-    return cmdExcluir_->property("picture").toString();
-}
-
 void frmOcorrencias::showPicture(bool enable) {
-    cmdExcluir_->setProperty("picture",
-                             enable ? QStringLiteral("enable") : QStringLiteral("disable"));
-    cmdExcluir_->setIcon(style()->standardIcon(enable ? QStyle::SP_DialogApplyButton
-                                                      : QStyle::SP_DialogCancelButton));
-    cmdExcluir_->setToolTip(enable ? QStringLiteral("Habilitar o tipo")
-                                   : QStringLiteral("Desabilitar o tipo"));
+    showExcluirPicture(enable, QStringLiteral("Habilitar o tipo"),
+                       QStringLiteral("Desabilitar o tipo"));
 }
 
 void frmOcorrencias::load() {

@@ -11,7 +11,6 @@ class frmOcorrencias : public EditorBase {
   public:
     frmOcorrencias(db::Database& db, const settings::Settings& settings, ui::Ui& ui,
                    QWidget* parent = nullptr);
-    QString excluirPicture() const;
 
   protected:
     void lineSelected(int row) override;
