@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "bench/common/program_world.h"
 #include "bench/common/silent_ui.h"
 #include "db/recordset.h"
 #include "ground/settings/settings.h"
@@ -35,37 +36,15 @@ namespace {
 
 using bench::SilentUi;
 
-struct World {
-    QTemporaryDir dir;
-    QString file;
-    SilentUi ui;
-    std::unique_ptr<shell::Program> program;
-    shell::frmEntrada* w = nullptr;
-
+struct World : bench::ProgramWorld {
     bool start() {
-        const QString demo = QString::fromLocal8Bit(qgetenv("TELMORA_BENCH_DB"));
-        if (demo.isEmpty() || !QFile::exists(demo)) return false;
-        file = QDir(QFileInfo(demo).absolutePath()).filePath(QStringLiteral("bench-person.dbk"));
-        QFile::remove(file);
-        if (!QFile::copy(demo, file)) return false;
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           dir.filePath(QStringLiteral("config")));
-        settings::writeBool(QStringLiteral("usar_abertura"), false);
-        settings::writeBool(QStringLiteral("dicas_iniciais"), false);
-        program = std::make_unique<shell::Program>(
-            ui, shell::StartOptions{dir.path(), dir.path(), dir.path(), {file}});
-        program->start();
-        QApplication::processEvents();
-        w = program->mainWindow();
-        if (!w || !w->connection().isOpen()) return false;
-        w->resize(1024, 700);
+        if (!startOn(QStringLiteral("bench-person.dbk"))) return false;
         w->activateWindow();
         QApplication::setActiveWindow(w);
         QApplication::processEvents();
         w->screen().CmdNavegPri();
         return true;
     }
-    db::Recordset* rs() { return w->connection().mainRecordset(); }
     void forgetShown() { w->findChild<QLabel*>(QStringLiteral("lblNseq"))->clear(); }
     void press(int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QWidget* target = w->focusWidget() ? w->focusWidget() : w;
@@ -76,10 +55,6 @@ struct World {
     void touch() {
         w->connection().database()->execute(
             QStringLiteral("update PARAMETROS set dir_fotos_lembrar='N'"));
-    }
-    ~World() {
-        program.reset();
-        if (!file.isEmpty()) QFile::remove(file);
     }
 };
 

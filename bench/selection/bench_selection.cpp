@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "bench/common/program_world.h"
 #include "bench/common/silent_ui.h"
 #include "db/recordset.h"
 #include "ground/settings/settings.h"
@@ -34,38 +35,8 @@ namespace {
 
 using bench::SilentUi;
 
-struct World {
-    QTemporaryDir dir;
-    QString file;
-    SilentUi ui;
-    std::unique_ptr<shell::Program> program;
-    shell::frmEntrada* w = nullptr;
-
-    bool start() {
-        const QString demo = QString::fromLocal8Bit(qgetenv("TELMORA_BENCH_DB"));
-        if (demo.isEmpty() || !QFile::exists(demo)) return false;
-        file = QDir(QFileInfo(demo).absolutePath()).filePath(QStringLiteral("bench-selection.dbk"));
-        QFile::remove(file);
-        if (!QFile::copy(demo, file)) return false;
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           dir.filePath(QStringLiteral("config")));
-        settings::writeBool(QStringLiteral("usar_abertura"), false);
-        settings::writeBool(QStringLiteral("dicas_iniciais"), false);
-        program = std::make_unique<shell::Program>(
-            ui, shell::StartOptions{dir.path(), dir.path(), dir.path(), {file}});
-        program->start();
-        QApplication::processEvents();
-        w = program->mainWindow();
-        if (!w || !w->connection().isOpen()) return false;
-        w->resize(1024, 700);
-        QApplication::processEvents();
-        return true;
-    }
-    db::Database& db() { return *w->connection().database(); }
-    ~World() {
-        program.reset();
-        if (!file.isEmpty()) QFile::remove(file);
-    }
+struct World : bench::ProgramWorld {
+    bool start() { return startOn(QStringLiteral("bench-selection.dbk")); }
 };
 
 World* world = nullptr;
