@@ -52,6 +52,8 @@ struct Recordset::Impl {
     qint64 lastMod = -1;
 
     mutable std::vector<QVariant> cache;
+    mutable std::vector<bool> filled;  // columns of cache converted for the cached row
+    mutable std::vector<bool> wanted;  // columns asked for since the cursor opened
     mutable qint64 cacheId = -1;
     mutable qint64 cacheCounter = -1;
     mutable std::unique_ptr<Stmt> readStmt;
@@ -162,11 +164,33 @@ struct Recordset::Impl {
         setPos(0);
     }
 
+    // The current row with every column converted (editing copies it whole).
     const std::vector<QVariant>& currentRow() const {
+        if (!keyset) return (*rows)[size_t((*ids)[size_t(pos)])];
+        sizeCache();
+        wanted.assign(wanted.size(), true);
+        for (int c = 0; c < fields.size(); ++c) cell(c);
+        return cache;
+    }
+    void sizeCache() const {
+        const size_t n = size_t(fields.size());
+        if (cache.size() == n && filled.size() == n && wanted.size() == n) return;
+        cache.assign(n, QVariant());
+        filled.assign(n, false);
+        wanted.assign(n, false);
+        cacheId = -1;
+    }
+
+    // One column of the current row. A keyset reads the row once per row and converts only the
+    // columns this cursor has been asked for (a listing walking a million rows for four of
+    // forty columns converts four); a column asked for the first time reads the row again.
+    const QVariant& cell(int c) const {
         const qint64 id = (*ids)[size_t(pos)];
-        if (!keyset) return (*rows)[size_t(id)];
+        if (!keyset) return (*rows)[size_t(id)][size_t(c)];
         const qint64 counter = db->changeCounter();
-        if (cacheId == id && cacheCounter == counter) return cache;
+        sizeCache();
+        const bool sameRow = cacheId == id && cacheCounter == counter;
+        if (sameRow && filled[size_t(c)]) return cache[size_t(c)];
         if (!readStmt) {
             QStringList cols;
             for (const Field& f : fields) cols << sqlIdentifier(f.name);
@@ -180,13 +204,18 @@ struct Recordset::Impl {
             readStmt->reset();
             throw Error(QStringLiteral("O registro foi excluído."));
         }
-        cache.resize(size_t(fields.size()));
-        for (int c = 0; c < fields.size(); ++c)
-            cache[size_t(c)] = fromStorage(fields[c].type, readStmt->get(), c);
+        const size_t n = cache.size();
+        if (!sameRow) filled.assign(n, false);
+        wanted[size_t(c)] = true;
+        for (size_t k = 0; k < n; ++k)
+            if (wanted[k] && !filled[k]) {
+                cache[k] = fromStorage(fields[int(k)].type, readStmt->get(), int(k));
+                filled[k] = true;
+            }
         readStmt->reset();
         cacheId = id;
         cacheCounter = counter;
-        return cache;
+        return cache[size_t(c)];
     }
 
     int column(const QString& name) const {
@@ -622,7 +651,7 @@ QVariant Recordset::value(int index) const {
     d->checkColumn(index);
     if (d->mode != Impl::Mode::None) return d->buffer[size_t(index)];
     d->requireCurrent();
-    return d->currentRow()[size_t(index)];
+    return d->cell(index);
 }
 QVariant Recordset::value(const QString& name) const {
     return value(d->column(name));

@@ -324,6 +324,51 @@ class TstRecordset : public QObject {
         QCOMPARE(rs->absolutePosition(), 1);
     }
 
+    // A dynaset converts only the columns it was asked for; columns asked for late, on any row,
+    // in any order, and rows changed meanwhile must still read as the table holds them.
+    void columnsAskedLateReadTheRow() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        const QString sql = QStringLiteral("select * from PESSOAS order by nome");
+        auto dyn = d->openRecordset(sql, RecordsetType::Dynaset);
+        const int n = dyn->fieldCount();
+        // The value of one column of one person, from a cursor that has read nothing else.
+        auto fresh = [&](const QString& number, int c) {
+            auto one =
+                d->openRecordset(QStringLiteral("select * from PESSOAS where numero=") + number,
+                                 RecordsetType::Dynaset);
+            return one->value(c);
+        };
+        const QStringList byName{"2", "3", "7", "8", "4", "6", "5", "1"};  // as sourcesAndOrder
+        int row = 0;
+        for (dyn->moveFirst(); !dyn->eof(); dyn->moveNext()) {
+            // Row k asks for column k % n first, then every column from the last one down.
+            const int first = row % n;
+            const QString number = byName.value(row);
+            QCOMPARE(dyn->value(first), fresh(number, first));
+            for (int c = n - 1; c >= 0; --c)
+                QVERIFY2(dyn->value(c) == fresh(number, c),
+                         qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(c)));
+            ++row;
+        }
+        QCOMPARE(row, 8);
+        // Another cursor changes the row this one stands on: the next read sees it.
+        dyn->moveFirst();
+        QCOMPARE(dyn->value(QStringLiteral("nome")).toString(), QStringLiteral("álvaro"));
+        const QVariant number = dyn->value(QStringLiteral("numero"));
+        d->execute(QStringLiteral("update PESSOAS set nome='OUTRO', email='o@x' where numero=") +
+                   number.toString());
+        QCOMPARE(dyn->value(QStringLiteral("email")).toString(), QStringLiteral("o@x"));
+        QCOMPARE(dyn->value(QStringLiteral("nome")).toString(), QStringLiteral("OUTRO"));
+        // Editing copies the whole row, including columns never asked for.
+        dyn->edit();
+        dyn->setValue(QStringLiteral("email"), QStringLiteral("novo@x"));
+        dyn->update();
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select nome, email from PESSOAS where numero=") +
+                                       number.toString()),
+                 QStringList{"OUTRO|novo@x"});
+    }
+
     void addNewJoinsTheEndAndKeepsTypes() {
         QTemporaryDir dir;
         auto d = fixture::make(dir);
