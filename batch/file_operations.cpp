@@ -249,15 +249,53 @@ FileCounts importAddresses(db::Database& db, const ImportOptions& options, Batch
 
 // ---- Marks ------------------------------------------------------------------------------------
 
+namespace {
+
+// Hears a run's progress and answers its cancel for the window, but keeps the window's counter
+// for the people marked: unmarking first is not marking.
+class UncountedPhase : public BatchObserver {
+  public:
+    explicit UncountedPhase(BatchObserver* outer) : outer_(outer) {}
+    void progress(qint64 done, qint64 total) override {
+        if (outer_) outer_->progress(done, total);
+    }
+    bool cancelRequested() override { return outer_ && outer_->cancelRequested(); }
+
+  private:
+    BatchObserver* outer_;
+};
+
+}  // namespace
+
 FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObserver* observer,
                         qint64 chunk) {
     FileCounts counts;
     QList<Entry> entries;
     if (!readEntries(options.path, entries, counts)) return counts;
+    const QString notUnmarked = QStringLiteral("sel is null or sel<'N' or sel>'N'");
     try {
         if (options.unmarkFirst) {
+            // The marked people (found through the marks' index), unmarked a chunk at a time
+            // with progress and cancel; then one sweep for a marked row without a number.
+            TempNumbers marked(db);
+            marked.appendSelect(
+                QStringLiteral("select numero from CLIENTES where %1 order by numero")
+                    .arg(notUnmarked));
+            UncountedPhase phase(observer);
+            const RunResult r = runCounted(
+                db, Numbers::of(marked), chunk, &phase, [&](qint64, qint64, const QString& filter) {
+                    return db.execute(QStringLiteral("update CLIENTES set sel='N' where (%1) and "
+                                                     "numero in ")
+                                          .arg(notUnmarked) +
+                                      filter);
+                });
+            if (!r.ok() || r.cancelled) {
+                counts.error = r.error;
+                counts.cancelled = r.cancelled;
+                return counts;
+            }
             db::Transaction tx(db);
-            db.execute(QStringLiteral("update CLIENTES set sel='N' where sel is null or sel<>'N'"));
+            db.execute(QStringLiteral("update CLIENTES set sel='N' where ") + notUnmarked);
             tx.commit();
         }
         TempTable keys(db, tableName("chaves"), QStringLiteral("a text primary key"));
@@ -300,12 +338,18 @@ FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObser
         people.appendSelect(
             QStringLiteral("select distinct numero from %1 order by numero").arg(hits.name()));
         const RunResult r = runCounted(
-            db, Numbers::of(people), chunk, nullptr, [&](qint64, qint64, const QString& filter) {
+            db, Numbers::of(people), chunk, observer, [&](qint64, qint64, const QString& filter) {
                 return db.execute(QStringLiteral("update CLIENTES set sel = 'S' where numero in ") +
                                   filter);
             });
         counts.error = r.error;
-        if (observer && r.ok()) observer->counted(counts.included);
+        counts.cancelled = r.cancelled;
+        if (!r.ok() || r.cancelled) {
+            // Stopped early: say how many people were marked, not how many lines would have.
+            counts.included = r.counted;
+        } else if (observer) {
+            observer->counted(counts.included);
+        }
     } catch (const db::Error& e) {
         counts.error = e.description();
     }

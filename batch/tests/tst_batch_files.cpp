@@ -33,6 +33,21 @@ batch::ImportOptions importOf(const QString& path, bool skip, bool emailAsName =
     return o;
 }
 
+// Stops before the given chunk and remembers what the window's counter was told.
+class StopBefore : public batch::BatchObserver {
+  public:
+    explicit StopBefore(int chunk) : chunk_(chunk) {}
+    void counted(qint64 c) override { lastCounted = c; }
+    void progress(qint64, qint64) override { ++progressCalls; }
+    bool cancelRequested() override { return asked_++ >= chunk_; }
+    qint64 lastCounted = -1;
+    int progressCalls = 0;
+
+  private:
+    int chunk_;
+    int asked_ = 0;
+};
+
 }  // namespace
 
 class TestBatchFiles : public QObject {
@@ -168,6 +183,42 @@ class TestBatchFiles : public QObject {
         QCOMPARE(r.column("select numero from CLIENTES where sel='S' order by numero"),
                  (QStringList{"1", "2", "3"}));
         QCOMPARE(batch::markMessage(c).endsWith(QLatin1Char('\r')), false);
+    }
+
+    // Marking from a file runs a chunk at a time, unmarking first included, with progress and
+    // cancel; a stop says how many people are marked, which is what the file holds.
+    void markFromNamesStops_data() {
+        QTest::addColumn<bool>("unmarkFirst");
+        QTest::addColumn<int>("stopBefore");  // the chunk (of one person) asked to stop before
+        QTest::addColumn<QStringList>("marked");
+        QTest::addColumn<qint64>("reported");
+        // Unmarking first: persons 6 and 7 are marked, one chunk each, then 1..4 are marked.
+        QTest::newRow("while unmarking") << true << 1 << QStringList{"7"} << qint64(0);
+        QTest::newRow("between the phases") << true << 2 << QStringList{} << qint64(0);
+        QTest::newRow("while marking") << true << 4 << QStringList{"1", "2"} << qint64(2);
+        QTest::newRow("not unmarking first, while marking")
+            << false << 3 << QStringList{"1", "2", "3", "6", "7"} << qint64(3);
+        QTest::newRow("to the end, unmarking first")
+            << true << 100 << QStringList{"1", "2", "3", "4"} << qint64(4);
+    }
+    void markFromNamesStops() {
+        QFETCH(bool, unmarkFirst);
+        QFETCH(int, stopBefore);
+        QFETCH(QStringList, marked);
+        QFETCH(qint64, reported);
+        Registry r;
+        for (int i = 1; i <= 7; ++i) r.person(i, QStringLiteral("P%1").arg(i));
+        r.db->execute(QStringLiteral("update CLIENTES set sel='S' where numero in (6,7)"));
+        const QString path = write(r.dir, QStringLiteral("m.txt"), "p1\np2\np3\np4\n");
+        StopBefore stop(stopBefore);
+        const batch::FileCounts c =
+            batch::markFromFile(*r.db, batch::MarkOptions{path, unmarkFirst}, &stop, 1);
+        QVERIFY2(c.error.isEmpty(), qPrintable(c.error));
+        QCOMPARE(c.cancelled, stopBefore < 100);
+        QCOMPARE(r.column("select numero from CLIENTES where sel='S' order by numero"), marked);
+        QCOMPARE(c.included, reported);
+        QVERIFY(stop.progressCalls > 0);
+        if (reported > 0) QCOMPARE(stop.lastCounted, reported);
     }
 
     // Empty and blank values are never repeated; case alone makes a repeat; the lowest number
