@@ -244,6 +244,7 @@ void frmPermuto::carregaArquivo(const QString& path) {
     arquivo_ = path;
     txtArquivo_->setText(path);
     fonte_ = leFonte(f.readAll(), rotulos(*connection_.database()));
+    existentes_.reset();  // read again for a new file: the registry may have changed meanwhile
     lblFormato_->setText(fonte_.descricao +
                          QStringLiteral(" — %1 pessoa(s) no arquivo").arg(fonte_.registros.size()));
     mostraMapa();
@@ -289,7 +290,11 @@ void frmPermuto::atualizaPrevia() {
     o.hoje = ui_.today();
     o.repetirMatricula = settings::readBool(QStringLiteral("repetir_matricula"), true);
     try {
-        previa_ = previa(*connection_.database(), fonte_.registros, o);
+        if (!existentes_) {
+            existentes_.emplace(*connection_.database());
+            ++leiturasExistentes_;
+        }
+        previa_ = previa(*existentes_, fonte_.registros, o);
     } catch (const db::Error& e) {
         ui_.setBusy(false);
         ui_.inform(QStringLiteral("Erro ao ler o banco de dados: ") + e.description(),
@@ -340,6 +345,7 @@ void frmPermuto::cmdImportar_Click() {
         erro = e.description();
     }
     ocupado(false);
+    existentes_.reset();  // the import changed them
     QString text = r.mensagem();
     if (!erro.isEmpty())
         text = QStringLiteral("A importação parou por um erro: ") + erro + u'\r' + text;

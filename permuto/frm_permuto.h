@@ -3,6 +3,7 @@
 // choice for people who already exist, progress and cancel) and export the registry or one group.
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "db/connection.h"
 #include "permuto/fonte.h"
@@ -42,6 +43,9 @@ class frmPermuto : public QWidget {
     void cmdCancelar_Click() { cancelar_ = true; }
 
     const Previa& previaAtual() const { return previa_; }
+    // How many times the stored people were read for the duplicates check (once per file
+    // loaded and after each import; a change of choice or mapping reuses them).
+    int leiturasExistentes() const { return leiturasExistentes_; }
 
   private:
     class Progress;
@@ -55,6 +59,8 @@ class frmPermuto : public QWidget {
     db::Connection& connection_;
     Fonte fonte_;
     Previa previa_;
+    std::optional<Existentes> existentes_;
+    int leiturasExistentes_ = 0;
     QString arquivo_;
     bool cancelar_ = false;
     bool rodando_ = false;

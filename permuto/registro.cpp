@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QTimeZone>
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -83,15 +84,6 @@ QString storedDateText(QStringView stored) {
     return d ? d->date().toString(text_rules::kQtDateFormat) : QString();
 }
 
-// One person read column by column (select has %1 and %2 for the range of numbers).
-void readOne(db::Database& db, const QString& select, qint64 numero, Pessoa& p) {
-    auto rs = db.openRecordset(select.arg(numero).arg(numero + 1), db::RecordsetType::Snapshot);
-    for (int c = 0; c < kCampoCount; ++c) {
-        const QVariant v = rs->eof() ? QVariant() : rs->value(c);
-        p[c] = isDate(c) ? dateText(v) : v.isNull() ? QString() : v.toString();
-    }
-}
-
 QStringList webmailRow(const Pessoa& p) {
     const QString prefix = p[cDdd].isEmpty() ? QString() : u'(' + p[cDdd] + QStringLiteral(") ");
     auto phone = [&](int c) { return p[c].isEmpty() || p[c] == u"0" ? QString() : prefix + p[c]; };
@@ -134,66 +126,195 @@ QStringList webmailRow(const Pessoa& p) {
 
 }  // namespace
 
+namespace {
+
+// The numbers of the people to export, in order, read as one text ("1,2,5,…") rather than a
+// row each: a million rows would be a million small allocations in the engine layer.
+std::vector<qint64> exportNumbers(db::Database& db, const QString& inGroup) {
+    std::vector<qint64> numbers;
+    db::Transaction reading(db);
+    auto rs = db.openRecordset(
+        QStringLiteral("select group_concat(numero) as l from (select numero from CLIENTES where "
+                       "numero is not null") +
+            inGroup + QStringLiteral(" order by numero)"),
+        db::RecordsetType::Snapshot);
+    if (rs->eof()) return numbers;
+    const QString all = rs->value(0).toString();
+    numbers.reserve(size_t(all.size() / 6 + 1));
+    qint64 n = 0;
+    bool any = false, negative = false;
+    for (const QChar ch : all) {
+        if (ch == u',') {
+            if (any) numbers.push_back(negative ? -n : n);
+            n = 0, any = false, negative = false;
+        } else if (ch == u'-') {
+            negative = true;
+        } else {
+            n = n * 10 + (ch.unicode() - u'0');
+            any = true;
+        }
+    }
+    if (any) numbers.push_back(negative ? -n : n);
+    if (!std::is_sorted(numbers.begin(), numbers.end())) std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// The (person, group) links of a range of numbers, sorted, read as one text "p.g,p.g,…".
+std::vector<std::pair<qint64, int>> exportLinks(db::Database& db, qint64 from, qint64 to) {
+    std::vector<std::pair<qint64, int>> links;
+    auto rs = db.openRecordset(
+        QStringLiteral("select group_concat(numero_cliente & '.' & numero_grupo) as l from "
+                       "CLIENTES_GRUPOS where numero_cliente >= %1 and numero_cliente < %2")
+            .arg(from)
+            .arg(to),
+        db::RecordsetType::Snapshot);
+    if (rs->eof()) return links;
+    const QString all = rs->value(0).toString();
+    qint64 person = 0, n = 0;
+    bool neg = false;
+    auto end = [&] { return neg ? -n : n; };
+    bool inGroup = false, any = false;
+    for (const QChar ch : all) {
+        if (ch == u'.') {
+            person = end();
+            n = 0, neg = false, inGroup = true;
+        } else if (ch == u',') {
+            if (inGroup && any) links.emplace_back(person, int(end()));
+            n = 0, neg = false, inGroup = false, any = false;
+        } else if (ch == u'-') {
+            neg = true;
+        } else {
+            n = n * 10 + (ch.unicode() - u'0');
+            any = true;
+        }
+    }
+    if (inGroup && any) links.emplace_back(person, int(end()));
+    std::sort(links.begin(), links.end());
+    return links;
+}
+
+// A stored date ("yyyy-mm-dd…") appended as "dd/mm/yyyy" (empty stays empty).
+void appendStoredDate(QString& out, QStringView stored) {
+    if (stored.isEmpty()) return;
+    if (stored.size() >= 10 && stored[4] == u'-' && stored[7] == u'-' &&
+        (stored.size() == 10 || stored[10] == u' ')) {
+        bool digits = true;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+            if (stored[i] < u'0' || stored[i] > u'9') digits = false;
+        if (digits) {
+            const QChar d[10] = {stored[8], stored[9], u'/',      stored[5], stored[6],
+                                 u'/',      stored[0], stored[1], stored[2], stored[3]};
+            out.append(d, 10);
+            return;
+        }
+    }
+    out += storedDateText(stored);
+}
+
+// One person's columns, joined by U+001F, appended as a line of our CSV (the groups last); false,
+// with out as it was, when the text does not hold exactly one value per column.
+bool appendJoinedCsv(QString& out, QStringView all, QStringView grupos) {
+    const qsizetype mark = out.size();
+    const char16_t* p = all.utf16();
+    const char16_t* const e = p + all.size();
+    for (int c = 0; c < kCampoCount; ++c) {
+        const char16_t* b = p;
+        bool special = false;
+        while (p < e && *p != 0x1F) {
+            const char16_t ch = *p++;
+            special |= ch == u',' || ch == u'"' || ch == u'\r' || ch == u'\n';
+        }
+        if ((p == e) != (c == kCampoCount - 1)) {
+            out.truncate(mark);
+            return false;
+        }
+        const QStringView v(b, p - b);
+        if (c) out += u',';
+        if (isDate(c))
+            appendStoredDate(out, v);
+        else if (special || (!v.isEmpty() && (v.front() == u' ' || v.back() == u' ')))
+            appendCsvField(out, v);
+        else
+            out += v;
+        ++p;  // past the separator
+    }
+    out += u',';
+    appendCsvField(out, grupos);
+    out += QLatin1String("\r\n");
+    return true;
+}
+
+}  // namespace
+
+namespace {// "a & char(31) & b & …" as a balanced tree of concatenations: the engine copies the text
+// built so far at each "&", so a chain of seventy would copy each person's text about thirty-five
+// times, a tree about six.
+QString balancedJoin(const QStringList& parts, qsizetype from, qsizetype to) {
+    if (to - from == 1) return parts[from];
+    const qsizetype mid = from + (to - from) / 2;
+    return u'(' + balancedJoin(parts, from, mid) + QStringLiteral(" & char(31) & ") +
+           balancedJoin(parts, mid, to) + u')';
+}
+
+}  // namespace
+
 ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QIODevice& out,
                             db::WorkObserver* observer) {
     ResultadoExportacao r;
     const QStringList labels = rotulos(db);
     const QHash<int, QString> names = groupNames(db);
-    // The people are read a block of 10,000 numbers at a time, each block one statement read
-    // in one pass (the "0 as k" column makes it a plain query rather than a cursor that would
-    // read each row on its own), inside one read transaction: the file is locked once per
-    // block, and Telmora may write between blocks.
+    // The people are read a block of 10,000 numbers at a time inside one read transaction: the
+    // file is locked once per block, and Telmora may write between blocks.
     const QString inGroup = opcoes.grupo
                                 ? QStringLiteral(
                                       " and numero in (select numero_cliente from CLIENTES_GRUPOS "
                                       "where numero_grupo=%1)")
                                       .arg(opcoes.grupo)
                                 : QString();
-    std::vector<qint64> numbers;
-    {
-        db::Transaction reading(db);
-        auto rs = db.openRecordset(
-            QStringLiteral("select numero, 0 as k from CLIENTES where numero is not null") +
-                inGroup + QStringLiteral(" order by numero"),
-            db::RecordsetType::Snapshot);
-        numbers.reserve(size_t(std::max(0, rs->recordCount())));
-        for (; !rs->eof(); rs->moveNext()) numbers.push_back(rs->value(0).toLongLong());
-    }
-    // Each person comes as one text, the columns joined by the unit separator (U+001F), so
-    // that a block is a few values rather than forty per person; a person whose text holds
-    // that character itself is read again column by column.
+    const std::vector<qint64> numbers = exportNumbers(db, inGroup);
+    // A block comes from the engine as one text: each person's columns joined by the unit
+    // separator (U+001F), the people by the record separator (U+001E), in the order of their
+    // numbers. One value per block rather than forty per person: the engine layer would
+    // otherwise allocate, convert and free each value on its own, which was most of the time
+    // of an export. A block whose text does not split into its people and their columns
+    // exactly (a value holding one of the separators itself) is read again a person at a time,
+    // column by column.
     QStringList columns, joined;
     for (int c = 0; c < kCampoCount; ++c) {
         columns << columnName(c);
         joined << QStringLiteral("nz(%1,'')").arg(columnName(c));
     }
-    const QString selectJoined =
-        QStringLiteral("select numero, ") + joined.join(QStringLiteral(" & char(31) & ")) +
-        QStringLiteral(" as linha from CLIENTES where numero >= %1 and numero < %2") + inGroup +
-        QStringLiteral(" order by numero");
-    const QString select =
-        QStringLiteral("select ") + columns.join(u',') +
-        QStringLiteral(", 0 as k from CLIENTES where numero >= %1 and numero < %2") + inGroup +
-        QStringLiteral(" order by numero");
-    const QString selectLinks = QStringLiteral(
-        "select numero_cliente, numero_grupo, 0 as k from CLIENTES_GRUPOS where numero_cliente >= "
-        "%1 and numero_cliente < %2 order by numero_cliente, numero_grupo");
+    const QString where = QStringLiteral(" from CLIENTES where numero >= %1 and numero < %2") +
+                          inGroup + QStringLiteral(" order by numero");
+    const QString selectBlock =
+        QStringLiteral("select group_concat(l, char(30)) as b from (select ") +
+        balancedJoin(joined, 0, joined.size()) + QStringLiteral(" as l") + where +
+        QStringLiteral(")");
+    const QString selectNumbers = QStringLiteral("select numero, 0 as k") + where;
+    const QString select = QStringLiteral("select ") + columns.join(u',') +
+                           QStringLiteral(", 0 as k") +
+                           QStringLiteral(" from CLIENTES where numero >= %1 and numero < %2") +
+                           inGroup + QStringLiteral(" order by numero");
 
     const qint64 total = qint64(numbers.size());
     const bool csv = opcoes.formato == Formato::Csv || opcoes.formato == Formato::CsvWebmail;
     QString text;
+    text.reserve(4 << 20);
     QByteArray bytes;
+    auto write = [&](const QByteArray& b) {
+        if (out.write(b) != b.size())
+            throw db::Error(
+                QStringLiteral("Não foi possível gravar o arquivo: ") + out.errorString(),
+                db::ErrorKind::Io);
+    };
     auto flush = [&] {
-        if (!text.isEmpty()) {
-            bytes += text.toUtf8();
-            text.clear();
-        }
         if (!bytes.isEmpty()) {
-            if (out.write(bytes) != bytes.size())
-                throw db::Error(
-                    QStringLiteral("Não foi possível gravar o arquivo: ") + out.errorString(),
-                    db::ErrorKind::Io);
-            bytes.clear();
+            write(bytes);
+            bytes.truncate(0);
+        }
+        if (!text.isEmpty()) {
+            write(text.toUtf8());
+            text.truncate(0);
         }
     };
     if (csv) {
@@ -203,120 +324,137 @@ ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QI
     }
     if (observer) observer->progress(0, total);
 
-    // One block of people with their groups, read inside one read transaction.
-    struct Row {
-        QString joined;  // the columns joined by U+001F (empty when read column by column)
-        Pessoa whole;    // the groups always; the columns when read column by column
-    };
-    struct Block {
-        std::vector<Row> people;
-        size_t end = 0;
-    };
-    auto readBlock = [&](size_t first) {
-        constexpr size_t kBlock = 10000;
-        // A block ends before a number, never inside the rows of one number.
-        size_t end = std::min(numbers.size(), first + kBlock);
-        while (end < numbers.size() && numbers[end] == numbers[end - 1]) ++end;
-        const qint64 from = numbers[first];
-        const qint64 to = end < numbers.size() ? numbers[end] : numbers.back() + 1;
-        Block block;
-        block.end = end;
-        std::vector<std::pair<qint64, int>> links;
-        std::unique_ptr<db::Recordset> rs;
-        {
-            db::Transaction reading(db);
-            rs = db.openRecordset(selectJoined.arg(from).arg(to), db::RecordsetType::Snapshot);
-            auto ls = db.openRecordset(selectLinks.arg(from).arg(to), db::RecordsetType::Snapshot);
-            for (; !ls->eof(); ls->moveNext())
-                links.emplace_back(ls->value(0).toLongLong(), ls->value(1).toInt());
+    Pessoa p;
+    QString grupos;
+    QStringList cells;
+    std::vector<std::pair<qint64, int>> links;
+    // One person: the groups by name (in the order of their numbers; rows sharing a number each
+    // get the number's groups), then the line or card. whole is null for a person whose
+    // columns come joined in `all`.
+    auto person = [&](qint64 numero, QStringView all, const Pessoa* whole) {
+        p.grupos.clear();
+        grupos.truncate(0);
+        auto link =
+            std::lower_bound(links.cbegin(), links.cend(), std::pair<qint64, int>(numero, 0));
+        int last = -1;
+        for (; link != links.cend() && link->first == numero; ++link) {
+            if (link->second == last) continue;
+            last = link->second;
+            const auto it = names.constFind(last);
+            if (it == names.cend()) continue;
+            if (!grupos.isEmpty()) grupos += u';';
+            grupos += it.value();
+            p.grupos << it.value();
         }
-        block.people.reserve(end - first);
-        for (; !rs->eof(); rs->moveNext()) {
-            Row& row = block.people.emplace_back();
-            Pessoa& p = row.whole;
-            const qint64 numero = rs->value(0).toLongLong();
-            row.joined = rs->value(1).toString();
-            if (row.joined.count(QChar(0x1F)) != kCampoCount - 1) {
-                row.joined.clear();
-                readOne(db, select, numero, p);
-            }
-            auto [lo, hi] =
-                std::equal_range(links.begin(), links.end(), std::pair<qint64, int>(numero, 0),
-                                 [](const auto& a, const auto& b) { return a.first < b.first; });
-            int last = -1;
-            for (auto it = lo; it != hi; ++it) {
-                if (it->second != last && names.contains(it->second))
-                    p.grupos << names.value(it->second);
-                last = it->second;
-            }
+        if (!whole && opcoes.formato == Formato::Csv) {
+            appendJoinedCsv(text, all, grupos);
+            return;
         }
-        return block;
+        if (whole) {
+            const QStringList g = p.grupos;
+            p = *whole;
+            p.grupos = g;
+        } else {
+            const QList<QStringView> parts = all.split(QChar(0x1F));
+            for (int c = 0; c < kCampoCount; ++c)
+                p[c] = isDate(c) ? storedDateText(parts.value(c)) : parts.value(c).toString();
+        }
+        switch (opcoes.formato) {
+            case Formato::Csv:
+                cells.clear();
+                for (int c = 0; c < kCampoCount; ++c) cells << p[c];
+                cells << grupos;
+                appendCsvRecord(text, cells);
+                break;
+            case Formato::CsvWebmail:
+                appendCsvRecord(text, webmailRow(p));
+                break;
+            case Formato::VCard30:
+            case Formato::VCard40:
+                if (!text.isEmpty()) flush();
+                bytes += writeVCard(
+                    p, opcoes.formato == Formato::VCard40 ? VCardVersion::V40 : VCardVersion::V30,
+                    opcoes.foto ? opcoes.foto(numero) : QByteArray());
+                if (bytes.size() > (1 << 20)) flush();
+                break;
+        }
     };
 
-    QStringList cells;
-    {
-        for (size_t done = 0; done < numbers.size();) {
-            Block block = readBlock(done);
-            for (Row& row : block.people) {
-                Pessoa& p = row.whole;
-                if (!row.joined.isEmpty()) {
-                    const QStringView all(row.joined);
-                    if (opcoes.formato == Formato::Csv) {
-                        // Straight from the joined text into the line.
-                        qsizetype at = 0;
-                        for (int c = 0; c < kCampoCount; ++c) {
-                            qsizetype next = all.indexOf(QChar(0x1F), at);
-                            if (next < 0) next = all.size();
-                            const QStringView v = all.mid(at, next - at);
-                            if (c) text += u',';
-                            if (isDate(c))
-                                text += storedDateText(v);
-                            else
-                                appendCsvField(text, v);
-                            at = next + 1;
-                        }
-                        text += u',';
-                        appendCsvField(text, p.grupos.join(u';'));
-                        text += QLatin1String("\r\n");
-                        if (text.size() > (1 << 20)) flush();
-                        ++r.pessoas;
-                        continue;
-                    }
-                    const QList<QStringView> parts = all.split(QChar(0x1F));
-                    for (int c = 0; c < kCampoCount; ++c)
-                        p[c] = isDate(c) ? storedDateText(parts[c]) : parts[c].toString();
-                }
-                switch (opcoes.formato) {
-                    case Formato::Csv:
-                        cells.clear();
-                        for (int c = 0; c < kCampoCount; ++c) cells << p[c];
-                        cells << p.grupos.join(u';');
-                        appendCsvRecord(text, cells);
-                        break;
-                    case Formato::CsvWebmail:
-                        appendCsvRecord(text, webmailRow(p));
-                        break;
-                    case Formato::VCard30:
-                    case Formato::VCard40:
-                        if (!text.isEmpty()) flush();
-                        bytes += writeVCard(
-                            p,
-                            opcoes.formato == Formato::VCard40 ? VCardVersion::V40
-                                                               : VCardVersion::V30,
-                            opcoes.foto ? opcoes.foto(p[cNumero].toLongLong()) : QByteArray());
-                        break;
-                }
-                if (text.size() > (1 << 20) || bytes.size() > (1 << 20)) flush();
+    for (size_t done = 0; done < numbers.size();) {
+        constexpr size_t kBlock = 10000;
+        // A block ends before a number, never inside the rows of one number.
+        size_t end = std::min(numbers.size(), done + kBlock);
+        while (end < numbers.size() && numbers[end] == numbers[end - 1]) ++end;
+        const qint64 from = numbers[done];
+        const qint64 to = end < numbers.size() ? numbers[end] : numbers.back() + 1;
+        QString block;
+        {
+            db::Transaction reading(db);
+            auto rs = db.openRecordset(selectBlock.arg(from).arg(to), db::RecordsetType::Snapshot);
+            if (!rs->eof()) block = rs->value(0).toString();
+            links = exportLinks(db, from, to);
+        }
+        // The people of the block, each with its number and its columns: checked whole first.
+        std::vector<std::pair<qint64, QStringView>> rows;
+        rows.reserve(end - done);
+        bool exact = true;
+        {
+            const QStringView all(block);
+            qint64 previous = std::numeric_limits<qint64>::min();
+            qsizetype at = 0;
+            while (exact && at < all.size()) {
+                qsizetype next = all.indexOf(QChar(0x1E), at);
+                if (next < 0) next = all.size();
+                const QStringView one = all.mid(at, next - at);
+                const qsizetype sep = one.indexOf(QChar(0x1F));
+                bool ok = false;
+                const qint64 numero = sep > 0 ? one.left(sep).toLongLong(&ok) : 0;
+                if (!ok || numero < previous || one.count(QChar(0x1F)) != kCampoCount - 1)
+                    exact = false;
+                rows.emplace_back(numero, one);
+                previous = numero;
+                at = next + 1;
+            }
+            if (rows.size() != end - done) exact = false;
+        }
+        if (exact) {
+            for (const auto& [numero, one] : rows) {
+                person(numero, one, nullptr);
                 ++r.pessoas;
             }
-            done = block.end;
-            flush();
-            if (observer) {
-                observer->progress(qint64(done), total);
-                if (done < numbers.size() && observer->cancelRequested()) {
-                    r.cancelado = true;
-                    break;
+        } else {
+            std::vector<qint64> these;
+            {
+                db::Transaction reading(db);
+                auto ns =
+                    db.openRecordset(selectNumbers.arg(from).arg(to), db::RecordsetType::Snapshot);
+                for (; !ns->eof(); ns->moveNext()) these.push_back(ns->value(0).toLongLong());
+            }
+            Pessoa whole;
+            qint64 last = std::numeric_limits<qint64>::min();
+            for (const qint64 numero : these) {
+                if (numero == last) continue;  // every row of the number is read at once
+                last = numero;
+                auto rs = db.openRecordset(select.arg(numero).arg(numero + 1),
+                                           db::RecordsetType::Snapshot);
+                for (; !rs->eof(); rs->moveNext()) {
+                    for (int c = 0; c < kCampoCount; ++c) {
+                        const QVariant v = rs->value(c);
+                        whole[c] = isDate(c) ? dateText(v) : v.isNull() ? QString() : v.toString();
+                    }
+                    person(numero, {}, &whole);
+                    ++r.pessoas;
                 }
+            }
+        }
+        rows.clear();
+        done = end;
+        flush();
+        if (observer) {
+            observer->progress(qint64(done), total);
+            if (done < numbers.size() && observer->cancelRequested()) {
+                r.cancelado = true;
+                break;
             }
         }
     }
@@ -361,94 +499,126 @@ QString ResultadoImportacao::mensagem() const {
     return m;
 }
 
-namespace {
-
 // The people already in the database, by e-mail, folded name and registration number, and the
-// groups by folded name. Rows added by the import join them, so a file's own repeats count too.
-class Indice {
-  public:
-    explicit Indice(db::Database& db) {
-        // Read in blocks of 50,000 numbers, each one statement read in one pass under one lock,
-        // the three columns joined by U+001F (see exporta).
-        std::vector<qint64> numbers;
+// groups by folded name.
+struct Existentes::Dados {
+    QHash<QString, qint64> email, nome, matricula;
+    QHash<QString, int> grupos;
+    QSet<int> numerosGrupo;
+    int maxGrupo = 0;
+    int grupoPadrao = 0;
+    qint64 pessoas = 0;
+};
+
+Existentes::Existentes(db::Database& db) {
+    auto d = std::make_shared<Dados>();
+    // Read in blocks of 50,000 numbers, each one statement read in one pass under one lock,
+    // the three columns joined by U+001F (see exporta).
+    const std::vector<qint64> numbers = exportNumbers(db, QString());
+    d->email.reserve(qsizetype(numbers.size()));
+    d->nome.reserve(qsizetype(numbers.size()));
+    const QString select = QStringLiteral(
+        "select numero, nz(nome,'') & char(31) & nz(email,'') & char(31) & nz(matricula,'') "
+        "as l from CLIENTES where numero >= %1 and numero < %2");
+    auto add = [&](qint64 n, const QString& nome, const QString& email, const QString& matricula) {
+        const QString e = chaveEmail(email);
+        if (!e.isEmpty() && !d->email.contains(e)) d->email.insert(e, n);
+        const QString k = chaveNome(nome);
+        if (!k.isEmpty() && !d->nome.contains(k)) d->nome.insert(k, n);
+        const QString m = matricula.trimmed();
+        if (!m.isEmpty() && !d->matricula.contains(m)) d->matricula.insert(m, n);
+    };
+    for (size_t first = 0; first < numbers.size();) {
+        size_t end = std::min(numbers.size(), first + 50000);
+        while (end < numbers.size() && numbers[end] == numbers[end - 1]) ++end;
+        const qint64 to = end < numbers.size() ? numbers[end] : numbers.back() + 1;
+        std::unique_ptr<db::Recordset> rs;
         {
             db::Transaction reading(db);
-            auto rs = db.openRecordset(QStringLiteral("select numero, 0 as k from CLIENTES where "
-                                                      "numero is not null order by numero"),
-                                       db::RecordsetType::Snapshot);
-            for (; !rs->eof(); rs->moveNext()) numbers.push_back(rs->value(0).toLongLong());
+            rs = db.openRecordset(select.arg(numbers[first]).arg(to), db::RecordsetType::Snapshot);
         }
-        email_.reserve(qsizetype(numbers.size()));
-        nome_.reserve(qsizetype(numbers.size()));
-        const QString select = QStringLiteral(
-            "select numero, nz(nome,'') & char(31) & nz(email,'') & char(31) & nz(matricula,'') "
-            "as l from CLIENTES where numero >= %1 and numero < %2");
-        for (size_t first = 0; first < numbers.size();) {
-            size_t end = std::min(numbers.size(), first + 50000);
-            while (end < numbers.size() && numbers[end] == numbers[end - 1]) ++end;
-            const qint64 to = end < numbers.size() ? numbers[end] : numbers.back() + 1;
-            std::unique_ptr<db::Recordset> rs;
-            {
-                db::Transaction reading(db);
-                rs = db.openRecordset(select.arg(numbers[first]).arg(to),
-                                      db::RecordsetType::Snapshot);
-            }
-            for (; !rs->eof(); rs->moveNext()) {
-                const QString l = rs->value(1).toString();
-                // A name holding the separator itself keeps it: e-mail and number are the last two.
-                const qsizetype b = l.lastIndexOf(QChar(0x1F));
-                const qsizetype a = b > 0 ? l.lastIndexOf(QChar(0x1F), b - 1) : -1;
-                if (a < 0) continue;
-                add(rs->value(0).toLongLong(), l.left(a), l.mid(a + 1, b - a - 1), l.mid(b + 1));
-            }
-            first = end;
+        for (; !rs->eof(); rs->moveNext()) {
+            const QString l = rs->value(1).toString();
+            // A name holding the separator itself keeps it: e-mail and number are the last two.
+            const qsizetype b = l.lastIndexOf(QChar(0x1F));
+            const qsizetype a = b > 0 ? l.lastIndexOf(QChar(0x1F), b - 1) : -1;
+            if (a < 0) continue;
+            add(rs->value(0).toLongLong(), l.left(a), l.mid(a + 1, b - a - 1), l.mid(b + 1));
+            ++d->pessoas;
         }
-        auto gs = db.openRecordset(QStringLiteral("select numero, nome, situacao from GRUPOS"),
-                                   db::RecordsetType::Snapshot);
-        while (!gs->eof()) {
-            const int n = gs->value(0).toInt();
-            const QString key = chaveNome(gs->value(1).toString());
-            // A group in use wins over a disabled one of the same name.
-            if (!grupos_.contains(key) || gs->value(2).toString() != u"d") grupos_.insert(key, n);
-            maxGrupo_ = std::max(maxGrupo_, n);
-            numerosGrupo_.insert(n);
-            gs->moveNext();
-        }
-        const db::DbParameters par = db::loadParameters(db);
-        if (numerosGrupo_.contains(par.grupo)) grupoPadrao_ = par.grupo;
+        first = end;
     }
+    auto gs = db.openRecordset(QStringLiteral("select numero, nome, situacao from GRUPOS"),
+                               db::RecordsetType::Snapshot);
+    while (!gs->eof()) {
+        const int n = gs->value(0).toInt();
+        const QString key = chaveNome(gs->value(1).toString());
+        // A group in use wins over a disabled one of the same name.
+        if (!d->grupos.contains(key) || gs->value(2).toString() != u"d") d->grupos.insert(key, n);
+        d->maxGrupo = std::max(d->maxGrupo, n);
+        d->numerosGrupo.insert(n);
+        gs->moveNext();
+    }
+    const db::DbParameters par = db::loadParameters(db);
+    if (d->numerosGrupo.contains(par.grupo)) d->grupoPadrao = par.grupo;
+    d_ = std::move(d);
+}
+
+qint64 Existentes::pessoas() const {
+    return d_->pessoas;
+}
+
+namespace {
+
+// The stored people (read once, shared) and the rows an import or preview adds on top of them,
+// so a file's own repeats count too.
+class Indice {
+  public:
+    explicit Indice(const Existentes& base) : base_(base.dados()), maxGrupo_(base_.maxGrupo) {}
     void add(qint64 n, const QString& nome, const QString& email, const QString& matricula) {
         const QString e = chaveEmail(email);
-        if (!e.isEmpty() && !email_.contains(e)) email_.insert(e, n);
+        if (!e.isEmpty() && !base_.email.contains(e) && !email_.contains(e)) email_.insert(e, n);
         const QString k = chaveNome(nome);
-        if (!k.isEmpty() && !nome_.contains(k)) nome_.insert(k, n);
+        if (!k.isEmpty() && !base_.nome.contains(k) && !nome_.contains(k)) nome_.insert(k, n);
         const QString m = matricula.trimmed();
-        if (!m.isEmpty() && !matricula_.contains(m)) matricula_.insert(m, n);
+        if (!m.isEmpty() && !base_.matricula.contains(m) && !matricula_.contains(m))
+            matricula_.insert(m, n);
     }
     // The person a record repeats: same e-mail first, then same folded name; 0 for none.
     qint64 find(const Pessoa& p) const {
         const QString e = chaveEmail(p[cEmail]);
-        if (!e.isEmpty())
-            if (auto it = email_.constFind(e); it != email_.cend()) return it.value();
-        if (auto it = nome_.constFind(chaveNome(p[cNome])); it != nome_.cend()) return it.value();
-        return 0;
+        if (!e.isEmpty()) {
+            if (auto n = lookup(base_.email, email_, e)) return n;
+        }
+        return lookup(base_.nome, nome_, chaveNome(p[cNome]));
     }
-    qint64 matricula(const QString& m) const { return matricula_.value(m.trimmed(), 0); }
-    int grupo(const QString& name) const { return grupos_.value(chaveNome(name), 0); }
+    qint64 matricula(const QString& m) const {
+        return lookup(base_.matricula, matricula_, m.trimmed());
+    }
+    int grupo(const QString& name) const {
+        const QString k = chaveNome(name);
+        if (auto it = gruposNovos_.constFind(k); it != gruposNovos_.cend()) return it.value();
+        return base_.grupos.value(k, 0);
+    }
     int novoGrupo(const QString& name) {
         const int n = ++maxGrupo_;
-        grupos_.insert(chaveNome(name), n);
+        gruposNovos_.insert(chaveNome(name), n);
         return n;
     }
-    int grupoPadrao() const { return grupoPadrao_; }
-    int maxGrupo() const { return maxGrupo_; }
+    int grupoPadrao() const { return base_.grupoPadrao; }
 
   private:
+    template <class V>
+    static V lookup(const QHash<QString, V>& a, const QHash<QString, V>& b, const QString& k) {
+        if (k.isEmpty()) return 0;
+        if (auto it = a.constFind(k); it != a.cend()) return it.value();
+        if (auto it = b.constFind(k); it != b.cend()) return it.value();
+        return 0;
+    }
+    const Existentes::Dados& base_;
     QHash<QString, qint64> email_, nome_, matricula_;
-    QHash<QString, int> grupos_;
-    QSet<int> numerosGrupo_;
+    QHash<QString, int> gruposNovos_;
     int maxGrupo_ = 0;
-    int grupoPadrao_ = 0;
 };
 
 enum class Acao { Recusar, Incluir, Atualizar, Pular };
@@ -496,8 +666,13 @@ QDateTime storedDay(const QDate& d) {
 }  // namespace
 
 Previa previa(db::Database& db, const QList<Registro>& registros, const OpcoesImportacao& o) {
+    return previa(Existentes(db), registros, o);
+}
+
+Previa previa(const Existentes& existentes, const QList<Registro>& registros,
+              const OpcoesImportacao& o) {
     Previa p;
-    Indice indice(db);
+    Indice indice(existentes);
     qint64 fake = -1;
     for (const Registro& r : registros) {
         const Decisao d = decide(r, indice, o);
@@ -527,7 +702,8 @@ ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
                             const OpcoesImportacao& o, db::WorkObserver* observer,
                             ResultadoImportacao* sofar) {
     ResultadoImportacao total, pending;
-    Indice indice(db);
+    const Existentes existentes(db);
+    Indice indice(existentes);
     auto people = db.openRecordset(QStringLiteral("select * from CLIENTES where numero=-1"),
                                    db::RecordsetType::Dynaset);
     auto links =

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "db/chunked.h"
 #include "db/engine.h"
@@ -75,7 +76,24 @@ struct OpcoesImportacao {
     int primeiras = 20;  // rows kept for the preview
 };
 
-// What an import would do, without writing anything.
+// The people already stored, as the duplicates check finds them (e-mail, folded name,
+// registration number) and the groups by name: read once (some seconds on a million people) and
+// shared by the previews of one file, whatever the choice for duplicates or the mapping.
+class Existentes {
+  public:
+    explicit Existentes(db::Database& db);  // throws db::Error
+    qint64 pessoas() const;                 // how many people were read
+    struct Dados;
+    const Dados& dados() const { return *d_; }
+
+  private:
+    std::shared_ptr<const Dados> d_;
+};
+
+// What an import would do, without writing anything: over the stored people read once before,
+// or read now.
+Previa previa(const Existentes& existentes, const QList<Registro>& registros,
+              const OpcoesImportacao& opcoes);
 Previa previa(db::Database& db, const QList<Registro>& registros, const OpcoesImportacao& opcoes);
 
 // Imports in chunks of opcoes.bloco rows, each chunk one transaction: a cancel (between chunks)

@@ -1,9 +1,11 @@
 // The whole road: a demo registry exported to each format and imported into a new database,
 // person by person, column by column; then the duplicates choice, refusals and cancel on it.
+#include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "db/dialect.h"
 #include "db/feedback.h"
 #include "db/recordset.h"
 #include "db/schema.h"
@@ -157,6 +159,51 @@ class TstPermutoRoundtrip : public QObject {
         auto b = target->openRecordset(QStringLiteral("select * from CLIENTES order by numero"));
         for (; !a->eof(); a->moveNext(), b->moveNext())
             for (const QString& c : cols) QCOMPARE(b->value(c).toString(), a->value(c).toString());
+    }
+
+    // Values that need quoting, values holding the separators the export reads a block with
+    // (U+001F between columns, U+001E between people), and two rows sharing a number: every
+    // line says exactly what is stored, in the order of the numbers.
+    void exportOfAwkwardValues() {
+        auto reg = emptyDatabase(QStringLiteral("awkward.dbk"));
+        const QString us(QChar(0x1F)), rs(QChar(0x1E));
+        struct Row {
+            int numero;
+            QString nome, rua, obs;
+        };
+        const QList<Row> rows = {
+            {1, QStringLiteral("ANA"), QStringLiteral(" R. A "), QStringLiteral("a,b \"c\"\nd")},
+            {2, QStringLiteral("BRUNO"), QStringLiteral("R. B"), QStringLiteral("x") + us + u'y'},
+            {3, QStringLiteral("CAIO"), QStringLiteral("r") + rs + u's', QString()},
+            {4, QStringLiteral("DIVA"), QString(), QStringLiteral("mesma")},
+            {4, QStringLiteral("DORA"), QString(), QStringLiteral("mesma")},
+            {5, QStringLiteral("ELI"), QStringLiteral("E") + rs + QString(35, QChar(0x1F)),
+             QString()},
+        };
+        for (const Row& r : rows)
+            reg->execute(QStringLiteral("insert into CLIENTES (numero, nome, rua, observacao, "
+                                       "dtnascimento) values (%1, %2, %3, %4, #12/31/1980#)")
+                            .arg(r.numero)
+                            .arg(db::sqlText(r.nome), db::sqlText(r.rua), db::sqlText(r.obs)));
+        reg->execute(
+            QStringLiteral("insert into GRUPOS (numero, nome, situacao) values (1, 'G', ' ')"));
+        reg->execute(QStringLiteral(
+            "insert into CLIENTES_GRUPOS (numero_cliente, numero_grupo) values (4, 1)"));
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        QCOMPARE(exporta(*reg, OpcoesExportacao{}, buf).pessoas, qint64(rows.size()));
+        const CsvTable t = readCsv(buf.data());
+        QCOMPARE(t.records.size(), rows.size() + 1);
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList cells = t.records[i + 1].cells;
+            QCOMPARE(cells.size(), kCampoCount + 1);
+            QCOMPARE(cells[cNumero], QString::number(rows[i].numero));
+            QCOMPARE(cells[cNome], rows[i].nome);
+            QCOMPARE(cells[cRua], rows[i].rua);
+            QCOMPARE(cells[cObservacao], rows[i].obs);
+            QCOMPARE(cells[cDtNascimento], QStringLiteral("31/12/1980"));
+            QCOMPARE(cells[kCampoCount], rows[i].numero == 4 ? QStringLiteral("G") : QString());
+        }
     }
 
     // A group's export holds exactly that group's people.

@@ -75,6 +75,7 @@ class TstPermutoWindow : public QObject {
         QCOMPARE(preview->item(1, 1)->text(), QStringLiteral("JOSÉ D'ÁVILA"));
         QCOMPARE(preview->item(1, 3)->text(), QStringLiteral("11"));  // ddd from the number
         QCOMPARE(count(*connection.database()), 1);                   // nothing written yet
+        QCOMPARE(w.leiturasExistentes(), 1);
 
         // The unknown column "Apelido" goes to the free field 1, and that is remembered.
         auto* map = w.findChild<QComboBox*>(QStringLiteral("cmbCampo4"));
@@ -88,8 +89,11 @@ class TstPermutoWindow : public QObject {
                  int(cCampo1));
 
         // Updating the existing person: counts unchanged, the choice says what happens.
+        w.findChild<QRadioButton*>(QStringLiteral("optIncluir"))->setChecked(true);
         w.findChild<QRadioButton*>(QStringLiteral("optAtualizar"))->setChecked(true);
         QCOMPARE(counts->text(), QStringLiteral("Novas: 2    Já existentes: 1    Recusadas: 2"));
+        // Neither the new mapping nor the choices read the stored people again.
+        QCOMPARE(w.leiturasExistentes(), 1);
         ui.expectMessage(QStringLiteral(
             "2 incluído(s), 1 atualizado(s), 0 já existente(s) não importado(s), 2 recusado(s)."));
         w.cmdImportar_Click();
@@ -108,6 +112,7 @@ class TstPermutoWindow : public QObject {
         QCOMPARE(links->value(0).toInt(), 0);
         // The preview after the import: everything is there now.
         QCOMPARE(counts->text(), QStringLiteral("Novas: 0    Já existentes: 3    Recusadas: 2"));
+        QCOMPARE(w.leiturasExistentes(), 2);
 
         // Export of everybody as vCard 4.0.
         const QString out = box.dir.filePath(QStringLiteral("saida.vcf"));
