@@ -208,6 +208,42 @@ void lembraMapa(const QStringList& header, const QList<int>& mapa) {
     settings::writeText(mapaKey(header), parts.join(u','), kApp);
 }
 
+void appendGroup(QString& cell, QStringView name) {
+    if (!cell.isEmpty()) cell += u';';
+    for (const QChar c : name) {
+        if (c == u';' || c == u'\\') cell += u'\\';
+        cell += c;
+    }
+}
+
+QString joinGroups(const QStringList& groups) {
+    QString cell;
+    for (const QString& g : groups) {
+        if (g.isEmpty()) continue;
+        appendGroup(cell, g);
+    }
+    return cell;
+}
+
+QStringList splitGroups(const QString& cell) {
+    if (cell.contains(QLatin1String(" ::: "))) return cell.split(QLatin1String(" ::: "));
+    QStringList out;
+    QString cur;
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const QChar c = cell[i];
+        if (c == u'\\' && i + 1 < cell.size() && (cell[i + 1] == u';' || cell[i + 1] == u'\\')) {
+            cur += cell[++i];
+        } else if (c == u';') {
+            out << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out << cur;
+    return out;
+}
+
 Pessoa mapCsv(const QStringList& cells, const QList<int>& mapa) {
     Pessoa p;
     QString given, family, street;
@@ -219,9 +255,7 @@ Pessoa mapCsv(const QStringList& cells, const QList<int>& mapa) {
         const QString v = cells[i].trimmed();
         if (a == kIgnorar || v.isEmpty()) continue;
         if (a == kGrupos) {
-            QString list = v;
-            list.replace(QLatin1String(" ::: "), QLatin1String(";"));
-            for (const QString& g : list.split(u';')) {
+            for (const QString& g : splitGroups(v)) {
                 const QString name = g.trimmed();
                 // Groups of the address book itself ("* myContacts") are no groups of ours.
                 if (!name.isEmpty() && !name.startsWith(QLatin1String("* "))) p.grupos << name;

@@ -28,6 +28,15 @@ QList<int> alvos();
 // The column header of each field in our own CSV files: the column name, or the database's label
 // for a free field (when it names no other column); the last column is "grupos".
 QStringList cabecalhoProprio(const QStringList& labels);
+// The groups of a person in one cell of our CSV: the names separated by ";", a ";" or a
+// backslash inside a name written after a backslash ("A\;B" is the one group "A;B").
+QString joinGroups(const QStringList& groups);
+void appendGroup(QString& cell, QStringView name);  // one more name at the end of such a cell
+// The names of a groups cell: webmail's " ::: " list split there and nowhere else; otherwise
+// split at each ";" not written after a backslash, a backslash before ";" or a backslash read as
+// that character (any other backslash stays).
+QStringList splitGroups(const QString& cell);
+
 // The header of the address-book form that webmail services read.
 QStringList cabecalhoWebmail();
 

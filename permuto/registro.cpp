@@ -246,7 +246,8 @@ bool appendJoinedCsv(QString& out, QStringView all, QStringView grupos) {
 
 }  // namespace
 
-namespace {// "a & char(31) & b & …" as a balanced tree of concatenations: the engine copies the text
+namespace {  // "a & char(31) & b & …" as a balanced tree of concatenations: the engine copies the
+             // text
 // built so far at each "&", so a chain of seventy would copy each person's text about thirty-five
 // times, a tree about six.
 QString balancedJoin(const QStringList& parts, qsizetype from, qsizetype to) {
@@ -342,8 +343,7 @@ ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QI
             last = link->second;
             const auto it = names.constFind(last);
             if (it == names.cend()) continue;
-            if (!grupos.isEmpty()) grupos += u';';
-            grupos += it.value();
+            appendGroup(grupos, it.value());
             p.grupos << it.value();
         }
         if (!whole && opcoes.formato == Formato::Csv) {

@@ -245,6 +245,80 @@ class TstPermutoFormats : public QObject {
         }
     }
 
+    // Group names holding the list separator "," or the component separator ";" (and the
+    // escape character itself): written escaped in CATEGORIES, read back unescaped, from our
+    // own cards and from other programs' lines.
+    void categoriesWritten_data() {
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << QStringList{"Amigos"} << "CATEGORIES:Amigos";
+        QTest::newRow("comma") << QStringList{"A, B"} << "CATEGORIES:A\\, B";
+        QTest::newRow("semicolon") << QStringList{"C;D"} << "CATEGORIES:C\\;D";
+        QTest::newRow("backslash") << QStringList{"E\\F"} << "CATEGORIES:E\\\\F";
+        QTest::newRow("backslash before comma") << QStringList{"G\\", "H"} << "CATEGORIES:G\\\\,H";
+        QTest::newRow("several") << QStringList{"A,B", "C;D", "Coral"}
+                                 << "CATEGORIES:A\\,B,C\\;D,Coral";
+    }
+    void categoriesWritten() {
+        QFETCH(QStringList, groups);
+        QFETCH(QString, line);
+        Pessoa p;
+        p[cNome] = QStringLiteral("ANA");
+        p.grupos = groups;
+        for (auto v : {VCardVersion::V30, VCardVersion::V40}) {
+            const QByteArray card = writeVCard(p, v);
+            QVERIFY2(QString::fromUtf8(card).split(QStringLiteral("\r\n")).contains(line),
+                     card.constData());
+            const QList<VCard> back = readVCards(card);
+            QCOMPARE(back.size(), 1);
+            QCOMPARE(mapVCard(back[0]).grupos, groups);
+        }
+        // Our own CSV carries them in one cell, separated by ";", and gives them back.
+        QString csv;
+        QStringList cells = cabecalhoProprio({});
+        appendCsvRecord(csv, cells);
+        QStringList row(kCampoCount);
+        row[cNome] = QStringLiteral("ANA");
+        row << joinGroups(groups);
+        appendCsvRecord(csv, row);
+        const Fonte f = leFonte(csv.toUtf8(), {}, false);
+        QCOMPARE(f.registros.size(), 1);
+        QCOMPARE(f.registros[0].pessoa.grupos, groups);
+    }
+
+    void categoriesRead_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QStringList>("groups");
+        QTest::newRow("escaped comma")
+            << QByteArray("CATEGORIES:A\\,B,C") << QStringList{"A,B", "C"};
+        QTest::newRow("escaped semicolon") << QByteArray("CATEGORIES:C\\;D") << QStringList{"C;D"};
+        QTest::newRow("bare semicolon kept") << QByteArray("CATEGORIES:C;D") << QStringList{"C;D"};
+        QTest::newRow("escaped backslash, then the separator")
+            << QByteArray("CATEGORIES:E\\\\,F") << QStringList{"E\\", "F"};
+        QTest::newRow("spaces around") << QByteArray("CATEGORIES: A , B ") << QStringList{"A", "B"};
+        QTest::newRow("empty items") << QByteArray("CATEGORIES:,A,,") << QStringList{"A"};
+        QTest::newRow("several lines")
+            << QByteArray("CATEGORIES:A\r\nCATEGORIES:B\\,C") << QStringList{"A", "B,C"};
+        QTest::newRow("folded inside an escape")
+            << QByteArray("CATEGORIES:A\\\r\n ,B,C") << QStringList{"A,B", "C"};
+        QTest::newRow("quoted-printable 2.1")
+            << QByteArray(
+                   "CATEGORIES;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Cora=C3=A7=C3=A3o\\, "
+                   "vozes,Amigos")
+            << QStringList{"Coração, vozes", "Amigos"};
+        QTest::newRow("grouped property")
+            << QByteArray("item1.CATEGORIES:X\\;Y") << QStringList{"X;Y"};
+    }
+    void categoriesRead() {
+        QFETCH(QByteArray, lines);
+        QFETCH(QStringList, groups);
+        const QByteArray card =
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\n" + lines + "\r\nEND:VCARD\r\n";
+        const QList<VCard> cards = readVCards(card);
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(mapVCard(cards[0]).grupos, groups);
+    }
+
     void prepara_data() {
         QTest::addColumn<int>("campo");
         QTest::addColumn<QString>("value");
