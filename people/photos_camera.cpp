@@ -2,11 +2,13 @@
 
 #include <QCamera>
 #include <QCameraDevice>
+#include <QCameraFormat>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <algorithm>
 
 namespace people {
 
@@ -40,6 +42,7 @@ class SystemCamera : public Camera {
             const QCameraDevice device = QMediaDevices::defaultVideoInput();
             if (device.isNull()) return;
             camera_ = std::make_unique<QCamera>(device);
+            if (!chosen_.isNull()) camera_->setCameraFormat(chosen_);
             session().setCamera(camera_.get());
         }
         if (!camera_) return;
@@ -54,9 +57,33 @@ class SystemCamera : public Camera {
     QSize nativeSize() override {
         if (camera_ && !camera_->cameraFormat().isNull())
             return camera_->cameraFormat().resolution();
+        if (!chosen_.isNull()) return chosen_.resolution();
         const QCameraDevice device = QMediaDevices::defaultVideoInput();
         if (device.isNull() || device.videoFormats().isEmpty()) return {};
         return device.videoFormats().first().resolution();
+    }
+
+    QList<QSize> formats() override {
+        QList<QSize> sizes;
+        for (const QCameraFormat& f : QMediaDevices::defaultVideoInput().videoFormats())
+            if (!f.resolution().isEmpty() && !sizes.contains(f.resolution()))
+                sizes << f.resolution();
+        std::sort(sizes.begin(), sizes.end(), [](const QSize& a, const QSize& b) {
+            return qint64(a.width()) * a.height() > qint64(b.width()) * b.height();
+        });
+        return sizes;
+    }
+
+    bool setFormat(const QSize& size) override {
+        // Of the device's formats of that size, the one with the most pictures a second.
+        QCameraFormat best;
+        for (const QCameraFormat& f : QMediaDevices::defaultVideoInput().videoFormats())
+            if (f.resolution() == size && (best.isNull() || f.maxFrameRate() > best.maxFrameRate()))
+                best = f;
+        if (best.isNull()) return false;
+        chosen_ = best;
+        if (camera_) camera_->setCameraFormat(best);
+        return true;
     }
 
     QImage grab() override {
@@ -75,6 +102,7 @@ class SystemCamera : public Camera {
     std::unique_ptr<QCamera> camera_;
     QVideoWidget* widget_ = nullptr;
     QVideoFrame last_;
+    QCameraFormat chosen_;  // the user's choice; the device's own when null
 };
 
 }  // namespace

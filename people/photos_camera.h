@@ -3,6 +3,7 @@
 // The program uses the system's camera through Qt Multimedia; tests use a camera that always
 // shows one fixed picture.
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <memory>
 
@@ -23,6 +24,13 @@ class Camera {
     virtual QSize nativeSize() = 0;
     // The picture of this moment; null when the camera gives none.
     virtual QImage grab() = 0;
+    // The picture sizes the device offers, largest first, each once; empty when it offers none.
+    virtual QList<QSize> formats() { return {}; }
+    // Takes one of formats() for the live picture from now on; false when the device refuses.
+    virtual bool setFormat(const QSize& size) {
+        (void)size;
+        return false;
+    }
     // A dialog of the device's own to choose its video source.
     virtual bool hasSourceDialog() { return false; }
     virtual void showSourceDialog() {}

@@ -11,6 +11,7 @@
 #include "middle/frame/frame.h"
 #include "middle/frame/photo_files.h"
 #include "middle/ui/ui.h"
+#include "people/camera_formats.h"
 
 namespace people {
 
@@ -407,6 +408,27 @@ QString PhotoPanel::nativeSizeText() {
     const QSize size = camera_->nativeSize();
     if (size.isEmpty()) return {};
     return QString::number(size.width()) + QStringLiteral(" x ") + QString::number(size.height());
+}
+
+QSize PhotoPanel::chooseCameraFormat(QWidget* parent) {
+    if (!cameraReady()) return {};
+    const QList<QSize> sizes = camera_->formats();
+    if (sizes.isEmpty()) {
+        ui_.inform(QStringLiteral("A câmera não oferece uma escolha de formatos."), QString(),
+                   ui::Icon::Information);
+        return {};
+    }
+    frmFormatoCamera dlg(sizes, camera_->nativeSize(), parent);
+    if (ui_.runModal(dlg) != QDialog::Accepted || dlg.chosen().isEmpty()) return {};
+    const QSize size = dlg.chosen();
+    if (!camera_->setFormat(size)) {
+        ui_.inform(QStringLiteral("A câmera não aceitou o formato ") +
+                       frmFormatoCamera::sizeText(size) + QLatin1Char('.'),
+                   QString(), ui::Icon::Exclamation);
+        return {};
+    }
+    Ajusta_Tam_JanelaWeb();
+    return size;
 }
 
 void PhotoPanel::setCameraInUse(bool on) {

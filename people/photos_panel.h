@@ -72,6 +72,10 @@ class PhotoPanel : public QObject {
     // The camera's own picture size as the settings window shows it ("640 x 480"); empty when
     // there is no camera.
     QString nativeSizeText();
+    // The camera's format list (the settings window's button): the size chosen and taken, or
+    // an empty size when there is no camera, it is switched off, offers no sizes, the user
+    // cancels or the device refuses (each but the cancel said in a message).
+    QSize chooseCameraFormat(QWidget* parent);
     // The camera switch of the settings window, for the rest of the run.
     void setCameraInUse(bool on);
     bool cameraInUse() const { return cameraInUse_; }

@@ -346,6 +346,14 @@ frmParametros::frmParametros(frmEntrada& main) : QDialog(&main), main_(main) {
         cg->addWidget(txtLargura_, 2, 1);
         cg->addWidget(la, 2, 2);
         cg->addWidget(txtAltura_, 2, 3);
+        // The camera's picture size, and the list of the sizes it offers.
+        auto* lf = new QLabel(QStringLiteral("Formato"), cam);
+        txtFormato_ = input(cam, "txtFormato", lf);
+        txtFormato_->setReadOnly(true);
+        auto* formato = button(cam, "cmdFotoFormat", QStringLiteral("Escolher &formato..."));
+        cg->addWidget(lf, 3, 0);
+        cg->addWidget(txtFormato_, 3, 1);
+        cg->addWidget(formato, 3, 2, 1, 2);
         v->addWidget(cam);
         v->addStretch();
         // The camera switch acts for the rest of the run and is not stored.
@@ -353,8 +361,16 @@ frmParametros::frmParametros(frmEntrada& main) : QDialog(&main), main_(main) {
             chkUsarWebCam_->setChecked(photos->cameraInUse());
             connect(chkUsarWebCam_, &QCheckBox::clicked, photos,
                     [photos](bool on) { photos->setCameraInUse(on); });
+            txtFormato_->setText(photos->nativeSizeText());
+            connect(formato, &QPushButton::clicked, this, [this, photos] {
+                const QSize size = photos->chooseCameraFormat(this);
+                if (!size.isEmpty())
+                    txtFormato_->setText(QString::number(size.width()) + QLatin1Char('x') +
+                                         QString::number(size.height()));
+            });
         } else {
             chkUsarWebCam_->setEnabled(false);
+            formato->setEnabled(false);
         }
         connect(chkJanela_, &QCheckBox::clicked, this, [this](bool on) {
             txtLargura_->setText(on ? QStringLiteral("137") : QString());

@@ -49,7 +49,7 @@ class frmParametros : public QDialog {
     QWidget* rowEmUso_;
     QCheckBox *chkLembrar1_, *chkLembrarPastaBackup_, *chkSomenteLeitura_, *chkDeformar_;
     QCheckBox *chkUsarWebCam_, *chkJanela_;
-    QLineEdit *txtLargura_, *txtAltura_;
+    QLineEdit *txtLargura_, *txtAltura_, *txtFormato_;
     std::array<QRadioButton*, 5> optMostrarFoto_{};  // 1 … 4
     std::array<QLabel*, 2> lblCor_{};
     std::array<quint32, 2> cores_{};

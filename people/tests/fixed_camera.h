@@ -24,11 +24,20 @@ class FixedCamera : public people::Camera {
         live = on;
         ++liveChanges;
     }
-    QSize nativeSize() override { return picture_.size(); }
+    QSize nativeSize() override { return chosen.isEmpty() ? picture_.size() : chosen; }
+    QList<QSize> formats() override { return sizes; }
+    bool setFormat(const QSize& size) override {
+        if (refuse || !sizes.contains(size)) return false;
+        chosen = size;
+        return true;
+    }
     QImage grab() override { return live ? picture_ : QImage(); }
 
     bool live = false;
     int liveChanges = 0;
+    QList<QSize> sizes;   // the formats offered
+    bool refuse = false;  // setFormat refuses every size
+    QSize chosen;
 
   private:
     QImage picture_;

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFrame>
 #include <QImageWriter>
+#include <QListWidget>
 
 #include "middle/frame/photo_files.h"
+#include "people/camera_formats.h"
 #include "people/photos_panel.h"
 #include "people/tests/fixed_camera.h"
 #include "shell/testkit/program_fixture.h"
@@ -412,6 +414,71 @@ class TstPhotosPanel : public QObject {
         s.click("cmdFotoJanela");
         s.ui.verifyDone();
         QVERIFY(!p->previewOpen());
+    }
+
+    // The camera's sizes: the list opens on the size in use; the chosen one is taken and fits the
+    // preview; a cancel, a refusal, no sizes, no camera and a camera switched off change nothing.
+    void cameraFormat_data() {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("inUse");
+        QTest::addColumn<bool>("offersSizes");
+        QTest::addColumn<bool>("refuses");
+        QTest::addColumn<int>("pickRow");  // -1: the list is not expected; -2: cancelled
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QSize>("result");
+        QTest::newRow("chosen") << true << true << true << false << 2 << QString()
+                                << QSize(320, 240);
+        QTest::newRow("cancelled") << true << true << true << false << -2 << QString() << QSize();
+        QTest::newRow("refused") << true << true << true << true << 0
+                                 << QStringLiteral("não aceitou o formato 1280 x 720") << QSize();
+        QTest::newRow("no sizes") << true << true << false << false << -1
+                                  << QStringLiteral("não oferece") << QSize();
+        QTest::newRow("no camera")
+            << false << true << true << false << -1 << QStringLiteral("Nenhuma câmera") << QSize();
+        QTest::newRow("switched off")
+            << true << false << true << false << -1 << QStringLiteral("Usar WebCam") << QSize();
+    }
+    void cameraFormat() {
+        QFETCH(bool, present);
+        QFETCH(bool, inUse);
+        QFETCH(bool, offersSizes);
+        QFETCH(bool, refuses);
+        QFETCH(int, pickRow);
+        QFETCH(QString, message);
+        QFETCH(QSize, result);
+        Screen s({Row(12, "DOZE")}, {},
+                 [] { settingsBefore({{"web_cam_janela", QStringLiteral("True")}}); });
+        people::PhotoPanel* p = panelOf(s);
+        auto* camera = new FixedCamera(halves(640, 480), present);
+        if (offersSizes) camera->sizes = {QSize(1280, 720), QSize(640, 480), QSize(320, 240)};
+        camera->refuse = refuses;
+        p->setCamera(std::unique_ptr<people::Camera>(camera));
+        p->setCameraInUse(inUse);
+        if (pickRow != -1)
+            s.ui.expectModal(
+                [&](QDialog& d) {
+                    auto* list = d.findChild<QListWidget*>(QStringLiteral("lstFormatos"));
+                    if (!list) return int(QDialog::Rejected);
+                    // Opens on the size in use, each size written as the settings show it.
+                    if (list->count() != 3 || list->currentRow() != 1 ||
+                        list->item(2)->text() != QStringLiteral("320 x 240"))
+                        return -1;
+                    if (pickRow < 0) return int(QDialog::Rejected);
+                    list->setCurrentRow(pickRow);
+                    return int(QDialog::Accepted);
+                },
+                QStringLiteral("frmFormatoCamera"));
+        if (!message.isEmpty()) s.ui.expectMessage(message);
+        QCOMPARE(p->chooseCameraFormat(s.w), result);
+        s.ui.verifyDone();
+        const QSize now = result.isEmpty() ? QSize(640, 480) : result;
+        QCOMPARE(camera->nativeSize(), now);
+        if (present) QCOMPARE(p->nativeSizeText(), people::frmFormatoCamera::sizeText(now));
+        // The preview follows the camera's own size when the whole picture is used.
+        if (!result.isEmpty()) {
+            p->Ajusta_Tam_JanelaWeb();
+            QCOMPARE(s.c<QWidget>("ezVidCap1")->size(), result);
+        }
     }
 
     // The program's own camera on a machine without one says so in words.

@@ -6,8 +6,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
+#include "people/photos_panel.h"
+#include "people/tests/fixed_camera.h"
 #include "shell/frm_parametros.h"
 #include "shell/testkit/program_fixture.h"
 #include "startup/password.h"
@@ -110,6 +113,32 @@ class TstParametros : public QObject {
             QVERIFY(!settings::hasKey(QStringLiteral("zylkdniq7")));
             QCOMPARE(settings::readText(QStringLiteral("proteger"), {}), QStringLiteral("False"));
         }
+    }
+
+    // The camera's size shows as the program read it at start; its list of sizes sets a new one,
+    // shown without blanks.
+    void cameraFormat() {
+        Screen s({Row(1, QStringLiteral("ANA"))});
+        auto* camera = new FixedCamera(QImage(640, 480, QImage::Format_RGB32));
+        camera->sizes = {QSize(640, 480), QSize(320, 240)};
+        auto* photos = s.w->findChild<people::PhotoPanel*>();
+        QVERIFY(photos);
+        photos->setCamera(std::unique_ptr<people::Camera>(camera));
+        openSettings(s, [&s](QDialog& d) {
+            auto* formato = in<QLineEdit>(d, QStringLiteral("txtFormato"));
+            QCOMPARE(formato->text(), QStringLiteral("640 x 480"));
+            QVERIFY(formato->isReadOnly());
+            s.ui.expectModal(
+                [](QDialog& list) {
+                    in<QListWidget>(list, QStringLiteral("lstFormatos"))->setCurrentRow(1);
+                    return int(QDialog::Accepted);
+                },
+                QStringLiteral("frmFormatoCamera"));
+            in<QPushButton>(d, QStringLiteral("cmdFotoFormat"))->click();
+            QCOMPARE(formato->text(), QStringLiteral("320x240"));
+            voltar(d);
+        });
+        QCOMPARE(camera->nativeSize(), QSize(320, 240));
     }
 
     void closedOtherwiseSavesNothing() {
