@@ -132,7 +132,9 @@ int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out
             const Previa p = previa(db, fonte.registros, o);
             out << p.novos << " nova(s), " << p.existentes << " já existente(s), " << p.recusados
                 << " recusada(s)." << Qt::endl;
+            if (p.comSobra) out << p.comSobra << " com texto fora da observação." << Qt::endl;
             for (const Recusa& r : p.recusas) out << r.texto() << Qt::endl;
+            for (const Recusa& r : p.sobras) out << r.texto() << Qt::endl;
             return 0;
         }
         ResultadoImportacao sofar;
@@ -140,6 +142,7 @@ int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out
             const ResultadoImportacao r = importa(db, fonte.registros, o, &dots, &sofar);
             out << r.mensagem() << Qt::endl;
             for (const Recusa& x : r.recusas) out << x.texto() << Qt::endl;
+            for (const Recusa& x : r.sobras) out << x.texto() << Qt::endl;
         } catch (const db::Error& e) {
             out << sofar.mensagem() << Qt::endl;
             throw;

@@ -266,8 +266,9 @@ Pessoa mapCsv(const QStringList& cells, const QList<int>& mapa) {
             family = v;
         } else if (a == kEndereco) {
             street = v;
-        } else if (a == cObservacao && !p[a].isEmpty()) {
-            p[a] += QStringLiteral("; ") + v;
+        } else if (a == cObservacao) {
+            p.observacoes << v;
+            p[a] = p.observacoes.join(QStringLiteral("; "));
         } else if (a >= 0 && a < kCampoCount && p[a].isEmpty()) {
             p[a] = v;
         }

@@ -165,7 +165,8 @@ void frmPermuto::montaImportar(QWidget* page) {
     lstRecusas_ = new QListWidget(page);
     lstRecusas_->setObjectName(QStringLiteral("lstRecusas"));
     lstRecusas_->setMaximumHeight(72);
-    v->addWidget(buddyLabel(QStringLiteral("&Recusadas:"), lstRecusas_));
+    v->addWidget(
+        buddyLabel(QStringLiteral("&Recusadas, e o que não coube na observação:"), lstRecusas_));
     v->addWidget(lstRecusas_);
     cmdImportar_ = new QPushButton(QStringLiteral("I&mportar"), page);
     cmdImportar_->setObjectName(QStringLiteral("cmdImportar"));
@@ -305,7 +306,7 @@ void frmPermuto::atualizaPrevia() {
                              cNumeroCasa, cBairro, cCidade, cEstado,    cCep,     cDtNascimento};
     QStringList headers{QStringLiteral("Linha")};
     for (int c : cols) headers << columnName(c);
-    headers << QStringLiteral("grupos");
+    headers << QStringLiteral("grupos") << QStringLiteral("Fora da observação");
     grdPrevia_->clear();
     grdPrevia_->setColumnCount(int(headers.size()));
     grdPrevia_->setHorizontalHeaderLabels(headers);
@@ -317,14 +318,19 @@ void frmPermuto::atualizaPrevia() {
             grdPrevia_->setItem(r, k + 1, new QTableWidgetItem(prep.p[cols[k]]));
         grdPrevia_->setItem(r, int(cols.size()) + 1,
                             new QTableWidgetItem(prep.p.grupos.join(QStringLiteral("; "))));
+        grdPrevia_->setItem(r, int(cols.size()) + 2, new QTableWidgetItem(prep.deixado));
     }
     grdPrevia_->resizeColumnsToContents();
-    lblContagem_->setText(QStringLiteral("Novas: %1    Já existentes: %2    Recusadas: %3")
-                              .arg(previa_.novos)
-                              .arg(previa_.existentes)
-                              .arg(previa_.recusados));
+    QString contagem = QStringLiteral("Novas: %1    Já existentes: %2    Recusadas: %3")
+                           .arg(previa_.novos)
+                           .arg(previa_.existentes)
+                           .arg(previa_.recusados);
+    if (previa_.comSobra)
+        contagem += QStringLiteral("    Com texto fora da observação: %1").arg(previa_.comSobra);
+    lblContagem_->setText(contagem);
     lstRecusas_->clear();
     for (const Recusa& r : previa_.recusas) lstRecusas_->addItem(r.texto());
+    for (const Recusa& r : previa_.sobras) lstRecusas_->addItem(r.texto());
     cmdImportar_->setEnabled(!fonte_.registros.isEmpty());
     ui_.setBusy(false);
 }
@@ -353,6 +359,7 @@ void frmPermuto::cmdImportar_Click() {
         text += QStringLiteral("\rAs linhas recusadas e os motivos estão na lista da janela.");
     lstRecusas_->clear();
     for (const Recusa& x : r.recusas) lstRecusas_->addItem(x.texto());
+    for (const Recusa& x : r.sobras) lstRecusas_->addItem(x.texto());
     ui_.inform(text, kProgramTitle);
     atualizaPrevia();
 }

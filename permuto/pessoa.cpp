@@ -102,6 +102,30 @@ QString chaveEmail(const QString& email) {
     return email.trimmed().toLower();
 }
 
+QString encaixaObservacao(const QStringList& pecas, int size, QStringList& fora) {
+    QString obs;
+    for (QString peca : pecas) {
+        peca = peca.replace(u'\r', u' ').replace(u'\n', u' ').trimmed();
+        if (peca.isEmpty()) continue;
+        const qsizetype need = obs.isEmpty() ? peca.size() : obs.size() + 2 + peca.size();
+        if (need <= size) {
+            if (!obs.isEmpty()) obs += QStringLiteral("; ");
+            obs += peca;
+        } else if (obs.isEmpty()) {
+            // Its beginning, cut after a word when one ends in the second half.
+            qsizetype cut = size - 1;
+            const qsizetype space = peca.lastIndexOf(u' ', cut);
+            if (space >= size / 2) cut = space;
+            if (cut > 0 && peca[cut - 1].isHighSurrogate()) --cut;
+            obs = peca.left(cut).trimmed() + QChar(0x2026);
+            fora << QChar(0x2026) + peca.mid(cut).trimmed();
+        } else {
+            fora << peca;
+        }
+    }
+    return obs;
+}
+
 std::optional<QString> prepara(const Pessoa& in, const QDate& today, Preparada& out, bool novo) {
     out = Preparada{};
     Pessoa& p = out.p;
@@ -135,6 +159,12 @@ std::optional<QString> prepara(const Pessoa& in, const QDate& today, Preparada& 
         // What the person screen writes for an empty telephone and an empty postal code.
         if (p[cTelefone1].isEmpty()) p[cTelefone1] = QStringLiteral("0");
         if (p[cCep].isEmpty() || p[cCep] == u"-") p[cCep] = QString(text_rules::kEmptyPostalCode);
+    }
+
+    if (p[cObservacao].size() > kCampos[cObservacao].size && !in.observacoes.isEmpty()) {
+        QStringList fora;
+        p[cObservacao] = encaixaObservacao(in.observacoes, kCampos[cObservacao].size, fora);
+        out.deixado = fora.join(QStringLiteral("; "));
     }
 
     for (int c = 0; c < kCampoCount; ++c) {

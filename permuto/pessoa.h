@@ -56,6 +56,10 @@ QString columnName(int campo);
 struct Pessoa {
     std::array<QString, kCampoCount> v;
     QStringList grupos;
+    // The pieces the observation was put together from, in order (a card's note, then its
+    // further e-mails, telephones, addresses, organisation…; a CSV file's columns mapped to the
+    // observation), when it was; empty when the observation came whole (our own files).
+    QStringList observacoes;
     QString& operator[](int c) { return v[size_t(c)]; }
     const QString& operator[](int c) const { return v[size_t(c)]; }
 };
@@ -64,6 +68,9 @@ struct Pessoa {
 // and the dates read.
 struct Preparada {
     Pessoa p;
+    // What did not fit in the observation and was left out ("Tel: (11) 3456-7890; End: …"),
+    // empty when everything fit.
+    QString deixado;
     QString nomeSemAcento;
     QString dominio;
     std::optional<QDate> nascimento, cadastro, adesao;
@@ -74,9 +81,17 @@ struct Preparada {
 // the person screen accepts.
 QDate readDate(const QString& text, bool screenRange);
 
+// The observation put together from its pieces within size characters: the pieces in order,
+// separated by "; ", each whole or not at all (a later, shorter piece may still fit); a first
+// piece longer than the whole observation keeps its beginning, cut after a word and ended by
+// "…". What was left out comes back in fora (the cut piece's rest as "…rest").
+QString encaixaObservacao(const QStringList& pecas, int size, QStringList& fora);
+
 // Checks and shapes a record as saving a person does, for a person whose registration date is
 // `today` when the file gives none. The reason of a refusal, in Portuguese, when it cannot be
-// stored as it stands: an empty name, a value longer than its column (never cut), a date that is
+// stored as it stands: an empty name, a value longer than its column (never cut; the one
+// exception is an observation put together from pieces, which keeps the pieces that fit and
+// says what it left out in out.deixado), a date that is
 // no date, a sex other than M or F, an area code that is not digits, a group name too long.
 // With novo false (an update) empty values stay empty instead of taking the defaults.
 std::optional<QString> prepara(const Pessoa& in, const QDate& today, Preparada& out,

@@ -495,8 +495,17 @@ QString ResultadoImportacao::mensagem() const {
                     .arg(atualizados)
                     .arg(pulados)
                     .arg(recusados);
+    if (comSobra)
+        m += QStringLiteral(
+                 " %1 pessoa(s) gravada(s) com parte do texto extra deixada de fora da observação "
+                 "(50 caracteres); o que ficou de fora está na lista.")
+                 .arg(comSobra);
     if (cancelado) m = QStringLiteral("Importação cancelada. ") + m;
     return m;
+}
+
+QString motivoSobra(const QString& deixado) {
+    return QStringLiteral("não coube na observação: ") + deixado;
 }
 
 // The people already in the database, by e-mail, folded name and registration number, and the
@@ -693,6 +702,10 @@ Previa previa(const Existentes& existentes, const QList<Registro>& registros,
                 indice.add(fake--, d.prep.p[cNome], d.prep.p[cEmail], d.prep.p[cMatricula]);
                 break;
         }
+        if (d.acao != Acao::Pular && !d.prep.deixado.isEmpty()) {
+            ++p.comSobra;
+            if (p.sobras.size() < 1000) p.sobras << Recusa{r.linha, motivoSobra(d.prep.deixado)};
+        }
         if (p.primeiras.size() < o.primeiras) p.primeiras << std::pair{r.linha, d.prep};
     }
     return p;
@@ -722,6 +735,8 @@ ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
         total.pulados += pending.pulados;
         total.recusados += pending.recusados;
         total.recusas += pending.recusas;
+        total.comSobra += pending.comSobra;
+        total.sobras += pending.sobras;
         pending = ResultadoImportacao{};
     };
     auto groupNumber = [&](const QString& name) {
@@ -753,6 +768,12 @@ ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
             const Registro& r = registros[i];
             const Decisao d = decide(r, indice, o);
             const Pessoa& p = d.prep.p;
+            if ((d.acao == Acao::Incluir || d.acao == Acao::Atualizar) &&
+                !d.prep.deixado.isEmpty()) {
+                ++pending.comSobra;
+                if (total.sobras.size() + pending.sobras.size() < 1000)
+                    pending.sobras << Recusa{r.linha, motivoSobra(d.prep.deixado)};
+            }
             switch (d.acao) {
                 case Acao::Recusar:
                     ++pending.recusados;

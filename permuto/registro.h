@@ -51,11 +51,19 @@ struct Recusa {
     QString texto() const;  // "linha 12: nome em branco"
 };
 
+// What a row stored without part of its observation left out, as a Recusa's text says it:
+// "linha 12: não coube na observação: Tel: (11) 3456-7890".
+QString motivoSobra(const QString& deixado);
+
 struct Previa {
     qint64 novos = 0;
     qint64 existentes = 0;  // same e-mail or same folded name as a person (or an earlier row)
     qint64 recusados = 0;
     QList<Recusa> recusas;
+    // Rows that will be stored with part of their observation left out, and what (the first
+    // 1,000).
+    qint64 comSobra = 0;
+    QList<Recusa> sobras;
     // The first rows as they will be stored, with their lines (refused ones left out).
     QList<std::pair<int, Preparada>> primeiras;
 };
@@ -65,6 +73,8 @@ struct ResultadoImportacao {
     qint64 lidos = 0;  // rows whose chunk was committed
     bool cancelado = false;
     QList<Recusa> recusas;
+    qint64 comSobra = 0;  // stored with part of the observation left out (see Previa)
+    QList<Recusa> sobras;
     QString mensagem() const;  // the closing message
 };
 

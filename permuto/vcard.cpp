@@ -454,6 +454,7 @@ Pessoa mapVCard(const VCard& card) {
         }
         obs << extra;
         p[cObservacao] = obs.join(QStringLiteral("; ")).replace(u'\n', u' ');
+        p.observacoes = obs;
     }
     return p;
 }

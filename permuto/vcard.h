@@ -14,7 +14,8 @@
 //        numero_casa; locality cidade, region estado, postal code cep, country pais.
 //   BDAY is dtnascimento; GENDER (or X-GENDER) M or F is sexo; CATEGORIES are the groups.
 //   NOTE starts the observation; every further EMAIL, TEL and ADR, and ORG, TITLE, NICKNAME and
-//   URL, follow in it, each as "LABEL: value", separated by "; ".
+//   URL, follow in it, each as "LABEL: value", separated by "; ". What does not fit in the
+//   observation's 50 characters is left out piece by piece and said (see encaixaObservacao).
 //   X-TELMORA-<column> (our own files) gives that column exactly and wins over the above.
 //   Everything else (PHOTO, UID, REV, other X- properties…) is not kept.
 #include <QByteArray>

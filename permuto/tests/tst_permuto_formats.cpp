@@ -319,6 +319,77 @@ class TstPermutoFormats : public QObject {
         QCOMPARE(mapVCard(cards[0]).grupos, groups);
     }
 
+    // A real card's note, further e-mails, telephones and organisation make an observation
+    // longer than its 50 characters: what fits is kept, piece by piece, and what was left out
+    // is said; never a refusal for that alone. An observation our own files carry whole is
+    // still refused when too long.
+    void observationLeftOver_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("observation");
+        QTest::addColumn<QString>("leftOut");
+        QTest::addColumn<QString>("refusal");
+        const QByteArray phones =
+            "TEL;TYPE=CELL:(11) 99999-0001\r\nTEL;TYPE=HOME:(11) 3333-0001\r\n"
+            "TEL;TYPE=WORK:(11) 3333-0002\r\nTEL;TYPE=HOME:(11) 3333-0003\r\n";
+        QTest::newRow("everything fits") << QByteArray("NOTE:Prefere WhatsApp\r\n" + phones)
+                                         << "Prefere WhatsApp; Tel: (11) 3333-0003"
+                                         << ""
+                                         << "";
+        QTest::newRow("a long piece left out, later ones kept")
+            << QByteArray(
+                   "NOTE:Prefere WhatsApp\r\nEMAIL:ana@a.com\r\n"
+                   "EMAIL:ana.silva@empresa-grande.com.br\r\n" +
+                   phones + "ORG:Escola\r\n")
+            << "Prefere WhatsApp; Tel: (11) 3333-0003; Org: Escola"
+            << "E-mail: ana.silva@empresa-grande.com.br"
+            << "";
+        QTest::newRow("a long note cut after a word")
+            << QByteArray(
+                   "NOTE:Conheci na reuni\xC3\xA3o de pais e mestres da escola estadual "
+                   "em mar\xC3\xA7o\r\n" +
+                   phones)
+            << "Conheci na reunião de pais e mestres da escola…"
+            << "…estadual em março; Tel: (11) 3333-0003"
+            << "";
+        QTest::newRow("second address left out")
+            << QByteArray(
+                   "NOTE:Vizinha\r\nADR;TYPE=HOME:;;R. A, 1;Recife;PE;;\r\n"
+                   "ADR;TYPE=WORK:;;Av. Conselheiro Aguiar, 4000;Recife;PE;51000-000;Brasil\r\n")
+            << "Vizinha"
+            << "End: Av. Conselheiro Aguiar, 4000, Recife, PE, 51000-000, Brasil"
+            << "";
+        QTest::newRow("our own column, too long, refused")
+            << QByteArray("X-TELMORA-OBSERVACAO:" + QByteArray(51, 'x') + "\r\nNOTE:curta\r\n")
+            << QString(51, u'x') << ""
+            << "observação com 51 caracteres (máximo 50)";
+    }
+    void observationLeftOver() {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, observation);
+        QFETCH(QString, leftOut);
+        QFETCH(QString, refusal);
+        const QList<VCard> cards =
+            readVCards("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\n" + lines + "END:VCARD\r\n");
+        QCOMPARE(cards.size(), 1);
+        Preparada out;
+        const auto why = permuto::prepara(mapVCard(cards[0]), QDate(2026, 3, 4), out);
+        QCOMPARE(why.value_or(QString()), refusal);
+        if (!why) {
+            QCOMPARE(out.p[cObservacao], observation);
+            QCOMPARE(out.deixado, leftOut);
+            QVERIFY(out.p[cObservacao].size() <= 50);
+        }
+    }
+    // The same for CSV columns mapped to the observation (a webmail file's notes).
+    void observationFromCsvColumns() {
+        const Pessoa p = mapCsv({QStringLiteral("Ana"), QString(30, u'n'), QString(25, u'm')},
+                                {cNome, cObservacao, cObservacao});
+        Preparada out;
+        QVERIFY(!permuto::prepara(p, QDate(2026, 3, 4), out));
+        QCOMPARE(out.p[cObservacao], QString(30, u'n'));
+        QCOMPARE(out.deixado, QString(25, u'm'));
+    }
+
     void prepara_data() {
         QTest::addColumn<int>("campo");
         QTest::addColumn<QString>("value");

@@ -182,9 +182,9 @@ class TstPermutoRoundtrip : public QObject {
         };
         for (const Row& r : rows)
             reg->execute(QStringLiteral("insert into CLIENTES (numero, nome, rua, observacao, "
-                                       "dtnascimento) values (%1, %2, %3, %4, #12/31/1980#)")
-                            .arg(r.numero)
-                            .arg(db::sqlText(r.nome), db::sqlText(r.rua), db::sqlText(r.obs)));
+                                        "dtnascimento) values (%1, %2, %3, %4, #12/31/1980#)")
+                             .arg(r.numero)
+                             .arg(db::sqlText(r.nome), db::sqlText(r.rua), db::sqlText(r.obs)));
         reg->execute(
             QStringLiteral("insert into GRUPOS (numero, nome, situacao) values (1, 'G', ' ')"));
         reg->execute(QStringLiteral(
@@ -204,6 +204,40 @@ class TstPermutoRoundtrip : public QObject {
             QCOMPARE(cells[cDtNascimento], QStringLiteral("31/12/1980"));
             QCOMPARE(cells[kCampoCount], rows[i].numero == 4 ? QStringLiteral("G") : QString());
         }
+    }
+
+    // A card whose extra text does not fit in the observation is stored with what fits; the
+    // preview and the closing message say how many and what was left out, line by line.
+    void observationLeftOverIsSaid() {
+        auto reg = emptyDatabase(QStringLiteral("sobra.dbk"));
+        const QByteArray file =
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\nNOTE:Prefere WhatsApp\r\n"
+            "EMAIL:ana@a.com\r\nEMAIL:ana.silva@empresa-grande.com.br\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bia\r\nNOTE:curta\r\nEND:VCARD\r\n";
+        const Fonte fonte = leFonte(file, {}, false);
+        OpcoesImportacao io;
+        io.hoje = QDate(2026, 1, 2);
+        const Previa pv = previa(*reg, fonte.registros, io);
+        QCOMPARE(pv.novos, qint64(2));
+        QCOMPARE(pv.recusados, qint64(0));
+        QCOMPARE(pv.comSobra, qint64(1));
+        QCOMPARE(pv.sobras.size(), 1);
+        const QString said = QStringLiteral(
+            "linha 1: não coube na observação: E-mail: ana.silva@empresa-grande.com.br");
+        QCOMPARE(pv.sobras[0].texto(), said);
+        QCOMPARE(pv.primeiras.value(0).second.deixado,
+                 QStringLiteral("E-mail: ana.silva@empresa-grande.com.br"));
+        const ResultadoImportacao r = importa(*reg, fonte.registros, io);
+        QCOMPARE(r.incluidos, qint64(2));
+        QCOMPARE(r.recusados, qint64(0));
+        QCOMPARE(r.comSobra, qint64(1));
+        QCOMPARE(r.sobras.value(0).texto(), said);
+        QVERIFY2(r.mensagem().contains(QStringLiteral(
+                     "1 pessoa(s) gravada(s) com parte do texto extra deixada de fora")),
+                 qPrintable(r.mensagem()));
+        auto rs =
+            reg->openRecordset(QStringLiteral("select observacao from CLIENTES where nome='Ana'"));
+        QCOMPARE(rs->value(0).toString(), QStringLiteral("Prefere WhatsApp"));
     }
 
     // A group's export holds exactly that group's people.
