@@ -77,6 +77,8 @@ PhotoPanel::PhotoPanel(QWidget* window, settings::Settings& settings, ui::Ui& ui
     on("cmdFotoCapturar", &PhotoPanel::cmdFotoCapturar);
     on("cmdFotoFonte", &PhotoPanel::cmdFotoFonte);
     on("cmdEditarFoto", &PhotoPanel::cmdEditarFoto);
+    connect(requireChild<QPushButton>(window_, "cmdFotoFormat"), &QPushButton::clicked, this,
+            [this] { chooseCameraFormat(window_); });
     requireChild<QPushButton>(window_, "cmdFotoAnt")
         ->setAccessibleName(QStringLiteral("Foto anterior"));
     requireChild<QPushButton>(window_, "cmdFotoProx")

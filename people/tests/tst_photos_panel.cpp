@@ -446,8 +446,9 @@ class TstPhotosPanel : public QObject {
         QFETCH(int, pickRow);
         QFETCH(QString, message);
         QFETCH(QSize, result);
-        Screen s({Row(12, "DOZE")}, {},
-                 [] { settingsBefore({{"web_cam_janela", QStringLiteral("True")}}); });
+        Screen s({Row(12, "DOZE")}, {}, [] {
+            settingsBefore({{"web_cam_janela", QStringLiteral("True")}});
+        });
         people::PhotoPanel* p = panelOf(s);
         auto* camera = new FixedCamera(halves(640, 480), present);
         if (offersSizes) camera->sizes = {QSize(1280, 720), QSize(640, 480), QSize(320, 240)};
@@ -479,6 +480,23 @@ class TstPhotosPanel : public QObject {
             p->Ajusta_Tam_JanelaWeb();
             QCOMPARE(s.c<QWidget>("ezVidCap1")->size(), result);
         }
+    }
+
+    // The photo panel's own "Formato" button opens the same list.
+    void cameraFormatFromThePanel() {
+        Screen s({Row(12, "DOZE")});
+        auto* camera = new FixedCamera(halves(640, 480));
+        camera->sizes = {QSize(640, 480), QSize(320, 240)};
+        panelOf(s)->setCamera(std::unique_ptr<people::Camera>(camera));
+        s.ui.expectModal(
+            [](QDialog& d) {
+                d.findChild<QListWidget*>(QStringLiteral("lstFormatos"))->setCurrentRow(1);
+                return int(QDialog::Accepted);
+            },
+            QStringLiteral("frmFormatoCamera"));
+        s.click("cmdFotoFormat");
+        s.ui.verifyDone();
+        QCOMPARE(camera->nativeSize(), QSize(320, 240));
     }
 
     // The program's own camera on a machine without one says so in words.
