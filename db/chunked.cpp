@@ -34,7 +34,7 @@ int g_lists = 0;  // several lists may live at once on one connection
 NumberList::NumberList(Database& db, const Recordset& selection, const QString& column)
     : db_(db), table_(QStringLiteral("telmora_numeros%1").arg(++g_lists)) {
     db_.execute(QStringLiteral("create temp table %1 (ordem integer primary key, numero integer)")
-                     .arg(table_));
+                    .arg(table_));
     try {
         Transaction tx(db_);
         count_ = selection.copyColumnTo(table_, column);

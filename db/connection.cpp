@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "db/address.h"
 #include "db/schema.h"
 #include "ground/text_rules/text_rules.h"
 
@@ -88,7 +89,7 @@ void Connection::resetState() {
 }
 
 bool Connection::Abre_Banco(const QString& path) {
-    if (!QFileInfo::exists(path)) {
+    if (!isServerAddress(path) && !QFileInfo::exists(path)) {
         feedback_.message(QStringLiteral("Banco de dados não encontrado."));
         resetState();
         return false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/collation.h"
+#include "db/dialect_target.h"
 #include "db/engine.h"
 
 namespace db {
@@ -160,8 +161,10 @@ qsizetype prevSolid(const std::vector<Token>& t, qsizetype i) {
 }
 
 // Jet functions and their counterparts registered on every connection.
-QString functionName(const QString& word, bool emptyArgs) {
+QString functionName(const QString& word, bool emptyArgs, Target target) {
     const QString w = word.toLower();
+    // The server has coalesce where SQLite has ifnull; every jet_* function exists on both.
+    if (target == Target::Postgres && w == QLatin1String("nz")) return QStringLiteral("coalesce");
     static const QHash<QString, QString> map = {
         {"left", "jet_left"},     {"left$", "jet_left"},    {"right", "jet_right"},
         {"right$", "jet_right"},  {"mid", "jet_mid"},       {"mid$", "jet_mid"},
@@ -181,12 +184,33 @@ QString functionName(const QString& word, bool emptyArgs) {
 
 // Rewrites the tokens in place from Jet to SQLite. Returns whether DISTINCTROW was seen;
 // with keepDistinctRow false it is removed, otherwise it becomes DISTINCT.
-bool transform(std::vector<Token>& t, bool keepDistinctRow) {
+bool transform(std::vector<Token>& t, bool keepDistinctRow, Target target = Target::SQLite) {
     bool distinctRow = false;
+    const bool server = target == Target::Postgres;
     for (qsizetype i = 0; i < qsizetype(t.size()); ++i) {
         Token& tok = t[size_t(i)];
         switch (tok.kind) {
             case Kind::Word: {
+                if (server && is(tok, "LIKE")) {
+                    // The server refuses LIKE on a collation that ignores case: our operators
+                    // compare the lower-case text with the Jet pattern instead.
+                    const qsizetype p = prevSolid(t, i);
+                    if (p >= 0 && is(t[size_t(p)], "NOT")) {
+                        t[size_t(p)] = {Kind::Space, QString()};
+                        tok = {Kind::Op, QStringLiteral("!~#~")};
+                    } else {
+                        tok = {Kind::Op, QStringLiteral("~#~")};
+                    }
+                    break;
+                }
+                if (server && is(tok, "TEMP")) {
+                    const qsizetype a = nextSolid(t, i);
+                    if (a > 0 && t[size_t(a)].kind == Kind::Op &&
+                        t[size_t(a)].text == QLatin1String(".")) {
+                        tok.text = QStringLiteral("pg_temp");
+                        break;
+                    }
+                }
                 if (is(tok, "DISTINCTROW")) {
                     distinctRow = true;
                     if (keepDistinctRow) {
@@ -230,13 +254,31 @@ bool transform(std::vector<Token>& t, bool keepDistinctRow) {
                 if (a > 0 && t[size_t(a)].kind == Kind::LParen) {
                     const qsizetype b = nextSolid(t, a);
                     const bool emptyArgs = b > 0 && t[size_t(b)].kind == Kind::RParen;
-                    const QString f = functionName(tok.text, emptyArgs);
+                    const QString f = functionName(tok.text, emptyArgs, target);
                     if (!f.isEmpty()) tok.text = f;
                 }
                 break;
             }
             case Kind::Op:
                 if (tok.text == QLatin1String("&")) tok.text = QStringLiteral("||");
+                if (server && tok.text == QLatin1String("+")) {
+                    // A unary plus steers SQLite's planner; the server has none for text.
+                    const qsizetype p = prevSolid(t, i);
+                    const Token* before = p >= 0 ? &t[size_t(p)] : nullptr;
+                    if (!before || before->kind == Kind::Comma || before->kind == Kind::LParen ||
+                        isComparison(*before) ||
+                        (before->kind == Kind::Word &&
+                         (is(*before, "WHERE") || is(*before, "AND") || is(*before, "OR") ||
+                          is(*before, "BY") || is(*before, "NOT") || is(*before, "ON") ||
+                          is(*before, "SELECT"))))
+                        tok = {Kind::Space, QString()};
+                }
+                if (server && tok.text == QLatin1String(";")) {
+                    if (nextSolid(t, i) >= 0)
+                        throw Error(QStringLiteral(
+                            "Caracteres encontrados após o final da instrução SQL."));
+                    tok = {Kind::Space, QString()};
+                }
                 break;
             default:
                 break;
@@ -245,14 +287,19 @@ bool transform(std::vector<Token>& t, bool keepDistinctRow) {
     return distinctRow;
 }
 
-QString render(const std::vector<Token>& t, qsizetype from = 0, qsizetype to = -1) {
+QString render(const std::vector<Token>& t, qsizetype from = 0, qsizetype to = -1,
+               Target target = Target::SQLite) {
     if (to < 0) to = qsizetype(t.size());
     QString out;
+    const bool server = target == Target::Postgres;
     for (qsizetype i = from; i < to; ++i) {
         const Token& tok = t[size_t(i)];
         switch (tok.kind) {
             case Kind::String: {
                 out += sqlText(tok.text);
+                // On the server the column's collation decides, and a bare literal takes the
+                // type of the other side (a number, a date).
+                if (server) break;
                 // A text compared with a literal follows the registry's text rules even when the
                 // other side is an expression (Jet compares every text the same way).
                 const qsizetype p = prevSolid(t, i), n = nextSolid(t, i);
@@ -265,7 +312,11 @@ QString render(const std::vector<Token>& t, qsizetype from = 0, qsizetype to = -
                 out += QLatin1Char('\'') + tok.text + QLatin1Char('\'');
                 break;
             case Kind::Ident:
-                out += sqlIdentifier(tok.text);
+                out += sqlIdentifier(server ? tok.text.toLower() : tok.text);
+                break;
+            case Kind::Word:
+                // The plus that analyse() puts before an ordering column is SQLite's alone.
+                out += server && tok.text.startsWith(QLatin1Char('+')) ? tok.text.mid(1) : tok.text;
                 break;
             default:
                 out += tok.text;
@@ -344,6 +395,15 @@ std::optional<QString> prefixRange(const QString& jet) {
 }
 
 QString translate(const QString& jetSql) {
+    return translate(jetSql, Target::SQLite);
+}
+
+QString translate(const QString& jetSql, Target target) {
+    if (target == Target::Postgres) {
+        auto t = tokenize(jetSql);
+        transform(t, true, target);
+        return render(t, 0, -1, target);
+    }
     // A PRAGMA is the engine's own language, never the dialect: it goes through untouched.
     static const QRegularExpression pragma(
         QStringLiteral(R"(^(?:\s|--[^\n]*(?:\n|$)|/\*.*?\*/)*PRAGMA\b)"),
@@ -360,10 +420,15 @@ bool isTableName(const QString& source) {
 }
 
 SelectShape analyse(const QString& jetSql) {
+    return analyse(jetSql, Target::SQLite);
+}
+
+SelectShape analyse(const QString& jetSql, Target target) {
     SelectShape shape;
+    const bool server = target == Target::Postgres;
     auto t = tokenize(jetSql);
     // Find DISTINCTROW before it is rewritten, then rewrite without it.
-    shape.distinctRow = transform(t, false);
+    shape.distinctRow = transform(t, false, target);
     std::vector<qsizetype> solid;
     for (qsizetype i = 0; i < qsizetype(t.size()); ++i)
         if (t[size_t(i)].kind != Kind::Space) solid.push_back(i);
@@ -467,7 +532,7 @@ SelectShape analyse(const QString& jetSql) {
     // The row ids in the query's order. With a filter, ordering columns get a unary plus so that
     // SQLite filters first and sorts the few rows left instead of walking an index over the
     // whole table; the plus keeps the column's collation.
-    if (where != 0 && order != 0) {
+    if (where != 0 && order != 0 && !server) {
         size_t m = order + 1;
         if (m < solid.size() && is(t[size_t(solid[m])], "BY")) ++m;
         bool atItemStart = true;
@@ -487,10 +552,14 @@ SelectShape analyse(const QString& jetSql) {
         }
     }
     const QString ref = tableTok.kind == Kind::Ident || shape.tableRef != shape.table
-                            ? sqlIdentifier(shape.tableRef)
+                            ? sqlIdentifier(server ? shape.tableRef.toLower() : shape.tableRef)
                             : shape.tableRef;
-    shape.keysetSql =
-        QStringLiteral("SELECT ") + ref + QStringLiteral(".rowid ") + render(t, solid[from]);
+    shape.keysetSql = QStringLiteral("SELECT ") + ref + QStringLiteral(".rowid ") +
+                      render(t, solid[from], -1, target);
+    // The server returns rows that sort alike in any order: the row id settles them, as the
+    // order they were stored settles them on a file.
+    if (server && shape.ordered)
+        shape.keysetSql += QStringLiteral(", ") + ref + QStringLiteral(".rowid");
     return shape;
 }
 

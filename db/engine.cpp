@@ -11,6 +11,7 @@
 
 #include "db/collation.h"
 #include "db/dialect.h"
+#include "db/pg_impl.h"
 #include "db/recordset.h"
 #include "db/sqlite_impl.h"
 
@@ -23,6 +24,7 @@ std::atomic<int> busyTimeoutMs{3000};
 
 void Database::setBusyTimeout(int ms) {
     busyTimeoutMs.store(ms);
+    pg::setLockTimeout(ms);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -721,6 +723,7 @@ void Database::Impl::exec(const QString& sql) {
 }
 
 const TableDef& Database::Impl::def(const QString& table) const {
+    if (pg) return pg->def(table);
     const QString key = table.toLower();
     auto it = defs.find(key);
     if (it != defs.end()) return *it;
@@ -756,12 +759,39 @@ const TableDef& Database::Impl::def(const QString& table) const {
     return *defs.insert(key, t);
 }
 
-Database::Database() : d(std::make_shared<Impl>()) {}
+// Which Impl belongs to which Database, for the parts of db/ that work below the public
+// interface (whole-database copies write through the engine's own bulk paths).
+namespace {
+std::mutex implsMutex;
+QHash<const Database*, Database::Impl*>& impls() {
+    static QHash<const Database*, Database::Impl*> map;
+    return map;
+}
+}  // namespace
+
+Database::Impl* implOf(const Database& db) {
+    std::lock_guard<std::mutex> lock(implsMutex);
+    return impls().value(&db, nullptr);
+}
+
+Database::Database() : d(std::make_shared<Impl>()) {
+    std::lock_guard<std::mutex> lock(implsMutex);
+    impls().insert(this, d.get());
+}
 Database::~Database() {
     close();
+    std::lock_guard<std::mutex> lock(implsMutex);
+    impls().remove(this);
 }
 
 std::unique_ptr<Database> Database::open(const QString& path, const QString& connectString) {
+    if (isServerAddress(path)) {
+        // The server keeps its own access rules; the file password has no part there.
+        std::unique_ptr<Database> db(new Database);
+        db->d->pg = pg::connect(path);
+        db->d->path = path.trimmed();
+        return db;
+    }
     const QFileInfo info(path);
     if (!info.exists())
         throw Error(QStringLiteral("Não foi possível encontrar o arquivo '%1'.").arg(path));
@@ -776,6 +806,12 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& con
 }
 
 std::unique_ptr<Database> Database::create(const QString& path, const QString& settings) {
+    if (isServerAddress(path)) {
+        std::unique_ptr<Database> db(new Database);
+        db->d->pg = pg::create(path);
+        db->d->path = path.trimmed();
+        return db;
+    }
     if (QFileInfo::exists(path))
         throw Error(QStringLiteral("O banco de dados '%1' já existe.").arg(path));
     const QFileInfo info(path);
@@ -792,6 +828,13 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& s
 }
 
 void Database::repair(const QString& path, const QString& connectString) {
+    if (isServerAddress(path)) {
+        // The server keeps its own files sound; rebuilding the indexes is what is left to do.
+        auto db = open(path, connectString);
+        db->d->pg->run(QStringLiteral("REINDEX DATABASE %1")
+                           .arg(sqlIdentifier(QString::fromUtf8(PQdb(db->d->pg->conn)))));
+        return;
+    }
     auto db = open(path, connectString);
     auto check = [&] {
         Stmt s(db->d->handle, QStringLiteral("PRAGMA integrity_check(20)"));
@@ -810,6 +853,11 @@ void Database::repair(const QString& path, const QString& connectString) {
 
 void Database::compact(const QString& source, const QString& destination,
                        const QString& connectString) {
+    if (isServerAddress(source) || isServerAddress(destination))
+        throw Error(
+            QStringLiteral("Um banco de dados no servidor não é compactado pelo programa: "
+                           "o próprio servidor recupera o espaço (VACUUM). Para copiar "
+                           "entre um arquivo e o servidor use \"telmora-db copiar\"."));
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(destination).absoluteFilePath())
         throw Error(QStringLiteral("O banco de dados não pode ser compactado sobre ele mesmo."));
     if (QFileInfo::exists(destination))
@@ -829,7 +877,8 @@ void Database::compact(const QString& source, const QString& destination,
                       .arg(sqlText(destination), sqlText(key)));
     try {
         {
-            Stmt exportAll(from->d->handle, QStringLiteral("SELECT sqlcipher_export('telmora_copia')"));
+            Stmt exportAll(from->d->handle,
+                           QStringLiteral("SELECT sqlcipher_export('telmora_copia')"));
             exportAll.step();
         }
         // The file's form travels with it.
@@ -855,10 +904,15 @@ QString Database::path() const {
     return d->path;
 }
 bool Database::isOpen() const {
+    if (d->pg) return d->pg->isOpen();
     return d->handle != nullptr;
 }
 
 void Database::close() {
+    if (d->pg) {
+        d->pg->close();
+        return;
+    }
     if (!d->handle) return;
     markOldForm(d->handle, false);
     sqlite3_close_v2(d->handle);
@@ -868,6 +922,7 @@ void Database::close() {
 }
 
 static void requireOpen(const Database::Impl* d) {
+    if (d->pg) return d->pg->requireOpen();
     if (!d->handle) throw Error(QStringLiteral("O banco de dados está fechado."));
 }
 
@@ -914,6 +969,7 @@ bool isCipherPragma(const QString& sql) {
 
 qint64 Database::execute(const QString& sql) {
     requireOpen(d.get());
+    if (d->pg) return pg::execute(*d->pg, sql);
     // The cipher's pragmas act while the statement is prepared: refuse them before that, so
     // nobody changes the password of a registry file through a statement.
     if (isCipherPragma(sql))
@@ -931,11 +987,13 @@ qint64 Database::execute(const QString& sql) {
 }
 
 qint64 Database::recordsAffected() const {
+    if (d->pg) return d->pg->affected;
     return d->affected;
 }
 
 QStringList Database::tableNames() const {
     requireOpen(d.get());
+    if (d->pg) return pg::tableNames(*d->pg);
     if (d->names.isEmpty()) {
         Stmt s(d->handle,
                QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
@@ -962,6 +1020,7 @@ bool Database::hasTable(const QString& name) const {
 
 void Database::createTable(const TableDef& table) {
     requireOpen(d.get());
+    if (d->pg) return pg::createTable(*d->pg, table);
     if (table.fields.isEmpty())
         throw Error(
             QStringLiteral("A tabela '%1' precisa de pelo menos um campo.").arg(table.name));
@@ -975,6 +1034,7 @@ void Database::createTable(const TableDef& table) {
 
 void Database::appendField(const QString& table, const Field& field) {
     requireOpen(d.get());
+    if (d->pg) return pg::appendField(*d->pg, table, field);
     const TableDef& t = d->def(table);
     for (const Field& f : t.fields)
         if (f.name.compare(field.name, Qt::CaseInsensitive) == 0)
@@ -1000,12 +1060,14 @@ QString indexSql(const TableDef& t, const Index& index, bool ifMissing) {
 
 void Database::createIndex(const QString& table, const Index& index) {
     requireOpen(d.get());
+    if (d->pg) return pg::createIndex(*d->pg, table, index, false);
     d->exec(indexSql(d->def(table), index, false));
     d->schemaChanged();
 }
 
 void Database::dropIndex(const QString& table, const QString& indexName) {
     requireOpen(d.get());
+    if (d->pg) return pg::dropIndex(*d->pg, table, indexName);
     const TableDef& t = d->def(table);
     d->exec(
         QStringLiteral("DROP INDEX %1").arg(sqlIdentifier(t.name + QLatin1Char('.') + indexName)));
@@ -1016,6 +1078,7 @@ void Database::ensureInternalIndex(const QString& table, const Index& index) {
     requireOpen(d.get());
     if (!index.name.startsWith(QLatin1String("telmora_")))
         throw Error(QStringLiteral("Nome de índice interno inválido: '%1'.").arg(index.name));
+    if (d->pg) return pg::createIndex(*d->pg, table, index, true);
     d->exec(indexSql(d->def(table), index, true));
     d->schemaChanged();
 }
@@ -1024,6 +1087,7 @@ void Database::ensureInternalIndex(const QString& table, const Index& index) {
 // procedure that guards its own work (a person's deletion) can run inside a caller's chunk.
 void Database::beginTrans() {
     requireOpen(d.get());
+    if (d->pg) return pg::beginTrans(*d->pg);
     if (d->transDepth == 0)
         d->exec(QStringLiteral("BEGIN"));
     else
@@ -1032,6 +1096,7 @@ void Database::beginTrans() {
 }
 void Database::commitTrans() {
     requireOpen(d.get());
+    if (d->pg) return pg::commitTrans(*d->pg);
     if (d->transDepth == 0) throw Error(QStringLiteral("Não há transação aberta para confirmar."));
     const int level = d->transDepth - 1;
     if (level == 0)
@@ -1042,6 +1107,7 @@ void Database::commitTrans() {
 }
 void Database::rollback() {
     requireOpen(d.get());
+    if (d->pg) return pg::rollback(*d->pg);
     if (d->transDepth == 0) throw Error(QStringLiteral("Não há transação aberta para desfazer."));
     const int level = --d->transDepth;
     if (level == 0) {
@@ -1053,9 +1119,11 @@ void Database::rollback() {
     d->schemaChanged();
 }
 bool Database::inTransaction() const {
+    if (d->pg) return pg::inTransaction(*d->pg);
     return d->handle && sqlite3_get_autocommit(d->handle) == 0;
 }
 int Database::transactionDepth() const {
+    if (d->pg) return d->pg->transDepth;
     return d->transDepth;
 }
 int Database::preparedStatementCount() const {
@@ -1068,12 +1136,17 @@ int Database::preparedStatementCount() const {
 }
 void Database::optimize() {
     requireOpen(d.get());
+    if (d->pg) {
+        d->pg->run(QStringLiteral("ANALYZE"));
+        return;
+    }
     d->exec(QStringLiteral("ANALYZE"));
     d->schemaChanged();
 }
 
 QStringList Database::queryPlan(const QString& sql) const {
     requireOpen(d.get());
+    if (d->pg) return pg::queryPlan(*d->pg, sql);
     Stmt s(d->handle, QStringLiteral("EXPLAIN QUERY PLAN ") + dialect::translate(sql));
     QStringList steps;
     while (s.step()) steps << s.text(3);
@@ -1082,6 +1155,8 @@ QStringList Database::queryPlan(const QString& sql) const {
 
 QStringList Database::integrityCheck(int max) const {
     requireOpen(d.get());
+    // The server checks its own pages as it reads them; a connection that answers is sound.
+    if (d->pg) return {QStringLiteral("ok")};
     Stmt s(d->handle, QStringLiteral("PRAGMA integrity_check(%1)").arg(std::max(1, max)));
     QStringList problems;
     while (s.step()) problems << s.text(0);
@@ -1090,6 +1165,7 @@ QStringList Database::integrityCheck(int max) const {
 
 QStringList Database::quickCheck(int max) const {
     requireOpen(d.get());
+    if (d->pg) return {QStringLiteral("ok")};
     Stmt s(d->handle, QStringLiteral("PRAGMA quick_check(%1)").arg(std::max(1, max)));
     QStringList problems;
     while (s.step()) problems << s.text(0);
@@ -1098,12 +1174,14 @@ QStringList Database::quickCheck(int max) const {
 
 int Database::fileForm() const {
     requireOpen(d.get());
+    if (d->pg) return kFileForm;  // a server database is always made in the current form
     Stmt s(d->handle, QStringLiteral("PRAGMA user_version"));
     return s.step() ? sqlite3_column_int(s.get(), 0) : 0;
 }
 
 bool Database::hasOldCollation() const {
     requireOpen(d.get());
+    if (d->pg) return false;
     Stmt s(d->handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND "
                                      "instr(sql, 'COLLATE %1') > 0")
                           .arg(QLatin1String(text::kOldCollation)));
@@ -1112,6 +1190,7 @@ bool Database::hasOldCollation() const {
 
 void Database::upgradeCollation(const std::function<void(int, int)>& progress) {
     requireOpen(d.get());
+    if (d->pg) return;
     if (d->transDepth > 0)
         throw Error(
             QStringLiteral("O banco de dados não pode ser atualizado durante uma transação."));
@@ -1175,7 +1254,7 @@ void Database::upgradeCollation(const std::function<void(int, int)>& progress) {
 }
 
 qint64 Database::changeCounter() const {
-    return d->handle ? d->changeCounter() : 0;
+    return d->handle || d->pg ? d->changeCounter() : 0;
 }
 
 }  // namespace db

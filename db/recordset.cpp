@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "db/dialect.h"
+#include "db/dialect_target.h"
+#include "db/pg_impl.h"
 #include "db/semijoin.h"
 #include "db/sqlite_impl.h"
 
@@ -27,6 +29,13 @@ struct Recordset::Impl {
     sqlite3* h() const {
         if (!db->handle) throw Error(QStringLiteral("O banco de dados está fechado."));
         return db->handle;
+    }
+    // The server's connection when the database is on a server (pg_impl.h), else null.
+    pg::Connection* server() const { return db->pg.get(); }
+    mutable std::unique_ptr<pg::RowPages> pages;
+    const std::vector<QVariant>& serverRow() const {
+        if (!pages) pages = std::make_unique<pg::RowPages>(table, fields);
+        return pages->row(*server(), *ids, pos);
     }
     QString source;
     RecordsetType type = RecordsetType::Dynaset;
@@ -103,7 +112,17 @@ struct Recordset::Impl {
     void load() {
         ids->clear();
         rows->clear();
-        if (keyset) {
+        if (pg::Connection* c = server()) {
+            if (keyset) {
+                *ids = pg::keyset(*c, keysetSql, distinctRow);
+                if (storedOrder) std::sort(ids->begin(), ids->end());
+                if (pages) pages->forget();
+            } else {
+                pg::materialize(*c, materializeSql, fields, *rows);
+                for (size_t i = 0; i < rows->size(); ++i) ids->push_back(qint64(i));
+                indexFields();
+            }
+        } else if (keyset) {
             Stmt s(h(), keysetSql);
             if (distinctRow) {
                 std::unordered_set<qint64> seen;
@@ -167,6 +186,7 @@ struct Recordset::Impl {
     // The current row with every column converted (editing copies it whole).
     const std::vector<QVariant>& currentRow() const {
         if (!keyset) return (*rows)[size_t((*ids)[size_t(pos)])];
+        if (server()) return serverRow();
         sizeCache();
         wanted.assign(wanted.size(), true);
         for (int c = 0; c < fields.size(); ++c) cell(c);
@@ -187,6 +207,7 @@ struct Recordset::Impl {
     const QVariant& cell(int c) const {
         const qint64 id = (*ids)[size_t(pos)];
         if (!keyset) return (*rows)[size_t(id)][size_t(c)];
+        if (server()) return serverRow()[size_t(c)];
         const qint64 counter = db->changeCounter();
         sizeCache();
         const bool sameRow = cacheId == id && cacheCounter == counter;
@@ -235,6 +256,7 @@ struct Recordset::Impl {
             throw Error(QStringLiteral(
                 "Esta operação não é possível neste tipo de conjunto de registros."));
         mode = Mode::None;
+        if (server()) return findOnServer(criteria, start, step);
         const QString where = dialect::translate(criteria);
         const qint64 counter = db->changeCounter();
         const bool cached = findCriteria == criteria && findCounter == counter;
@@ -267,6 +289,40 @@ struct Recordset::Impl {
             while (all.step()) matches.insert(sqlite3_column_int64(all.get(), 0));
             findCriteria = criteria;
             findCounter = counter;
+        }
+        for (; p >= 0 && p < size(); p += step) {
+            if (matches.count((*ids)[size_t(p)])) {
+                setPos(p);
+                noMatch = false;
+                return;
+            }
+        }
+        noMatch = true;
+    }
+
+    // The same search on a server: the next 200 rows are asked in one statement, then every
+    // matching id once.
+    void findOnServer(const QString& criteria, qint64 start, int step) {
+        pg::Connection& c = *server();
+        const QString where = dialect::translate(criteria, dialect::Target::Postgres);
+        const qint64 counter = db->changeCounter();
+        qint64 p = start;
+        if (!(findCriteria == criteria && findCounter == counter) && p >= 0 && p < size()) {
+            std::vector<qint64> near;
+            for (qint64 q = p; q >= 0 && q < size() && near.size() < 200; q += step)
+                near.push_back((*ids)[size_t(q)]);
+            const auto hits = pg::matching(c, table, where, &near);
+            for (size_t k = 0; k < near.size(); ++k, p += step)
+                if (hits.count(near[k])) {
+                    setPos(p);
+                    noMatch = false;
+                    return;
+                }
+            if (p >= 0 && p < size()) {
+                matches = pg::matching(c, table, where);
+                findCriteria = criteria;
+                findCounter = counter;
+            }
         }
         for (; p >= 0 && p < size(); p += step) {
             if (matches.count((*ids)[size_t(p)])) {
@@ -316,6 +372,24 @@ struct Recordset::Impl {
         const bool insert = mode == Mode::Add;
         int changed = 0;
         for (bool b : dirty) changed += b ? 1 : 0;
+        if (pg::Connection* c = server()) {
+            QStringList cols;
+            QList<QVariant> values;
+            for (int k = 0; k < fields.size(); ++k)
+                if (dirty[size_t(k)]) cols << fields[k].name, values << stored[size_t(k)];
+            if (insert) {
+                const qint64 id = pg::insertRow(*c, table, cols, values);
+                const bool wasAtEnd = pos >= size();
+                ids->push_back(id);
+                if (wasAtEnd) pos = size();
+                lastMod = id;
+            } else {
+                pg::updateRow(*c, table, cols, values, curId);
+                lastMod = curId;
+            }
+            mode = Mode::None;
+            return;
+        }
         if (insert || changed > 0) {
             Stmt& s = writeStmtFor(insert);
             int n = 0;
@@ -342,7 +416,11 @@ struct Recordset::Impl {
 // ---------------------------------------------------------------------------------------------
 
 std::unique_ptr<Recordset> Database::openRecordset(const QString& source, RecordsetType type) {
-    if (!d->handle) throw Error(QStringLiteral("O banco de dados está fechado."));
+    if (d->pg)
+        d->pg->requireOpen();
+    else if (!d->handle)
+        throw Error(QStringLiteral("O banco de dados está fechado."));
+    const dialect::Target target = d->pg ? dialect::Target::Postgres : dialect::Target::SQLite;
     auto r = std::make_unique<Recordset::Impl>();
     r->db = d;
     r->source = source;
@@ -352,10 +430,11 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
         r->keyset = true;
         r->table = t.name;
         r->fields = t.fields;
-        r->keysetSql = QStringLiteral("SELECT rowid FROM %1").arg(sqlIdentifier(t.name));
+        r->keysetSql = QStringLiteral("SELECT rowid FROM %1")
+                           .arg(sqlIdentifier(d->pg ? pg::physical(t.name) : t.name));
         r->storedOrder = true;
     } else {
-        const dialect::SelectShape shape = dialect::analyse(source);
+        const dialect::SelectShape shape = dialect::analyse(source, target);
         if (!shape.isSelect)
             throw Error(QStringLiteral(
                 "Instrução SQL inválida: esperava-se 'SELECT' ou o nome de uma tabela."));
@@ -389,38 +468,45 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
             r->storedOrder = !shape.ordered;
             if (shape.distinctRow) {
                 // Joined only to filter: each row of the first table once, from a semi-join.
-                const auto semi = dialect::semiJoinKeyset(source, [&](const QString& table) {
-                    QSet<QString> columns;
-                    try {
-                        for (const Field& f : d->def(table).fields) columns << f.name.toLower();
-                    } catch (const Error&) {
-                    }
-                    return columns;
-                });
+                const auto semi = dialect::semiJoinKeyset(
+                    source,
+                    [&](const QString& table) {
+                        QSet<QString> columns;
+                        try {
+                            for (const Field& f : d->def(table).fields) columns << f.name.toLower();
+                        } catch (const Error&) {
+                        }
+                        return columns;
+                    },
+                    target);
                 if (semi) {
                     r->keysetSql = *semi;
                     r->distinctRow = false;
                 }
             } else {
                 // "nobody of that table" settled on the column's index before rows are read.
-                const auto notIn = dialect::notInKeyset(source, [&](const QString& table) {
-                    QSet<QString> columns;
-                    Stmt s(r->h(),
-                           QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' "
-                                          "AND tbl_name=?1 COLLATE NOCASE AND sql IS NOT NULL"));
-                    s.bind(1, table);
-                    static const QRegularExpression first(QStringLiteral(R"(\(\s*"?(\w+))"));
-                    while (s.step()) {
-                        const auto m = first.match(s.text(0));
-                        if (m.hasMatch()) columns << m.captured(1).toLower();
-                    }
-                    return columns;
-                });
+                const auto notIn = dialect::notInKeyset(
+                    source,
+                    [&](const QString& table) {
+                        if (d->pg) return pg::indexedColumns(*d->pg, table);
+                        QSet<QString> columns;
+                        Stmt s(r->h(), QStringLiteral(
+                                           "SELECT sql FROM sqlite_master WHERE type='index' "
+                                           "AND tbl_name=?1 COLLATE NOCASE AND sql IS NOT NULL"));
+                        s.bind(1, table);
+                        static const QRegularExpression first(QStringLiteral(R"(\(\s*"?(\w+))"));
+                        while (s.step()) {
+                            const auto m = first.match(s.text(0));
+                            if (m.hasMatch()) columns << m.captured(1).toLower();
+                        }
+                        return columns;
+                    },
+                    target);
                 if (notIn) r->keysetSql = *notIn;
             }
         } else {
             r->fields.clear();
-            r->materializeSql = dialect::translate(source);
+            r->materializeSql = dialect::translate(source, target);
         }
     }
     r->updatable = r->keyset && r->type == RecordsetType::Dynaset;
@@ -541,6 +627,12 @@ QByteArray Recordset::lastModified() const {
 
 qint64 Recordset::copyColumnTo(const QString& tempTable, const QString& column) const {
     const int col = d->column(column);
+    if (pg::Connection* c = d->server()) {
+        if (d->keyset) return pg::copyColumn(*c, tempTable, d->table, d->fields[col].name, *d->ids);
+        QList<QVariant> values;
+        for (qint64 id : *d->ids) values << (*d->rows)[size_t(id)][size_t(col)];
+        return pg::copyValues(*c, tempTable, values);
+    }
     Stmt ins(d->h(), QStringLiteral("INSERT INTO temp.%1 (ordem, numero) VALUES (?1, ?2)")
                          .arg(sqlIdentifier(tempTable)));
     qint64 n = 0;
@@ -622,9 +714,14 @@ void Recordset::remove() {
     if (!d->updatable) throw readOnly();
     d->mode = Impl::Mode::None;
     d->requireCurrent();
-    Stmt s(d->h(), QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(sqlIdentifier(d->table)));
-    s.bindInt(1, d->curId);
-    s.step();
+    if (pg::Connection* c = d->server()) {
+        pg::deleteRow(*c, d->table, d->curId);
+    } else {
+        Stmt s(d->h(),
+               QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(sqlIdentifier(d->table)));
+        s.bindInt(1, d->curId);
+        s.step();
+    }
     d->ids->erase(d->ids->begin() + d->pos);
     d->curId = -1;
     d->afterDelete = true;
@@ -669,6 +766,7 @@ void Recordset::setValue(const QString& name, const QVariant& value) {
 }
 
 void Recordset::close() {
+    d->pages.reset();
     d->readStmt.reset();
     d->probe.reset();
     d->writes.clear();

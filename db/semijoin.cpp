@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/dialect.h"
+#include "db/dialect_target.h"
 
 namespace db::dialect {
 
@@ -92,6 +93,12 @@ bool isWord(const Piece& p, const char* w) {
 
 std::optional<QString> semiJoinKeyset(
     const QString& sql, const std::function<QSet<QString>(const QString&)>& columnsOf) {
+    return semiJoinKeyset(sql, columnsOf, Target::SQLite);
+}
+
+std::optional<QString> semiJoinKeyset(const QString& sql,
+                                      const std::function<QSet<QString>(const QString&)>& columnsOf,
+                                      Target target) {
     const auto parsed = pieces(sql);
     if (!parsed) return std::nullopt;
     const std::vector<Piece>& p = *parsed;
@@ -264,14 +271,23 @@ std::optional<QString> semiJoinKeyset(
         }
         conditions << sub + QLatin1Char(')');
     }
+    // On the server rows that sort alike come in any order: the row id settles them.
+    if (target == Target::Postgres && !orderText.isEmpty())
+        orderText += QStringLiteral(", ") + t0Text + QStringLiteral(".rowid");
     const QString jet = QStringLiteral("SELECT ") + t0Text + QStringLiteral(".rowid FROM ") +
                         t0Text + QStringLiteral(" WHERE ") +
                         conditions.join(QStringLiteral(" AND ")) + orderText;
-    return translate(jet);
+    return translate(jet, target);
 }
 
 std::optional<QString> notInKeyset(
     const QString& sql, const std::function<QSet<QString>(const QString&)>& indexedColumns) {
+    return notInKeyset(sql, indexedColumns, Target::SQLite);
+}
+
+std::optional<QString> notInKeyset(
+    const QString& sql, const std::function<QSet<QString>(const QString&)>& indexedColumns,
+    Target target) {
     const auto parsed = pieces(sql);
     if (!parsed) return std::nullopt;
     const std::vector<Piece>& p = *parsed;
@@ -351,10 +367,13 @@ std::optional<QString> notInKeyset(
             s0 = q + 1;
         }
         orderText = QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
+        if (target == Target::Postgres)
+            orderText += QStringLiteral(", ") + t0Text + QStringLiteral(".rowid");
     }
     return translate(QStringLiteral("SELECT ") + t0Text + QStringLiteral(".rowid FROM ") + t0Text +
-                     QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")) +
-                     orderText);
+                         QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")) +
+                         orderText,
+                     target);
 }
 
 }  // namespace db::dialect

@@ -12,6 +12,11 @@
 
 namespace db {
 
+namespace pg {
+struct Connection;
+qint64 changeCounterOf(const Connection& c);
+}  // namespace pg
+
 // A prepared statement that finalizes itself.
 class Stmt {
   public:
@@ -55,6 +60,8 @@ QString declOf(const Field& field);
 
 struct Database::Impl {
     sqlite3* handle = nullptr;
+    // A database on a server instead of a file: every operation goes there (pg_impl.h).
+    std::shared_ptr<pg::Connection> pg;
     QString path;
     QString password;  // to open the handle again after a change of the schema's text
     qint64 affected = 0;
@@ -71,8 +78,12 @@ struct Database::Impl {
         ++ddlChanges;
     }
     qint64 changeCounter() const {
+        if (pg) return pg::changeCounterOf(*pg);
         return (handle ? qint64(sqlite3_total_changes(handle)) : 0) + ddlChanges;
     }
 };
+
+// The engine of an open database (private to db/).
+Database::Impl* implOf(const Database& db);
 
 }  // namespace db

@@ -8,7 +8,8 @@ pkgs=(g++ cmake ninja-build pkg-config git
       xvfb xauth imagemagick poppler-utils fonts-liberation ripgrep
       qt6-translations-l10n python3 python3-aiosmtpd
       qt6-multimedia-dev qtkeychain-qt6-dev xdg-utils chromium
-      cups-daemon cups-client printer-driver-cups-pdf)
+      cups-daemon cups-client printer-driver-cups-pdf
+      libpq-dev postgresql)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -6,11 +6,13 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "db/address.h"
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "db/feedback.h"
 #include "db/recordset.h"
 #include "db/schema.h"
+#include "db/transfer.h"
 #include "tools/demo.h"
 
 namespace {
@@ -26,11 +28,14 @@ int usage() {
     err(QStringLiteral(
         "Uso:\n"
         "  telmora-db nova ARQ            cria um banco de dados vazio\n"
+        "  telmora-db copiar ORIGEM DESTINO  copia um banco de dados inteiro para um novo\n"
         "  telmora-db sql ARQ \"INSTRUÇÃO\"  executa uma instrução SQL\n"
         "  telmora-db conta ARQ \"SELECT\"  abre a seleção como as janelas e conta as pessoas\n"
         "  telmora-db demo ARQ N          cria um banco de dados com N pessoas de exemplo\n"
         "  telmora-db atualiza ARQ        atualiza um banco de dados de versão anterior\n"
-        "  telmora-db verifica ARQ        verifica a integridade do banco de dados"));
+        "  telmora-db verifica ARQ        verifica a integridade do banco de dados\n"
+        "ARQ, ORIGEM e DESTINO são arquivos \".dbk\" ou bancos de dados num servidor\n"
+        "PostgreSQL: postgresql://usuario@servidor:porta/nome"));
     return 1;
 }
 
@@ -49,13 +54,17 @@ int nova(const QString& path) {
         err(QStringLiteral("Informe o nome do arquivo do novo banco de dados."));
         return 1;
     }
+    StderrFeedback feedback;
+    if (db::isServerAddress(path)) {
+        // On a server the database is made whole in one transaction by Cria_Banco.
+        return db::Cria_Banco(path, {}, feedback) ? 0 : 1;
+    }
     if (QFileInfo::exists(path)) {
         err(QStringLiteral("Já existe Banco de Dados com este nome, tente de novo."));
         return 1;
     }
     const QString part = path + QStringLiteral(".parcial");
     QFile::remove(part);
-    StderrFeedback feedback;
     if (!db::Cria_Banco(part, {}, feedback)) {
         QFile::remove(part);
         return 1;
@@ -107,6 +116,81 @@ int conta(const QString& path, const QString& statement) {
     return 0;
 }
 
+// Progress of a copy on the error stream, a line every tenth of the way.
+class CopyProgress : public db::WorkObserver {
+  public:
+    void progress(qint64 done, qint64 total) override {
+        const int tenth = total > 0 ? int(done * 10 / total) : 10;
+        if (tenth == last_) return;
+        last_ = tenth;
+        err(QStringLiteral("%1 de %2 registros copiados...").arg(done).arg(total));
+    }
+
+  private:
+    int last_ = -1;
+};
+
+// Copies a whole database into a new one, file to server or server to file (or file to file):
+// every table, in chunked transactions, and the counts of both compared at the end.
+int copiar(const QString& source, const QString& destination) {
+    if (source.trimmed() == destination.trimmed()) {
+        err(QStringLiteral("A origem e o destino são o mesmo banco de dados."));
+        return 1;
+    }
+    if (!db::isServerAddress(source) && !QFileInfo::exists(source)) {
+        err(QStringLiteral("Banco de dados não encontrado: %1").arg(source));
+        return 1;
+    }
+    const bool toServer = db::isServerAddress(destination);
+    if (!toServer && QFileInfo::exists(destination)) {
+        err(QStringLiteral("Já existe Banco de Dados com este nome, tente de novo."));
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    auto from = db::Database::open(source);
+    // A file is built beside its name and put in place only when whole.
+    const QString target = toServer ? destination : destination + QStringLiteral(".parcial");
+    if (!toServer) QFile::remove(target);
+    StderrFeedback feedback;
+    if (!db::Cria_Banco(target, {}, feedback)) {
+        if (!toServer) QFile::remove(target);
+        return 1;
+    }
+    QList<db::TableCount> counts;
+    try {
+        auto to = db::Database::open(target);
+        CopyProgress progress;
+        counts = db::copyDatabase(*from, *to, &progress);
+        to->close();
+    } catch (const db::Error& e) {
+        if (!toServer) QFile::remove(target);
+        err(QStringLiteral("Erro ao copiar: %1").arg(e.description()));
+        if (toServer)
+            err(QStringLiteral("O banco de dados '%1' ficou incompleto no servidor.")
+                    .arg(destination));
+        return 1;
+    }
+    bool same = true;
+    out(QStringLiteral("tabela\torigem\tdestino"));
+    for (const db::TableCount& c : counts) {
+        out(QStringLiteral("%1\t%2\t%3").arg(c.table).arg(c.source).arg(c.destination));
+        same = same && c.source == c.destination;
+    }
+    if (!same) {
+        if (!toServer) QFile::remove(target);
+        err(QStringLiteral("As contagens diferem: a cópia não está completa."));
+        return 1;
+    }
+    if (!toServer && (QFileInfo::exists(destination) || !QFile::rename(target, destination))) {
+        QFile::remove(target);
+        err(QStringLiteral("Não foi possível gravar '%1'.").arg(destination));
+        return 1;
+    }
+    err(QStringLiteral("Cópia completa em %1 s.").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+    return 0;
+}
+
 int runSql(const QString& path, const QString& statement) {
     // Refused before the file is even opened: these pragmas act as the statement is read.
     if (db::isCipherPragma(statement)) {
@@ -143,6 +227,7 @@ int main(int argc, char** argv) {
         if (command == QLatin1String("verifica") && args.size() == 2) return verifica(args[1]);
         if (command == QLatin1String("sql") && args.size() == 3) return runSql(args[1], args[2]);
         if (command == QLatin1String("conta") && args.size() == 3) return conta(args[1], args[2]);
+        if (command == QLatin1String("copiar") && args.size() == 3) return copiar(args[1], args[2]);
         if (command == QLatin1String("demo") && args.size() == 3) {
             bool ok = false;
             const int n = args[2].toInt(&ok);

@@ -1,6 +1,8 @@
 #pragma once
 // A small registry-like database in a temporary folder, shared by the database tests.
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -9,6 +11,38 @@
 #include "db/recordset.h"
 
 namespace fixture {
+
+// The same suites run on a file and on a PostgreSQL server: TELMORA_DB_ENGINE=postgresql picks
+// the server, found at TELMORA_PG_ADDRESS (scripts/pg-cluster.sh starts one and sets it).
+inline bool onServer() {
+    return qEnvironmentVariable("TELMORA_DB_ENGINE") == QLatin1String("postgresql");
+}
+
+// A case about files alone, skipped on a server with the reason.
+#define FIXTURE_FILE_ONLY(why)                                  \
+    do {                                                        \
+        if (fixture::onServer()) QSKIP("only for files: " why); \
+    } while (0)
+
+// Where a test's database lives: the file name in dir, or a database of its own on the server
+// (the same one for the same dir and name).
+inline QString location(const QTemporaryDir& dir, const QString& name) {
+    if (!onServer()) return dir.filePath(name);
+    const QString base = qEnvironmentVariable("TELMORA_PG_ADDRESS");
+    if (base.isEmpty())
+        qFatal(
+            "TELMORA_DB_ENGINE=postgresql needs a server: TELMORA_PG_ADDRESS is not set. Run "
+            "the tests through scripts/pg-cluster.sh (scripts/test.sh does), or leave the "
+            "server half out with ctest -LE postgresql.");
+    static QHash<QString, QString> names;
+    const QString key = dir.path() + QLatin1Char('/') + name;
+    auto it = names.find(key);
+    if (it == names.end())
+        it = names.insert(
+            key,
+            QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(names.size() + 1));
+    return base + QLatin1Char('/') + *it;
+}
 
 inline db::TableDef people() {
     db::TableDef t;
@@ -35,7 +69,7 @@ inline db::TableDef links() {
 // Numbers 1..8; names chosen to exercise case, accents and Portuguese order.
 inline std::unique_ptr<db::Database> make(const QTemporaryDir& dir,
                                           const QString& name = QStringLiteral("f.dbk")) {
-    auto d = db::Database::create(dir.filePath(name));
+    auto d = db::Database::create(location(dir, name));
     d->createTable(people());
     d->createTable(links());
     d->execute(

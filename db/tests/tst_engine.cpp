@@ -7,6 +7,7 @@
 #include "db/chunked.h"
 #include "db/collation.h"
 #include "db/dialect.h"
+#include "db/dialect_target.h"
 #include "db/tests/fixture.h"
 #include "db/tests/unprivileged.h"
 
@@ -34,6 +35,8 @@ class TstEngine : public QObject {
 
   private slots:
     void fileIsEncryptedAndNeedsTheKey() {
+        FIXTURE_FILE_ONLY(
+            "a server database is guarded by the server's own logins, not a file key");
         QTemporaryDir dir;
         fixture::make(dir)->close();
         const QString file = dir.filePath(QStringLiteral("f.dbk"));
@@ -76,6 +79,7 @@ class TstEngine : public QObject {
                                 << "é uma pasta";
     }
     void openErrors() {
+        FIXTURE_FILE_ONLY("the server's own errors are in tst_db_server");
         QFETCH(QString, kind);
         QFETCH(QString, expected);
         QTemporaryDir dir;
@@ -109,6 +113,7 @@ class TstEngine : public QObject {
     }
 
     void lockedFileIsAnError() {
+        FIXTURE_FILE_ONLY("a file lock; a server locks rows");
         const ShortBusyWait wait;
         QTemporaryDir dir;
         auto holder = fixture::make(dir);
@@ -149,6 +154,7 @@ class TstEngine : public QObject {
     }
 
     void lockDuringAFindIsNotARefusal() {
+        FIXTURE_FILE_ONLY("a file lock; a server locks rows");
         const ShortBusyWait wait;
         QTemporaryDir dir;
         auto d = fixture::make(dir);
@@ -169,6 +175,7 @@ class TstEngine : public QObject {
     }
 
     void damageIsNotARefusal() {
+        FIXTURE_FILE_ONLY("damage to a file's pages");
         QTemporaryDir dir;
         auto d = fixture::make(dir);
         for (int i = 0; i < 300; ++i)
@@ -197,6 +204,7 @@ class TstEngine : public QObject {
 
     // A file that is open but whose folder does not let the engine write its journal.
     void readOnlyFolderSaysSo() {
+        FIXTURE_FILE_ONLY("the folder of a file");
         QTemporaryDir dir;
         fixture::make(dir)->close();
         const QString path = dir.filePath(QStringLiteral("f.dbk"));
@@ -232,6 +240,7 @@ class TstEngine : public QObject {
         QTest::newRow("rekey then junk") << "PRAGMA rekey='outra' #1/1/2000#";
     }
     void cipherPragmasAreRefused() {
+        FIXTURE_FILE_ONLY("the cipher of a file");
         QFETCH(QString, sql);
         QTemporaryDir dir;
         fixture::make(dir)->close();
@@ -263,53 +272,102 @@ class TstEngine : public QObject {
     void createRefusesExistingFile() {
         QTemporaryDir dir;
         fixture::make(dir)->close();
-        QVERIFY_THROWS_EXCEPTION(db::Error,
-                                 db::Database::create(dir.filePath(QStringLiteral("f.dbk"))));
+        QVERIFY_THROWS_EXCEPTION(
+            db::Error, db::Database::create(fixture::location(dir, QStringLiteral("f.dbk"))));
+        if (fixture::onServer()) return;  // a server has no folders
         QVERIFY_THROWS_EXCEPTION(db::Error,
                                  db::Database::create(dir.filePath(QStringLiteral("nada/f.dbk"))));
     }
 
+    // The same statement for each engine; an empty server column means "as for SQLite".
     void translate_data() {
         QTest::addColumn<QString>("jet");
         QTest::addColumn<QString>("sqlite");
+        QTest::addColumn<QString>("server");
         QTest::newRow("date literal") << "select * from T where d >=#12/25/2003#"
-                                      << "select * from T where d >='2003-12-25'";
+                                      << "select * from T where d >='2003-12-25'"
+                                      << "";
         QTest::newRow("date with time") << "x = #3/1/1980 10:30:00#"
-                                        << "x = '1980-03-01 10:30:00'";
+                                        << "x = '1980-03-01 10:30:00'"
+                                        << "";
         QTest::newRow("pm time") << "x = #3/1/1980 1:05 PM#"
-                                 << "x = '1980-03-01 13:05:00'";
+                                 << "x = '1980-03-01 13:05:00'"
+                                 << "";
         QTest::newRow("delete star") << "delete * from CLIENTES where numero=1"
-                                     << "delete  from CLIENTES where numero=1";
+                                     << "delete  from CLIENTES where numero=1"
+                                     << "";
         QTest::newRow("delete table star") << "DELETE CLIENTES.* from CLIENTES"
-                                           << "DELETE  from CLIENTES";
+                                           << "DELETE  from CLIENTES"
+                                           << "";
+        // On the server a literal follows the column's collation and takes the other side's type.
         QTest::newRow("left$") << "left$(nome_sem_acento,4)='JOSE'"
-                               << "jet_left(nome_sem_acento,4)='JOSE' COLLATE TELMORA_PT";
+                               << "jet_left(nome_sem_acento,4)='JOSE' COLLATE TELMORA_PT"
+                               << "jet_left(nome_sem_acento,4)='JOSE'";
         QTest::newRow("functions")
             << "Month(d) >= 03 And day(d)=1 and Year(d)<2000 and LCase(e)=UCase(e)"
             << "jet_month(d) >= 03 And jet_day(d)=1 and jet_year(d)<2000 and "
-               "jet_lcase(e)=jet_ucase(e)";
+               "jet_lcase(e)=jet_ucase(e)"
+            << "";
         QTest::newRow("string untouched")
             << "nome='left$(x) #1/1/2000# delete * '"
-            << "nome='left$(x) #1/1/2000# delete * ' COLLATE TELMORA_PT";
+            << "nome='left$(x) #1/1/2000# delete * ' COLLATE TELMORA_PT"
+            << "nome='left$(x) #1/1/2000# delete * '";
         QTest::newRow("apostrophe kept") << "nome = 'D''ÁVILA'"
-                                         << "nome = 'D''ÁVILA' COLLATE TELMORA_PT";
+                                         << "nome = 'D''ÁVILA' COLLATE TELMORA_PT"
+                                         << "nome = 'D''ÁVILA'";
         QTest::newRow("double quotes are text") << "nome = \"ANA\""
-                                                << "nome = 'ANA' COLLATE TELMORA_PT";
+                                                << "nome = 'ANA' COLLATE TELMORA_PT"
+                                                << "nome = 'ANA'";
+        // The server folds unquoted names to lower case; its tables are made in lower case.
         QTest::newRow("brackets are names") << "select [nome] from [CLIENTES]"
-                                            << "select \"nome\" from \"CLIENTES\"";
+                                            << "select \"nome\" from \"CLIENTES\""
+                                            << "select \"nome\" from \"clientes\"";
         QTest::newRow("concatenation") << "select nome & ' ' & rua from T"
-                                       << "select nome || ' ' || rua from T";
+                                       << "select nome || ' ' || rua from T"
+                                       << "";
         QTest::newRow("distinctrow") << "select DISTINCTROW nome from T"
-                                     << "select DISTINCT nome from T";
+                                     << "select DISTINCT nome from T"
+                                     << "";
+        // The server refuses LIKE on a collation that ignores case: its own operators instead.
         QTest::newRow("like keeps pattern") << "obs like '*abc*'"
-                                            << "obs like '*abc*'";
+                                            << "obs like '*abc*'"
+                                            << "obs ~#~ '*abc*'";
+        QTest::newRow("not like") << "obs not like '*abc*'"
+                                  << "obs not like '*abc*'"
+                                  << "obs  !~#~ '*abc*'";
         QTest::newRow("booleans") << "x = True or y = False"
-                                  << "x = -1 or y = 0";
+                                  << "x = -1 or y = 0"
+                                  << "";
+        QTest::newRow("nz") << "Nz(obs,'') = ''"
+                            << "ifnull(obs,'') = '' COLLATE TELMORA_PT"
+                            << "coalesce(obs,'') = ''";
+        QTest::newRow("temporary table") << "select numero from temp.t1 where ordem < 3"
+                                         << "select numero from temp.t1 where ordem < 3"
+                                         << "select numero from pg_temp.t1 where ordem < 3";
+        QTest::newRow("steering plus") << "select rowid from T where x=1 order by +nome, +numero"
+                                       << "select rowid from T where x=1 order by +nome, +numero"
+                                       << "select rowid from T where x=1 order by nome, numero";
+        QTest::newRow("binary plus stays") << "select a + 1 from T"
+                                           << "select a + 1 from T"
+                                           << "";
     }
     void translate() {
         QFETCH(QString, jet);
         QFETCH(QString, sqlite);
+        QFETCH(QString, server);
         QCOMPARE(db::dialect::translate(jet), sqlite);
+        QCOMPARE(db::dialect::translate(jet, db::dialect::Target::Postgres),
+                 server.isEmpty() ? sqlite : server);
+    }
+
+    // A second statement after the first is refused by either engine before anything runs.
+    void trailingStatementIsRefused() {
+        QVERIFY_THROWS_EXCEPTION(
+            db::Error, db::dialect::translate(QStringLiteral("delete * from T; delete * from U"),
+                                              db::dialect::Target::Postgres));
+        QCOMPARE(db::dialect::translate(QStringLiteral("delete * from T;"),
+                                        db::dialect::Target::Postgres),
+                 QStringLiteral("delete  from T"));
     }
 
     void prefixRange_data() {
@@ -362,84 +420,103 @@ class TstEngine : public QObject {
     void queries_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("expected");
+        // Where the server answers otherwise (and why), its answer; empty means the same.
+        QTest::addColumn<QStringList>("onServer");
         const QString p = QStringLiteral("select numero from PESSOAS where ");
         QTest::newRow("equality ignores case across Unicode")
-            << p + "nome='josé da silva' order by numero" << QStringList{"4", "6"};
-        QTest::newRow("equality keeps accents") << p + "nome='JOSE DA SILVA'" << QStringList{};
+            << p + "nome='josé da silva' order by numero" << QStringList{"4", "6"} << QStringList{};
+        QTest::newRow("equality keeps accents")
+            << p + "nome='JOSE DA SILVA'" << QStringList{} << QStringList{};
         QTest::newRow("order by is Portuguese dictionary order")
             << "select nome from PESSOAS order by nome"
             << QStringList{"álvaro",        "BRUNO",         "ÇAPÉ",        "D'ÁVILA",
-                           "JOSÉ DA SILVA", "josé da silva", "JOSE SANTOS", "ZÉLIA"};
+                           "JOSÉ DA SILVA", "josé da silva", "JOSE SANTOS", "ZÉLIA"}
+            << QStringList{};
         QTest::newRow("order descending")
             << "select numero from PESSOAS where numero<4 order by nome desc"
-            << QStringList{"1", "3", "2"};
+            << QStringList{"1", "3", "2"} << QStringList{};
+        // SQLite orders a computed text byte by byte; the server orders every text
+        // in Portuguese, so "josé da silva" comes before "jose santos" there.
         QTest::newRow("group by ignores case") << "select LCase(nome),count(*) from PESSOAS where "
                                                   "numero in (4,5,6) group by nome order by 1"
-                                               << QStringList{"jose santos|1", "josé da silva|2"};
+                                               << QStringList{"jose santos|1", "josé da silva|2"}
+                                               << QStringList{"josé da silva|2", "jose santos|1"};
         QTest::newRow("group by email")
             << "select LCase(email),count(email) from PESSOAS where numero in (1,5) group by email"
-            << QStringList{"zelia@x.com.br|2"};
+            << QStringList{"zelia@x.com.br|2"} << QStringList{};
         QTest::newRow("distinct ignores case")
             << "select distinct LCase(nome) from PESSOAS where numero in (4,6)"
-            << QStringList{"josé da silva"};
+            << QStringList{"josé da silva"} << QStringList{};
         QTest::newRow("date range")
             << p + "dtnascimento >=#1/1/1970# and dtnascimento <=#12/31/1980# order by numero"
-            << QStringList{"1", "3"};
+            << QStringList{"1", "3"} << QStringList{};
         QTest::newRow("end date is that day at midnight")
-            << p + "dtnascimento >=#3/1/1980# and dtnascimento <=#3/1/1980#" << QStringList{};
+            << p + "dtnascimento >=#3/1/1980# and dtnascimento <=#3/1/1980#" << QStringList{}
+            << QStringList{};
         QTest::newRow("month filter")
             << p + " Month(dtNascimento) >= 03 And Month(dtNascimento) <= 03 order by numero"
-            << QStringList{"1", "3", "5"};
-        QTest::newRow("day and year")
-            << p + "day(dtnascimento)=29 and Year(dtnascimento)=2004" << QStringList{"7"};
-        QTest::newRow("left$") << p + "left$(nome,4)='jose' order by numero" << QStringList{"5"};
+            << QStringList{"1", "3", "5"} << QStringList{};
+        QTest::newRow("day and year") << p + "day(dtnascimento)=29 and Year(dtnascimento)=2004"
+                                      << QStringList{"7"} << QStringList{};
+        QTest::newRow("left$") << p + "left$(nome,4)='jose' order by numero" << QStringList{"5"}
+                               << QStringList{};
         QTest::newRow("left$ keeps accents")
-            << p + "left$(nome,4)='josé' order by numero" << QStringList{"4", "6"};
+            << p + "left$(nome,4)='josé' order by numero" << QStringList{"4", "6"} << QStringList{};
         QTest::newRow("LCase and UCase")
             << "select LCase(nome), UCase(nome) from PESSOAS where numero=2"
-            << QStringList{"álvaro|ÁLVARO"};
-        QTest::newRow("like star ignores case")
-            << p + "obs like '*abc*' order by numero" << QStringList{"1", "4", "6"};
-        QTest::newRow("like question mark") << p + "nome like 'BRUN?'" << QStringList{"3"};
-        QTest::newRow("like keeps accents") << p + "nome like 'JOSE*'" << QStringList{"5"};
-        QTest::newRow("like hash digit") << p + "email like '*#*'" << QStringList{};
+            << QStringList{"álvaro|ÁLVARO"} << QStringList{};
+        QTest::newRow("like star ignores case") << p + "obs like '*abc*' order by numero"
+                                                << QStringList{"1", "4", "6"} << QStringList{};
+        QTest::newRow("like question mark")
+            << p + "nome like 'BRUN?'" << QStringList{"3"} << QStringList{};
+        QTest::newRow("like keeps accents")
+            << p + "nome like 'JOSE*'" << QStringList{"5"} << QStringList{};
+        QTest::newRow("like hash digit")
+            << p + "email like '*#*'" << QStringList{} << QStringList{};
         QTest::newRow("like set") << p + "nome like '[BZ]*' order by numero"
-                                  << QStringList{"1", "3"};
-        QTest::newRow("apostrophe in text") << p + "nome='D''ÁVILA'" << QStringList{"8"};
+                                  << QStringList{"1", "3"} << QStringList{};
+        QTest::newRow("apostrophe in text")
+            << p + "nome='D''ÁVILA'" << QStringList{"8"} << QStringList{};
         QTest::newRow("zero-length is not null")
-            << p + "obs='' order by numero" << QStringList{"2", "8"};
-        QTest::newRow("null is not zero-length") << p + "obs is null" << QStringList{"3"};
-        QTest::newRow("max") << "select max(numero) from PESSOAS" << QStringList{"8"};
-        QTest::newRow("count star") << "select count(*) from PESSOAS" << QStringList{"8"};
+            << p + "obs='' order by numero" << QStringList{"2", "8"} << QStringList{};
+        QTest::newRow("null is not zero-length")
+            << p + "obs is null" << QStringList{"3"} << QStringList{};
+        QTest::newRow("max") << "select max(numero) from PESSOAS" << QStringList{"8"}
+                             << QStringList{};
+        QTest::newRow("count star")
+            << "select count(*) from PESSOAS" << QStringList{"8"} << QStringList{};
         QTest::newRow("not in subquery")
             << p + "numero not in (select numero_pessoa from VINCULOS) order by numero"
-            << QStringList{"3", "6", "7"};
+            << QStringList{"3", "6", "7"} << QStringList{};
         QTest::newRow("inner join distinctrow")
             << "select DISTINCTROW nome,numero from PESSOAS inner join VINCULOS on PESSOAS.numero "
                "= "
                "VINCULOS.numero_pessoa where grupo=1 or grupo=2  order by nome"
-            << QStringList{"álvaro|2", "D'ÁVILA|8", "JOSÉ DA SILVA|4", "ZÉLIA|1"};
+            << QStringList{"álvaro|2", "D'ÁVILA|8", "JOSÉ DA SILVA|4", "ZÉLIA|1"} << QStringList{};
         QTest::newRow("nested joins") << "select DISTINCTROW numero from ((PESSOAS inner join "
                                          "VINCULOS on PESSOAS.numero = VINCULOS.numero_pessoa) "
                                          " inner join VINCULOS V2 on PESSOAS.numero = "
                                          "V2.numero_pessoa) where V2.grupo=3 order by numero"
-                                      << QStringList{"4", "5"};
-        QTest::newRow("dates keep their time") << "select dtnascimento from PESSOAS where numero=3"
-                                               << QStringList{"01/03/1980 10:30:00"};
+                                      << QStringList{"4", "5"} << QStringList{};
+        QTest::newRow("dates keep their time")
+            << "select dtnascimento from PESSOAS where numero=3"
+            << QStringList{"01/03/1980 10:30:00"} << QStringList{};
         QTest::newRow("order by date")
             << "select numero from PESSOAS where numero in (1,3,5) order by dtnascimento"
-            << QStringList{"5", "1", "3"};
+            << QStringList{"5", "1", "3"} << QStringList{};
         QTest::newRow("group by date")
             << "select Year(dtnascimento), count(*) from PESSOAS where numero < 4 "
                "group by Year(dtnascimento) order by 1"
-            << QStringList{"1970|1", "1980|1", "2003|1"};
+            << QStringList{"1970|1", "1980|1", "2003|1"} << QStringList{};
     }
     void queries() {
         QFETCH(QString, sql);
         QFETCH(QStringList, expected);
+        QFETCH(QStringList, onServer);
         QTemporaryDir dir;
         auto d = fixture::make(dir);
-        QCOMPARE(fixture::rows(*d, sql), expected);
+        QCOMPARE(fixture::rows(*d, sql),
+                 fixture::onServer() && !onServer.isEmpty() ? onServer : expected);
     }
 
     void executeCountsRows_data() {
@@ -514,6 +591,10 @@ class TstEngine : public QObject {
                                << "A" << -1;
         QTest::newRow("greek case") << "ΣΟΦΙΑ"
                                     << "σοφια" << 0;
+        QTest::newRow("apostrophe before letters") << "D'ÁVILA"
+                                                   << "DANIEL" << -1;
+        QTest::newRow("letters before accents") << "JOSÉ"
+                                                << "JOSE SANTOS" << -1;
     }
     void collation() {
         QFETCH(QString, a);
@@ -523,6 +604,19 @@ class TstEngine : public QObject {
         auto sgn = [](int v) { return (v > 0) - (v < 0); };
         QCOMPARE(sgn(db::text::compare(x, y)), sign);
         QCOMPARE(sgn(db::text::compare(y, x)), -sign);
+        // The same answer from the engine's own comparison of two text columns, on a file (the
+        // function above) or on a server (its ICU collation).
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        d->execute(QStringLiteral("insert into PESSOAS (numero, nome, email) values (100, %1, %2)")
+                       .arg(db::sqlText(a), db::sqlText(b)));
+        const QString w = QStringLiteral("select count(*) from PESSOAS where numero=100 and ");
+        const QString got = fixture::rows(*d, w + QStringLiteral("nome < email")).join(' ') +
+                            fixture::rows(*d, w + QStringLiteral("nome = email")).join(' ') +
+                            fixture::rows(*d, w + QStringLiteral("nome > email")).join(' ');
+        QCOMPARE(got, sign < 0    ? QStringLiteral("100")
+                      : sign == 0 ? QStringLiteral("010")
+                                  : QStringLiteral("001"));
     }
 
     void fieldMetadata() {
@@ -614,6 +708,7 @@ class TstEngine : public QObject {
     }
 
     void compactAndRepair() {
+        FIXTURE_FILE_ONLY("compaction writes a new file");
         QTemporaryDir dir;
         auto d = fixture::make(dir);
         d->execute(QStringLiteral("delete * from PESSOAS where numero > 2"));
@@ -632,6 +727,7 @@ class TstEngine : public QObject {
     }
 
     void damagedFileIsAnErrorNotACrash() {
+        FIXTURE_FILE_ONLY("damage to a file's pages");
         QTemporaryDir dir;
         auto d = fixture::make(dir);
         for (int i = 0; i < 300; ++i)

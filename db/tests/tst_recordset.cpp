@@ -109,26 +109,29 @@ class TstRecordset : public QObject {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QStringList>("numbers");
         QTest::addColumn<bool>("steered");
+        // A text compared with numbers: SQLite compares them as texts, the server refuses.
+        QTest::addColumn<bool>("serverRefuses");
         QTest::newRow("in no group, another condition, ordered")
             << "select * from PESSOAS where usuario<>'1' and  numero not in (select "
                "numero_pessoa from VINCULOS) order by nome"
-            << QStringList{"3", "7", "6"} << true;
+            << QStringList{"3", "7", "6"} << true << false;
         QTest::newRow("alone: left as it is")
             << "select * from PESSOAS where numero not in (select numero_pessoa from VINCULOS)"
-            << QStringList{"3", "6", "7"} << false;
+            << QStringList{"3", "6", "7"} << false << false;
         QTest::newRow("a subquery with a condition: left as it is")
             << "select * from PESSOAS where usuario<>'1' and numero not in (select numero_pessoa "
                "from VINCULOS where grupo=1)"
-            << QStringList{"3", "4", "5", "6", "7"} << false;
+            << QStringList{"3", "4", "5", "6", "7"} << false << false;
         QTest::newRow("a column without an index: left as it is")
             << "select * from PESSOAS where usuario<>'1' and email not in (select numero_pessoa "
                "from VINCULOS)"
-            << QStringList{"2", "3", "4", "5", "7", "8"} << false;
+            << QStringList{"2", "3", "4", "5", "7", "8"} << false << true;
     }
     void notInSteered() {
         QFETCH(QString, source);
         QFETCH(QStringList, numbers);
         QFETCH(bool, steered);
+        QFETCH(bool, serverRefuses);
         QTemporaryDir dir;
         auto d = fixture::make(dir);
         d->ensureInternalIndex(QStringLiteral("PESSOAS"),
@@ -137,6 +140,10 @@ class TstRecordset : public QObject {
             return QSet<QString>{QStringLiteral("numero"), QStringLiteral("nome")};
         });
         QCOMPARE(keyset.has_value(), steered);
+        if (fixture::onServer() && serverRefuses) {
+            QVERIFY_THROWS_EXCEPTION(db::Error, d->openRecordset(source, RecordsetType::Dynaset));
+            return;
+        }
         auto rs = d->openRecordset(source, RecordsetType::Dynaset);
         QCOMPARE(walk(*rs), numbers);
     }

@@ -1,0 +1,1006 @@
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QSet>
+#include <atomic>
+#include <cmath>
+
+#include "db/dialect_target.h"
+#include "db/pg_impl.h"
+
+namespace db {
+// From engine.cpp: the checks that keep a value as its field wants it.
+QVariant toStorage(const Field& field, const QVariant& value);
+}  // namespace db
+
+namespace db::pg {
+
+namespace {
+
+using dialect::Target;
+
+std::atomic<int> lockTimeoutMs{3000};
+
+// (Inside a function every text argument takes the caller's collation: the ones that search
+// inside a text or match a pattern, which the server refuses under a collation that ignores
+// case, name the byte-wise "C" collation on the lower-case text.)
+// The registry's text rules and the dialect's functions on the server, created once per
+// database. The version tells a database made by an older program to renew them.
+constexpr int kDialectVersion = 1;
+
+const char* const kDialect[] = {
+    // Equality, grouping and distinct ignore case but not accents; order is Portuguese.
+    "CREATE COLLATION IF NOT EXISTS telmora_pt (provider = icu, locale = 'pt-u-ks-level2', "
+    "deterministic = false)",
+    "CREATE OR REPLACE FUNCTION jet_left(text, integer) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "'SELECT left($1, greatest($2, 0))'",
+    "CREATE OR REPLACE FUNCTION jet_right(text, integer) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "'SELECT right($1, greatest($2, 0))'",
+    "CREATE OR REPLACE FUNCTION jet_mid(text, integer) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "'SELECT substr($1, greatest($2, 1))'",
+    "CREATE OR REPLACE FUNCTION jet_mid(text, integer, integer) RETURNS text LANGUAGE sql "
+    "IMMUTABLE AS 'SELECT substr($1, greatest($2, 1), greatest($3, 0))'",
+    "CREATE OR REPLACE FUNCTION jet_len(text) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "'SELECT char_length($1)'",
+    "CREATE OR REPLACE FUNCTION jet_lcase(text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "'SELECT lower($1)'",
+    "CREATE OR REPLACE FUNCTION jet_ucase(text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "'SELECT upper($1)'",
+    "CREATE OR REPLACE FUNCTION jet_year(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "'SELECT extract(year FROM $1)::integer'",
+    "CREATE OR REPLACE FUNCTION jet_month(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "'SELECT extract(month FROM $1)::integer'",
+    "CREATE OR REPLACE FUNCTION jet_day(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "'SELECT extract(day FROM $1)::integer'",
+    "CREATE OR REPLACE FUNCTION jet_hour(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "'SELECT extract(hour FROM $1)::integer'",
+    "CREATE OR REPLACE FUNCTION jet_minute(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "'SELECT extract(minute FROM $1)::integer'",
+    "CREATE OR REPLACE FUNCTION jet_second(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "'SELECT floor(extract(second FROM $1))::integer'",
+    "CREATE OR REPLACE FUNCTION jet_weekday(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE "
+    "AS 'SELECT extract(dow FROM $1)::integer + 1'",
+    "CREATE OR REPLACE FUNCTION jet_now() RETURNS timestamp LANGUAGE sql STABLE AS "
+    "'SELECT localtimestamp(0)'",
+    "CREATE OR REPLACE FUNCTION jet_date() RETURNS timestamp LANGUAGE sql STABLE AS "
+    "'SELECT current_date::timestamp'",
+    "CREATE OR REPLACE FUNCTION jet_time() RETURNS timestamp LANGUAGE sql STABLE AS "
+    "'SELECT date ''1899-12-30'' + localtime(0)'",
+    "CREATE OR REPLACE FUNCTION jet_iif(boolean, anyelement, anyelement) RETURNS anyelement "
+    "LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN $1 THEN $2 ELSE $3 END'",
+    "CREATE OR REPLACE FUNCTION jet_iif(integer, anyelement, anyelement) RETURNS anyelement "
+    "LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END'",
+    "CREATE OR REPLACE FUNCTION jet_instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "'SELECT strpos(lower($1) COLLATE \"C\", lower($2) COLLATE \"C\")'",
+    "CREATE OR REPLACE FUNCTION jet_str(anyelement) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "'SELECT $1::text'",
+    "CREATE OR REPLACE FUNCTION jet_clng(double precision) RETURNS integer LANGUAGE sql "
+    "IMMUTABLE AS 'SELECT round($1)::integer'",
+    // Jet "like": '*' any run, '?' one character, '#' one digit, [abc] / [!abc] a set; letters
+    // match regardless of case, never regardless of accents. The pattern becomes an anchored
+    // regular expression over the lower-case text.
+    "CREATE OR REPLACE FUNCTION jet_like_regex(text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "$$SELECT '^' || replace(replace(replace(replace(regexp_replace(lower($1) COLLATE \"C\", "
+    "'([.+^$(){}|\\\\])', '\\\\\\1', 'g'), '*', '.*'), '?', '.'), '#', '[0-9]'), '[!', '[^') "
+    "|| '$'$$",
+    "CREATE OR REPLACE FUNCTION jet_like(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE AS "
+    "$$SELECT (lower($1) COLLATE \"C\") ~ jet_like_regex($2 COLLATE \"C\")$$",
+    "CREATE OR REPLACE FUNCTION jet_not_like(text, text) RETURNS boolean LANGUAGE sql "
+    "IMMUTABLE AS $$SELECT NOT ((lower($1) COLLATE \"C\") ~ jet_like_regex($2 COLLATE \"C\"))$$",
+    "DROP OPERATOR IF EXISTS ~#~ (text, text)",
+    "DROP OPERATOR IF EXISTS !~#~ (text, text)",
+    "CREATE OPERATOR ~#~ (LEFTARG = text, RIGHTARG = text, FUNCTION = jet_like)",
+    "CREATE OPERATOR !~#~ (LEFTARG = text, RIGHTARG = text, FUNCTION = jet_not_like)",
+};
+
+QByteArray utf8(const QString& s) {
+    return s.toUtf8();
+}
+
+// A description of a failed statement, in Portuguese, and its kind.
+[[noreturn]] void failResult(PGconn* conn, const PGresult* r) {
+    const QString state =
+        r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    QString msg = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY))
+                    : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (msg.isEmpty()) msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    const QString cls = state.left(2);
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+    const QString name = quoted.match(msg).captured(1);
+    QString text;
+    ErrorKind kind = ErrorKind::Refused;
+    if (state == QLatin1String("22001")) {
+        text = QStringLiteral(
+                   "O campo é pequeno demais para aceitar a quantidade de dados que você tentou "
+                   "adicionar (%1).")
+                   .arg(msg);
+    } else if (state == QLatin1String("22003")) {
+        text =
+            msg.contains(QLatin1String("smallint"))
+                ? QStringLiteral("Estouro: o campo aceita só números inteiros de -32768 a 32767.")
+            : msg.contains(QLatin1String("integer"))
+                ? QStringLiteral(
+                      "Estouro: o campo aceita só números inteiros de -2147483648 a "
+                      "2147483647.")
+                : QStringLiteral("Estouro: %1.").arg(msg);
+    } else if (state == QLatin1String("22P02") && (msg.contains(QLatin1String("smallint")) ||
+                                                   msg.contains(QLatin1String("integer")))) {
+        text = QStringLiteral("Estouro: o campo aceita só números inteiros (valor %1).")
+                   .arg(msg.mid(msg.indexOf(QLatin1Char(':')) + 1).trimmed());
+    } else if (state == QLatin1String("22007") || state == QLatin1String("22008") ||
+               (state == QLatin1String("22P02") && msg.contains(QLatin1String("time")))) {
+        text =
+            QStringLiteral("Tipos de dados incompatíveis: o campo aceita só datas (%1).").arg(msg);
+    } else if (state == QLatin1String("22P02")) {
+        text = QStringLiteral("Tipos de dados incompatíveis (%1).").arg(msg);
+    } else if (state == QLatin1String("23514")) {
+        text = QStringLiteral("Valor não aceito pelo campo (%1).").arg(msg);
+    } else if (state == QLatin1String("42P01")) {
+        text = QStringLiteral("Não foi encontrada a tabela ou consulta '%1'.").arg(name);
+    } else if (state == QLatin1String("42703")) {
+        text = QStringLiteral("Campo desconhecido: '%1'.").arg(name.isEmpty() ? msg : name);
+    } else if (state == QLatin1String("42883")) {
+        text = QStringLiteral("Função indefinida na expressão (%1).").arg(msg);
+    } else if (state == QLatin1String("42601")) {
+        text = QStringLiteral("Erro de sintaxe na instrução SQL (%1).").arg(msg);
+    } else if (state == QLatin1String("42702")) {
+        text = QStringLiteral("O campo '%1' pode se referir a mais de uma tabela.").arg(name);
+    } else if (state == QLatin1String("42P04") || state == QLatin1String("42P07") ||
+               state == QLatin1String("42710")) {
+        text = QStringLiteral("Já existe: %1.").arg(msg);
+    } else if (state == QLatin1String("23505")) {
+        text = QStringLiteral("Valor repetido num índice que não aceita repetições (%1).").arg(msg);
+    } else if (state == QLatin1String("55P03") || state == QLatin1String("40P01") ||
+               state == QLatin1String("40001") || state == QLatin1String("57014")) {
+        text = QStringLiteral(
+            "O banco de dados está bloqueado: outro usuário ou programa o está usando.");
+        kind = ErrorKind::Locked;
+    } else if (cls == QLatin1String("08") || cls == QLatin1String("57") ||
+               (state.isEmpty() && PQstatus(conn) != CONNECTION_OK)) {
+        text =
+            QStringLiteral("A conexão com o servidor do banco de dados foi perdida (%1).").arg(msg);
+        kind = ErrorKind::Io;
+    } else if (cls == QLatin1String("53") || cls == QLatin1String("58")) {
+        text = QStringLiteral("Erro do servidor do banco de dados (%1).").arg(msg);
+        kind = ErrorKind::Io;
+    } else if (cls == QLatin1String("XX")) {
+        text = QStringLiteral("O banco de dados do servidor está danificado (%1).").arg(msg);
+        kind = ErrorKind::Damaged;
+    } else if (cls == QLatin1String("42") && msg.contains(QLatin1String("permission"))) {
+        text = QStringLiteral("O usuário não tem permissão para isto no servidor (%1).").arg(msg);
+        kind = ErrorKind::Io;
+    } else if (cls == QLatin1String("42") || cls == QLatin1String("22") ||
+               cls == QLatin1String("23") || cls == QLatin1String("21")) {
+        text = QStringLiteral("Instrução não aceita pelo banco de dados (%1).").arg(msg);
+    } else if (state == QLatin1String("25P02")) {
+        text = QStringLiteral("A transação foi interrompida por um erro anterior.");
+        kind = ErrorKind::Other;
+    } else {
+        text = msg.isEmpty() ? QStringLiteral("Erro do banco de dados (%1).").arg(state) : msg;
+        kind = ErrorKind::Other;
+    }
+    throw Error(text, kind);
+}
+
+// A connection's own failure (before any statement), in Portuguese.
+[[noreturn]] void failConnect(PGconn* conn, const QString& address) {
+    const QString msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    QString why;
+    if (msg.contains(QLatin1String("timeout expired")))
+        why = QStringLiteral("o servidor não respondeu a tempo");
+    else if (msg.contains(QLatin1String("Connection refused")))
+        why = QStringLiteral("o servidor recusou a conexão (ele está ligado?)");
+    else if (msg.contains(QLatin1String("password authentication failed")) ||
+             msg.contains(QLatin1String("no password supplied")))
+        why = QStringLiteral("usuário ou senha incorretos");
+    else if (msg.contains(QLatin1String("does not exist")) &&
+             msg.contains(QLatin1String("database")))
+        why = QStringLiteral("o banco de dados não existe no servidor");
+    else if (msg.contains(QLatin1String("could not translate host name")))
+        why = QStringLiteral("o nome do servidor não foi encontrado");
+    else if (msg.contains(QLatin1String("invalid")) || msg.contains(QLatin1String("missing")))
+        why = QStringLiteral("endereço inválido");
+    else
+        why = QStringLiteral("o servidor não está disponível");
+    PQfinish(conn);
+    // The address may hold a password: show it without one.
+    QString shown = address;
+    static const QRegularExpression secret(QStringLiteral("(://[^:/@]*):[^@/]*@"));
+    shown.replace(secret, QStringLiteral("\\1:***@"));
+    throw Error(QStringLiteral("Não foi possível conectar ao banco de dados '%1': %2. (%3)")
+                    .arg(shown, why, msg.section(QLatin1Char('\n'), 0, 0)),
+                ErrorKind::Io);
+}
+
+PGconn* openConn(const QString& address, const char* otherDbname = nullptr) {
+    const QByteArray addr = utf8(address.trimmed());
+    // Defaults first: what the address itself says wins (its settings expand in place of
+    // dbname); a second dbname, when given, overrides the address's.
+    std::vector<const char*> keys = {"connect_timeout", "application_name",    "client_encoding",
+                                     "keepalives_idle", "keepalives_interval", "keepalives_count",
+                                     "dbname"};
+    std::vector<const char*> values = {"5", "telmora", "UTF8", "30", "10", "3", addr.constData()};
+    if (otherDbname) {
+        keys.push_back("dbname");
+        values.push_back(otherDbname);
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!conn) throw Error(QStringLiteral("Memória insuficiente para conectar ao servidor."));
+    if (PQstatus(conn) != CONNECTION_OK) failConnect(conn, address);
+    if (PQserverVersion(conn) < 120000) {
+        const int v = PQserverVersion(conn);
+        PQfinish(conn);
+        throw Error(QStringLiteral("O servidor PostgreSQL (versão %1) é antigo demais: é preciso "
+                                   "a versão 12 ou mais nova.")
+                        .arg(v / 10000),
+                    ErrorKind::Io);
+    }
+    return conn;
+}
+
+// Runs a statement without parameters outside the savepoint guard (transaction control).
+Result raw(PGconn* conn, const QString& sql) {
+    Result r(PQexec(conn, utf8(sql).constData()));
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) failResult(conn, r.get());
+    return r;
+}
+
+QString dbnameOf(const QString& address) {
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(utf8(address.trimmed()).constData(), &err);
+    if (!opts) {
+        const QString why = err ? QString::fromUtf8(err).trimmed() : QString();
+        PQfreemem(err);
+        throw Error(QStringLiteral("Endereço de banco de dados inválido: %1").arg(why));
+    }
+    QString name;
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (qstrcmp(o->keyword, "dbname") == 0 && o->val) name = QString::fromUtf8(o->val);
+    PQconninfoFree(opts);
+    return name;
+}
+
+void ensureDialect(Connection& c) {
+    {
+        Result r = c.run(
+            QStringLiteral("SELECT 1 FROM pg_proc WHERE proname = 'telmora_dialect_version' AND "
+                           "pg_get_functiondef(oid) LIKE '%SELECT %1%'")
+                .arg(kDialectVersion));
+        if (r.rows() > 0) return;
+    }
+    const bool outer = c.transDepth == 0;
+    if (outer) raw(c.conn, QStringLiteral("BEGIN"));
+    try {
+        for (const char* sql : kDialect) raw(c.conn, QString::fromUtf8(sql));
+        raw(c.conn,
+            QStringLiteral("CREATE OR REPLACE FUNCTION telmora_dialect_version() RETURNS integer "
+                           "LANGUAGE sql IMMUTABLE AS 'SELECT %1'")
+                .arg(kDialectVersion));
+        if (outer) raw(c.conn, QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (outer) PQclear(PQexec(c.conn, "ROLLBACK"));
+        throw;
+    }
+}
+
+void sessionSettings(Connection& c) {
+    raw(c.conn, QStringLiteral("SET DateStyle = 'ISO, YMD'; SET client_min_messages = warning; "
+                               "SET lock_timeout = %1; SET standard_conforming_strings = on")
+                    .arg(std::max(1, lockTimeoutMs.load())));
+}
+
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700,
+              kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114,
+              kTimestamptz = 1184, kNumeric = 1700;
+
+// A value as the program reads it, from the server's text form.
+QVariant fromText(int type, const Result& r, int row, int col) {
+    if (r.isNull(row, col)) return QVariant();
+    switch (type) {
+        case Integer:
+        case Long: {
+            const qint64 v = r.integer(row, col);
+            if (v >= INT_MIN && v <= INT_MAX) return int(v);
+            return v;
+        }
+        case Single:
+        case Double:
+            return r.text(row, col).toDouble();
+        case Date: {
+            const QString s = r.text(row, col);
+            if (auto d = dialect::parseStoredDate(s)) return *d;
+            return s;
+        }
+        default:
+            return r.text(row, col);
+    }
+}
+
+// Parameters in the server's text form (values as toStorage() leaves them).
+struct Params {
+    std::vector<QByteArray> data;
+    std::vector<const char*> pointers;
+    explicit Params(const QList<QVariant>& values) {
+        data.reserve(size_t(values.size()));
+        for (const QVariant& v : values) {
+            if (v.isNull() || !v.isValid()) {
+                data.emplace_back();
+            } else if (v.typeId() == QMetaType::Double) {
+                data.push_back(QByteArray::number(v.toDouble(), 'g', 17));
+            } else if (v.typeId() == QMetaType::Bool) {
+                data.push_back(v.toBool() ? "-1" : "0");
+            } else {
+                data.push_back(v.toString().toUtf8());
+            }
+        }
+        for (size_t i = 0; i < data.size(); ++i) {
+            const QVariant& v = values[qsizetype(i)];
+            pointers.push_back(v.isNull() || !v.isValid() ? nullptr : data[i].constData());
+        }
+    }
+};
+
+bool isTransactionControl(const QString& sql) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(BEGIN|COMMIT|ROLLBACK|SAVEPOINT|RELEASE|END|START)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+QString arrayOf(const std::vector<qint64>& ids, size_t from, size_t to) {
+    QString s;
+    s.reserve(qsizetype((to - from) * 8 + 2));
+    s += QLatin1Char('{');
+    for (size_t i = from; i < to; ++i) {
+        if (i > from) s += QLatin1Char(',');
+        s += QString::number(ids[i]);
+    }
+    s += QLatin1Char('}');
+    return s;
+}
+
+QString typeOf(const Field& f) {
+    switch (f.type) {
+        case Integer:
+            return QStringLiteral("smallint");
+        case Long:
+            return QStringLiteral("integer");
+        case Single:
+            return QStringLiteral("real");
+        case Double:
+            return QStringLiteral("double precision");
+        case Date:
+            return QStringLiteral("timestamp(0) without time zone");
+        case Text:
+            return QStringLiteral("varchar(%1) COLLATE telmora_pt").arg(f.size > 0 ? f.size : 255);
+    }
+    throw Error(
+        QStringLiteral("Tipo de campo não suportado (%1) no campo '%2'.").arg(f.type).arg(f.name));
+}
+
+QString columnSql(const Field& f) {
+    const QString q = sqlIdentifier(physical(f.name));
+    QString sql = q + QLatin1Char(' ') + typeOf(f);
+    if (f.type == Text && !f.allowZeroLength)
+        sql += QStringLiteral(" CONSTRAINT %1 CHECK (%2 <> '')")
+                   .arg(sqlIdentifier(QStringLiteral("vaz_") + physical(f.name)), q);
+    return sql;
+}
+
+// Names the program gave, kept where the server folds them to lower case.
+constexpr const char* kNameTag = "telmora:";
+
+QString tagged(const QString& name) {
+    return sqlText(QLatin1String(kNameTag) + name);
+}
+QString untag(const QString& comment, const QString& fallback) {
+    return comment.startsWith(QLatin1String(kNameTag)) ? comment.mid(int(strlen(kNameTag)))
+                                                       : fallback;
+}
+
+QString indexSql(const TableDef& t, const Index& index, bool ifMissing) {
+    QStringList cols;
+    for (const QString& f : index.fields) cols << sqlIdentifier(physical(f));
+    return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+        .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(),
+             ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString(),
+             sqlIdentifier(physical(t.name) + QLatin1Char('.') + index.name),
+             sqlIdentifier(physical(t.name)), cols.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+void setLockTimeout(int ms) {
+    lockTimeoutMs.store(ms);
+}
+
+qint64 changeCounterOf(const Connection& c) {
+    return c.changes;
+}
+
+QString physical(const QString& name) {
+    return name.toLower();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::close() {
+    if (conn) PQfinish(conn);
+    conn = nullptr;
+    transDepth = 0;
+    schemaChanged();
+}
+
+void Connection::requireOpen() const {
+    if (!conn) throw Error(QStringLiteral("O banco de dados está fechado."));
+}
+
+Result Connection::run(const QString& sql, const QList<QVariant>& params) {
+    requireOpen();
+    const bool guard = transDepth > 0 && !isTransactionControl(sql);
+    if (guard) raw(conn, QStringLiteral("SAVEPOINT telmora_st"));
+    const Params p(params);
+    const QByteArray text = utf8(sql);
+    Result r(PQexecParams(conn, text.constData(), int(p.pointers.size()), nullptr,
+                          p.pointers.data(), nullptr, nullptr, 0));
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        if (guard) PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT telmora_st; RELEASE telmora_st"));
+        failResult(conn, r.get());
+    }
+    if (guard) raw(conn, QStringLiteral("RELEASE telmora_st"));
+    return r;
+}
+
+Result Connection::change(const QString& sql, const QList<QVariant>& params) {
+    Result r = run(sql, params);
+    ++changes;
+    return r;
+}
+
+const TableDef& Connection::def(const QString& table) {
+    requireOpen();
+    const QString key = table.toLower();
+    auto it = defs.find(key);
+    if (it != defs.end()) return *it;
+    TableDef t;
+    QString oid;
+    {
+        Result r = run(
+            QStringLiteral("SELECT c.oid, c.relname, obj_description(c.oid, 'pg_class') FROM "
+                           "pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+                           "n.nspname = current_schema() AND c.relkind = 'r' AND c.relname = $1"),
+            {physical(table)});
+        if (r.rows() == 0)
+            throw Error(QStringLiteral("Não foi encontrada a tabela ou consulta '%1'.").arg(table));
+        oid = r.text(0, 0);
+        t.name = untag(r.text(0, 2), r.text(0, 1));
+    }
+    QHash<QString, QString> shown;  // physical column -> name
+    {
+        Result r = run(QStringLiteral("SELECT a.attname, a.atttypid, a.atttypmod, "
+                                      "col_description(a.attrelid, a.attnum) FROM pg_attribute a "
+                                      "WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT "
+                                      "a.attisdropped AND a.attname <> 'rowid' ORDER BY a.attnum"),
+                       {oid});
+        for (int i = 0; i < r.rows(); ++i) {
+            Field f;
+            f.name = untag(r.text(i, 3), r.text(i, 0));
+            shown.insert(r.text(i, 0), f.name);
+            const Oid type = Oid(r.integer(i, 1));
+            const int mod = int(r.integer(i, 2));
+            switch (type) {
+                case kInt2:
+                    f.type = Integer, f.size = 2;
+                    break;
+                case kInt4:
+                case kInt8:
+                    f.type = Long, f.size = 4;
+                    break;
+                case kFloat4:
+                    f.type = Single, f.size = 4;
+                    break;
+                case kFloat8:
+                case kNumeric:
+                    f.type = Double, f.size = 8;
+                    break;
+                case kTimestamp:
+                case kTimestamptz:
+                case kDate:
+                    f.type = Date, f.size = 8;
+                    break;
+                default:
+                    f.type = Text, f.size = mod > 4 ? mod - 4 : 255;
+            }
+            t.fields << f;
+        }
+    }
+    {
+        Result r = run(
+            QStringLiteral("SELECT i.relname, x.indisunique, array_to_string(ARRAY(SELECT "
+                           "a.attname FROM unnest(x.indkey::int2[]) WITH ORDINALITY k(n, o) JOIN "
+                           "pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.n ORDER BY "
+                           "k.o), ',') FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
+                           "WHERE x.indrelid = $1 AND NOT x.indisprimary ORDER BY i.oid"),
+            {oid});
+        const QString prefix = physical(t.name) + QLatin1Char('.');
+        for (int i = 0; i < r.rows(); ++i) {
+            Index ix;
+            const QString name = r.text(i, 0);
+            ix.name = name.startsWith(prefix) ? name.mid(prefix.size()) : name;
+            if (ix.name.startsWith(QLatin1String("telmora_"))) continue;  // the engine's own
+            ix.unique = r.text(i, 1) == QLatin1String("t");
+            for (const QString& col : r.text(i, 2).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                ix.fields << shown.value(col, col);
+            t.indexes << ix;
+        }
+    }
+    return *defs.insert(key, t);
+}
+
+std::unique_ptr<Connection> connect(const QString& address) {
+    auto c = std::make_unique<Connection>();
+    c->conn = openConn(address);
+    c->address = address.trimmed();
+    sessionSettings(*c);
+    ensureDialect(*c);
+    return c;
+}
+
+std::unique_ptr<Connection> create(const QString& address) {
+    const QString name = dbnameOf(address);
+    if (name.isEmpty())
+        throw Error(
+            QStringLiteral("Informe o nome do banco de dados no endereço '%1'.").arg(address));
+    {
+        PGconn* admin = openConn(address, "postgres");
+        const QString sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
+                                .arg(sqlIdentifier(name));
+        Result r(PQexec(admin, utf8(sql + QStringLiteral(" LC_COLLATE 'C.UTF-8' LC_CTYPE "
+                                                         "'C.UTF-8'"))
+                                   .constData()));
+        const QString state = QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE));
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && state == QLatin1String("22023"))
+            r = Result(PQexec(admin, utf8(sql).constData()));  // a server without that locale
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            const QString again =
+                QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE));
+            if (again == QLatin1String("42P04")) {
+                PQfinish(admin);
+                throw Error(QStringLiteral("O banco de dados '%1' já existe.").arg(name));
+            }
+            try {
+                failResult(admin, r.get());
+            } catch (...) {
+                PQfinish(admin);
+                throw;
+            }
+        }
+        PQfinish(admin);
+    }
+    return connect(address);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Database operations
+
+qint64 execute(Connection& c, const QString& jetSql) {
+    c.requireOpen();
+    if (dialect::analyse(jetSql, Target::Postgres).isSelect)
+        throw Error(QStringLiteral("Não é possível executar uma consulta seleção."));
+    const QString sql = dialect::translate(jetSql, Target::Postgres);
+    Result r = c.change(sql);
+    c.affected = r.affected();
+    return c.affected;
+}
+
+QStringList tableNames(Connection& c) {
+    c.requireOpen();
+    if (c.names.isEmpty()) {
+        Result r = c.run(QStringLiteral(
+            "SELECT c.relname, obj_description(c.oid, 'pg_class') FROM pg_class c JOIN "
+            "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND "
+            "c.relkind = 'r' ORDER BY c.oid"));
+        for (int i = 0; i < r.rows(); ++i) c.names << untag(r.text(i, 1), r.text(i, 0));
+    }
+    return c.names;
+}
+
+void createTable(Connection& c, const TableDef& table) {
+    c.requireOpen();
+    if (table.fields.isEmpty())
+        throw Error(
+            QStringLiteral("A tabela '%1' precisa de pelo menos um campo.").arg(table.name));
+    QStringList cols;
+    for (const Field& f : table.fields) cols << columnSql(f);
+    // The row id keeps the order rows were stored in and identifies a row for record sets.
+    cols << QStringLiteral("rowid bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    const QString t = sqlIdentifier(physical(table.name));
+    const bool outer = c.transDepth == 0;
+    if (outer) raw(c.conn, QStringLiteral("BEGIN"));
+    try {
+        c.change(QStringLiteral("CREATE TABLE %1 (%2)").arg(t, cols.join(QStringLiteral(", "))));
+        c.run(QStringLiteral("COMMENT ON TABLE %1 IS %2").arg(t, tagged(table.name)));
+        for (const Field& f : table.fields)
+            if (f.name != physical(f.name))
+                c.run(QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
+                          .arg(t, sqlIdentifier(physical(f.name)), tagged(f.name)));
+        c.schemaChanged();
+        for (const Index& ix : table.indexes) c.change(indexSql(c.def(table.name), ix, false));
+        if (outer) raw(c.conn, QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (outer) PQclear(PQexec(c.conn, "ROLLBACK"));
+        c.schemaChanged();
+        throw;
+    }
+    c.schemaChanged();
+}
+
+void appendField(Connection& c, const QString& table, const Field& field) {
+    const TableDef t = c.def(table);
+    for (const Field& f : t.fields)
+        if (f.name.compare(field.name, Qt::CaseInsensitive) == 0)
+            throw Error(
+                QStringLiteral("O campo '%1' já existe na tabela '%2'.").arg(field.name, t.name));
+    c.change(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                 .arg(sqlIdentifier(physical(t.name)), columnSql(field)));
+    if (field.name != physical(field.name))
+        c.run(QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
+                  .arg(sqlIdentifier(physical(t.name)), sqlIdentifier(physical(field.name)),
+                       tagged(field.name)));
+    c.schemaChanged();
+}
+
+void createIndex(Connection& c, const QString& table, const Index& index, bool ifMissing) {
+    c.change(indexSql(c.def(table), index, ifMissing));
+    c.schemaChanged();
+}
+
+void dropIndex(Connection& c, const QString& table, const QString& indexName) {
+    const TableDef& t = c.def(table);
+    c.change(QStringLiteral("DROP INDEX %1")
+                 .arg(sqlIdentifier(physical(t.name) + QLatin1Char('.') + indexName)));
+    c.schemaChanged();
+}
+
+void beginTrans(Connection& c) {
+    c.requireOpen();
+    if (c.transDepth == 0)
+        raw(c.conn, QStringLiteral("BEGIN"));
+    else
+        raw(c.conn, QStringLiteral("SAVEPOINT telmora_sp%1").arg(c.transDepth));
+    ++c.transDepth;
+}
+
+void commitTrans(Connection& c) {
+    c.requireOpen();
+    if (c.transDepth == 0) throw Error(QStringLiteral("Não há transação aberta para confirmar."));
+    const int level = c.transDepth - 1;
+    if (level == 0) {
+        // A transaction that an error interrupted cannot be committed: the server would roll
+        // it back and answer as if committed.
+        if (PQtransactionStatus(c.conn) == PQTRANS_INERROR)
+            throw Error(QStringLiteral("A transação foi interrompida por um erro anterior."),
+                        ErrorKind::Other);
+        Result r = raw(c.conn, QStringLiteral("COMMIT"));
+        if (QByteArray(PQcmdStatus(r.get())) == "ROLLBACK")
+            throw Error(QStringLiteral("A transação foi desfeita pelo servidor."),
+                        ErrorKind::Other);
+    } else {
+        raw(c.conn, QStringLiteral("RELEASE SAVEPOINT telmora_sp%1").arg(level));
+    }
+    c.transDepth = level;
+    ++c.changes;
+}
+
+void rollback(Connection& c) {
+    c.requireOpen();
+    if (c.transDepth == 0) throw Error(QStringLiteral("Não há transação aberta para desfazer."));
+    const int level = --c.transDepth;
+    if (level == 0) {
+        if (PQtransactionStatus(c.conn) != PQTRANS_IDLE) raw(c.conn, QStringLiteral("ROLLBACK"));
+    } else {
+        raw(c.conn, QStringLiteral("ROLLBACK TO SAVEPOINT telmora_sp%1").arg(level));
+        raw(c.conn, QStringLiteral("RELEASE SAVEPOINT telmora_sp%1").arg(level));
+    }
+    c.schemaChanged();
+}
+
+bool inTransaction(const Connection& c) {
+    if (!c.conn) return false;
+    const PGTransactionStatusType s = PQtransactionStatus(c.conn);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+QStringList queryPlan(Connection& c, const QString& jetSql) {
+    Result r = c.run(QStringLiteral("EXPLAIN ") + dialect::translate(jetSql, Target::Postgres));
+    QStringList steps;
+    for (int i = 0; i < r.rows(); ++i) steps << r.text(i, 0);
+    return steps;
+}
+
+QSet<QString> indexedColumns(Connection& c, const QString& table) {
+    QSet<QString> out;
+    Result r = c.run(QStringLiteral("SELECT a.attname FROM pg_index x JOIN pg_attribute a ON "
+                                    "a.attrelid = x.indrelid AND a.attnum = x.indkey[0] WHERE "
+                                    "x.indrelid = to_regclass($1)"),
+                     {sqlIdentifier(physical(table))});
+    for (int i = 0; i < r.rows(); ++i) out << r.text(i, 0).toLower();
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record sets
+
+std::vector<qint64> keyset(Connection& c, const QString& sql, bool distinct) {
+    Result r = c.run(sql);
+    std::vector<qint64> ids;
+    const int n = r.rows();
+    ids.reserve(size_t(n));
+    if (distinct) {
+        std::unordered_set<qint64> seen;
+        for (int i = 0; i < n; ++i) {
+            const qint64 id = r.integer(i, 0);
+            if (seen.insert(id).second) ids.push_back(id);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) ids.push_back(r.integer(i, 0));
+    }
+    return ids;
+}
+
+void materialize(Connection& c, const QString& sql, QList<Field>& fields,
+                 std::vector<std::vector<QVariant>>& rows) {
+    Result r = c.run(sql);
+    fields.clear();
+    std::vector<int> cols;  // result columns shown; the hidden row id is not one
+    std::vector<Oid> types;
+    for (int k = 0; k < r.columns(); ++k) {
+        const QString name = QString::fromUtf8(PQfname(r.get(), k));
+        if (name == QLatin1String("rowid") && PQftable(r.get(), k) != InvalidOid) continue;
+        Field f;
+        f.name = name;
+        const Oid type = PQftype(r.get(), k);
+        const int mod = PQfmod(r.get(), k);
+        switch (type) {
+            case kInt2:
+            case kBool:
+                f.type = Integer, f.size = 2;
+                break;
+            case kInt4:
+            case kInt8:
+                f.type = Long, f.size = 4;
+                break;
+            case kFloat4:
+                f.type = Single, f.size = 4;
+                break;
+            case kFloat8:
+            case kNumeric:
+                f.type = Double, f.size = 8;
+                break;
+            case kTimestamp:
+            case kTimestamptz:
+            case kDate:
+                f.type = Date, f.size = 8;
+                break;
+            case kVarchar:
+            case kBpchar:
+                f.type = Text, f.size = mod > 4 ? mod - 4 : 255;
+                break;
+            default:
+                f.type = Text, f.size = 255;
+        }
+        fields << f;
+        cols.push_back(k);
+        types.push_back(type);
+    }
+    rows.clear();
+    rows.reserve(size_t(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) {
+        std::vector<QVariant> row(cols.size());
+        for (size_t k = 0; k < cols.size(); ++k) {
+            if (types[k] == kBool && !r.isNull(i, cols[k]))
+                row[k] = r.text(i, cols[k]) == QLatin1String("t") ? -1 : 0;  // Jet's True is -1
+            else
+                row[k] = fromText(fields[qsizetype(k)].type, r, i, cols[k]);
+        }
+        rows.push_back(std::move(row));
+    }
+}
+
+const std::vector<QVariant>& RowPages::row(Connection& c, const std::vector<qint64>& ids,
+                                           qint64 pos) {
+    c.requireOpen();
+    if (counter_ != c.changes) {
+        rows_.clear();
+        counter_ = c.changes;
+    }
+    const qint64 id = ids[size_t(pos)];
+    auto it = rows_.find(id);
+    if (it != rows_.end()) {
+        last_ = pos;
+        return it->second;
+    }
+    // One page in the direction the cursor travels.
+    constexpr qint64 kPage = 100;
+    const qint64 n = qint64(ids.size());
+    qint64 from = pos, to = std::min(n, pos + kPage);
+    if (last_ >= 0 && pos < last_) from = std::max<qint64>(0, pos - kPage + 1), to = pos + 1;
+    QStringList cols{QStringLiteral("rowid")};
+    for (const Field& f : fields_) cols << sqlIdentifier(physical(f.name));
+    Result r = c.run(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ANY($1::bigint[])")
+                         .arg(cols.join(QLatin1Char(',')), sqlIdentifier(physical(table_))),
+                     {arrayOf(ids, size_t(from), size_t(to))});
+    rows_.clear();
+    for (int i = 0; i < r.rows(); ++i) {
+        std::vector<QVariant> row(size_t(fields_.size()));
+        for (int k = 0; k < fields_.size(); ++k)
+            row[size_t(k)] = fromText(fields_[k].type, r, i, k + 1);
+        rows_.emplace(r.integer(i, 0), std::move(row));
+    }
+    last_ = pos;
+    it = rows_.find(id);
+    if (it == rows_.end()) throw Error(QStringLiteral("O registro foi excluído."));
+    return it->second;
+}
+
+std::unordered_set<qint64> matching(Connection& c, const QString& table, const QString& where,
+                                    const std::vector<qint64>* candidates) {
+    std::unordered_set<qint64> out;
+    QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE (%2)")
+                      .arg(sqlIdentifier(physical(table)), where);
+    QList<QVariant> params;
+    if (candidates) {
+        sql += QStringLiteral(" AND rowid = ANY($1::bigint[])");
+        params << arrayOf(*candidates, 0, candidates->size());
+    }
+    Result r = c.run(sql, params);
+    for (int i = 0; i < r.rows(); ++i) out.insert(r.integer(i, 0));
+    return out;
+}
+
+qint64 insertRow(Connection& c, const QString& table, const QStringList& columns,
+                 const QList<QVariant>& values) {
+    QString sql;
+    if (columns.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING rowid")
+                  .arg(sqlIdentifier(physical(table)));
+    } else {
+        QStringList cols, marks;
+        for (int i = 0; i < columns.size(); ++i) {
+            cols << sqlIdentifier(physical(columns[i]));
+            marks << QStringLiteral("$%1").arg(i + 1);
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
+                  .arg(sqlIdentifier(physical(table)), cols.join(QLatin1Char(',')),
+                       marks.join(QLatin1Char(',')));
+    }
+    Result r = c.change(sql, values);
+    return r.rows() > 0 ? r.integer(0, 0) : -1;
+}
+
+void updateRow(Connection& c, const QString& table, const QStringList& columns,
+               const QList<QVariant>& values, qint64 id) {
+    if (columns.isEmpty()) return;
+    QStringList sets;
+    for (int i = 0; i < columns.size(); ++i)
+        sets << QStringLiteral("%1=$%2").arg(sqlIdentifier(physical(columns[i]))).arg(i + 1);
+    QList<QVariant> params = values;
+    params << id;
+    c.change(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=$%3")
+                 .arg(sqlIdentifier(physical(table)), sets.join(QLatin1Char(',')))
+                 .arg(columns.size() + 1),
+             params);
+}
+
+void deleteRow(Connection& c, const QString& table, qint64 id) {
+    c.change(QStringLiteral("DELETE FROM %1 WHERE rowid=$1").arg(sqlIdentifier(physical(table))),
+             {id});
+}
+
+qint64 copyColumn(Connection& c, const QString& tempTable, const QString& table,
+                  const QString& column, const std::vector<qint64>& ids) {
+    // One statement: the ids in their order joined to the rows still there.
+    Result r = c.change(
+        QStringLiteral("INSERT INTO pg_temp.%1 (ordem, numero) SELECT row_number() OVER (ORDER "
+                       "BY k.o) - 1, t.%2 FROM unnest($1::bigint[]) WITH ORDINALITY AS k(id, o) "
+                       "JOIN %3 t ON t.rowid = k.id")
+            .arg(sqlIdentifier(physical(tempTable)), sqlIdentifier(physical(column)),
+                 sqlIdentifier(physical(table))),
+        {arrayOf(ids, 0, ids.size())});
+    return r.affected();
+}
+
+qint64 copyValues(Connection& c, const QString& tempTable, const QList<QVariant>& values) {
+    QString array = QStringLiteral("{");
+    for (int i = 0; i < values.size(); ++i) {
+        if (i) array += QLatin1Char(',');
+        const QVariant& v = values[i];
+        if (v.isNull() || !v.isValid()) {
+            array += QStringLiteral("NULL");
+        } else {
+            QString s = v.toString();
+            s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+            s.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+            array += QLatin1Char('"') + s + QLatin1Char('"');
+        }
+    }
+    array += QLatin1Char('}');
+    Result r = c.change(QStringLiteral("INSERT INTO pg_temp.%1 (ordem, numero) SELECT k.o - 1, "
+                                       "CAST(k.v AS integer) FROM unnest($1::text[]) WITH "
+                                       "ORDINALITY AS k(v, o)")
+                            .arg(sqlIdentifier(physical(tempTable))),
+                        {array});
+    return r.affected();
+}
+
+void copyRows(Connection& c, const QString& table, const QList<Field>& fields,
+              const std::vector<std::vector<QVariant>>& rows) {
+    c.requireOpen();
+    QStringList cols;
+    for (const Field& f : fields) cols << sqlIdentifier(physical(f.name));
+    {
+        Result r(PQexec(c.conn,
+                        utf8(QStringLiteral("COPY %1 (%2) FROM STDIN")
+                                 .arg(sqlIdentifier(physical(table)), cols.join(QLatin1Char(','))))
+                            .constData()));
+        if (PQresultStatus(r.get()) != PGRES_COPY_IN) failResult(c.conn, r.get());
+    }
+    QByteArray buffer;
+    buffer.reserve(1 << 20);
+    bool failed = false;
+    auto flush = [&] {
+        if (!buffer.isEmpty() && PQputCopyData(c.conn, buffer.constData(), int(buffer.size())) != 1)
+            failed = true;
+        buffer.clear();
+    };
+    for (const auto& row : rows) {
+        for (int k = 0; k < fields.size(); ++k) {
+            if (k) buffer += '\t';
+            const QVariant v = toStorage(fields[k], row[size_t(k)]);
+            if (v.isNull()) {
+                buffer += "\\N";
+                continue;
+            }
+            QByteArray s = v.typeId() == QMetaType::Double
+                               ? QByteArray::number(v.toDouble(), 'g', 17)
+                               : v.toString().toUtf8();
+            for (char ch : s) {
+                switch (ch) {
+                    case '\\':
+                        buffer += "\\\\";
+                        break;
+                    case '\t':
+                        buffer += "\\t";
+                        break;
+                    case '\n':
+                        buffer += "\\n";
+                        break;
+                    case '\r':
+                        buffer += "\\r";
+                        break;
+                    default:
+                        buffer += ch;
+                }
+            }
+        }
+        buffer += '\n';
+        if (buffer.size() > (1 << 20)) flush();
+    }
+    flush();
+    PQputCopyEnd(c.conn, failed ? "falha ao enviar os dados" : nullptr);
+    ++c.changes;
+    Result r(PQgetResult(c.conn));
+    const bool ok = PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+    while (PGresult* more = PQgetResult(c.conn)) PQclear(more);
+    if (!ok) failResult(c.conn, r.get());
+}
+
+}  // namespace db::pg

@@ -1,0 +1,285 @@
+// A registry database on a PostgreSQL server: creation with the same tables, types and sizes,
+// the connection's errors, locks between two desks, and whole copies between a file and the
+// server. Runs only against a server (TELMORA_DB_ENGINE=postgresql, TELMORA_PG_ADDRESS).
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include "db/connection.h"
+#include "db/schema.h"
+#include "db/tests/fixture.h"
+#include "db/transfer.h"
+
+namespace {
+
+class Recorder : public db::Feedback {
+  public:
+    void message(const QString& text) override { messages << text; }
+    QStringList messages;
+};
+
+struct Run {
+    int code;
+    QString out, err;
+};
+Run tool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(TELMORA_DB_BIN), args);
+    p.waitForFinished(300000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A loopback port that accepts connections and never says a word, like a server that hangs.
+class SilentPort {
+  public:
+    SilentPort() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd_, 4);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentPort() { close(fd_); }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    int port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+const char* const kPeople[] = {"ÁLVARO",  "álvaro", "BRUNO", "ÇAPÉ",
+                               "D'ÁVILA", "JOSÉ",   "josé",  "ZÉLIA"};
+
+}  // namespace
+
+class TstServer : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        if (!fixture::onServer())
+            QSKIP("only against a server: run with TELMORA_DB_ENGINE=postgresql");
+    }
+
+    void newDatabaseHasEveryTableTypeAndSize() {
+        QTemporaryDir dir;
+        const QString address = fixture::location(dir, QStringLiteral("nova"));
+        Recorder r;
+        QVERIFY2(db::Cria_Banco(address, {QStringLiteral("Profissão")}, r),
+                 qPrintable(r.messages.join(' ')));
+        auto d = db::Database::open(address);
+        QStringList expected;
+        for (const db::TableDef& t : db::schemaTables()) expected << t.name;
+        QCOMPARE(d->tableNames(), expected);
+        // Every field with its type and size, every index, as the schema declares them.
+        for (const db::TableDef& t : db::schemaTables()) {
+            const db::TableDef got = d->tableDef(t.name);
+            QCOMPARE(got.fields.size(), t.fields.size());
+            for (int i = 0; i < t.fields.size(); ++i) {
+                QCOMPARE(got.fields[i].name, t.fields[i].name);
+                QCOMPARE(got.fields[i].type, t.fields[i].type);
+                QCOMPARE(got.fields[i].size, t.fields[i].size);
+            }
+            QCOMPARE(got.indexes.size(), t.indexes.size());
+            for (int i = 0; i < t.indexes.size(); ++i)
+                QCOMPARE(got.indexes[i].fields, t.indexes[i].fields);
+        }
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select nome from GRUPOS order by nome")),
+                 (QStringList{"ALUNOS", "CLIENTES", "FUNCIONÁRIOS"}));
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select campo1 from PARAMETROS")),
+                 QStringList{"Profissão"});
+        // Creating it again is refused and leaves it as it was.
+        Recorder again;
+        QVERIFY(!db::Cria_Banco(address, {}, again));
+        QVERIFY2(again.messages.join(' ').contains(QStringLiteral("já existe")),
+                 qPrintable(again.messages.join(' ')));
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select count(*) from LOGRADOUROS")),
+                 QStringList{"12"});
+    }
+
+    void theProgramsConnectionOpensIt() {
+        QTemporaryDir dir;
+        const QString address = fixture::location(dir, QStringLiteral("aberta"));
+        Recorder r;
+        QVERIFY(db::Cria_Banco(address, {}, r));
+        db::Connection c(r);
+        QVERIFY(c.Abre_Banco(address));
+        QVERIFY(c.isOpen());
+        QCOMPARE(c.personCount(), 0);
+        QCOMPARE(db::groupChoices(*c.database()).size(), 3);
+        QVERIFY(r.messages.isEmpty());
+        c.Fecha_Banco();
+    }
+
+    // A server that refuses, or that takes the connection and never answers, is a Portuguese
+    // message after a few seconds, never a hang; so is a database that is not there.
+    void unreachableServerSaysSo_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nobody listening") << "refused"
+                                          << "recusou a conexão";
+        QTest::newRow("silent server") << "silent"
+                                       << "não respondeu a tempo";
+        QTest::newRow("no such database") << "missing"
+                                          << "não existe no servidor";
+    }
+    void unreachableServerSaysSo() {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        QString address;
+        std::unique_ptr<SilentPort> silent;
+        if (kind == QLatin1String("refused")) {
+            SilentPort closed;  // a free port, closed again before the attempt
+            address = QStringLiteral("postgresql://postgres@127.0.0.1:%1/x").arg(closed.port());
+        } else if (kind == QLatin1String("silent")) {
+            silent = std::make_unique<SilentPort>();
+            address = QStringLiteral("postgresql://postgres@127.0.0.1:%1/x").arg(silent->port());
+        } else {
+            address = qEnvironmentVariable("TELMORA_PG_ADDRESS") + QStringLiteral("/nao_ha");
+        }
+        try {
+            db::Database::open(address);
+            QFAIL("opened");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.description().contains(expected), qPrintable(e.description()));
+            QVERIFY2(e.description().startsWith(QStringLiteral("Não foi possível conectar")),
+                     qPrintable(e.description()));
+            QCOMPARE(e.kind(), db::ErrorKind::Io);
+        }
+    }
+
+    // A row another desk holds in its transaction is reported as locked after the wait, and
+    // the holder's work is untouched.
+    void rowHeldByAnotherDeskIsLocked() {
+        db::Database::setBusyTimeout(200);
+        QTemporaryDir dir;
+        auto holder = fixture::make(dir);
+        auto other = db::Database::open(fixture::location(dir, QStringLiteral("f.dbk")));
+        holder->beginTrans();
+        holder->execute(QStringLiteral("update PESSOAS set usuario=9 where numero=1"));
+        try {
+            other->execute(QStringLiteral("update PESSOAS set usuario=1 where numero=1"));
+            QFAIL("wrote through a lock");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.kind(), db::ErrorKind::Locked);
+            QVERIFY2(e.description().contains(QLatin1String("bloqueado")),
+                     qPrintable(e.description()));
+        }
+        // Another row is free.
+        QCOMPARE(other->execute(QStringLiteral("update PESSOAS set usuario=2 where numero=2")),
+                 qint64(1));
+        holder->commitTrans();
+        QCOMPARE(
+            fixture::rows(*other, QStringLiteral("select usuario from PESSOAS where numero=1")),
+            QStringList{"9"});
+        db::Database::setBusyTimeout(3000);
+    }
+
+    // Inside a transaction a refused statement is undone alone, as on a file: the work before
+    // and after it commits.
+    void refusedStatementLeavesTheTransactionGoing() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        db::Transaction tx(*d);
+        d->execute(QStringLiteral("delete * from PESSOAS where numero=1"));
+        QVERIFY_THROWS_EXCEPTION(db::Error,
+                                 d->execute(QStringLiteral("update PESSOAS set usuario=99999")));
+        QVERIFY_THROWS_EXCEPTION(db::Error, d->openRecordset(QStringLiteral("select * from NADA")));
+        d->execute(QStringLiteral("delete * from PESSOAS where numero=2"));
+        tx.commit();
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select count(*) from PESSOAS")),
+                 QStringList{"6"});
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select max(usuario) from PESSOAS")),
+                 QStringList{"8"});
+    }
+
+    // A file copied to the server and back: every table, every value (accents, apostrophes,
+    // dates with and without time, Null and zero-length texts), the counts of both compared.
+    void copyBothWays() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("origem.dbk"));
+        {
+            Recorder r;
+            QVERIFY(db::Cria_Banco(file, {QStringLiteral("Cargo")}, r));
+            auto d = db::Database::open(file);
+            db::Transaction tx(*d);
+            auto rs = d->openRecordset(QStringLiteral("CLIENTES"));
+            for (int i = 0; i < 250; ++i) {
+                rs->addNew();
+                rs->setValue(QStringLiteral("numero"), i + 1);
+                rs->setValue(QStringLiteral("nome"),
+                             QString::fromUtf8(kPeople[i % 8]) + QStringLiteral(" %1").arg(i));
+                rs->setValue(QStringLiteral("dtnascimento"),
+                             QDateTime(QDate(1950 + i % 50, 1 + i % 12, 1 + i % 28),
+                                       i % 3 ? QTime(0, 0) : QTime(10, 30, 15), Qt::UTC));
+                rs->setValue(QStringLiteral("email"),
+                             i % 4 ? QVariant(QStringLiteral("a@b.c")) : QVariant(QString()));
+                if (i % 5) rs->setValue(QStringLiteral("observacao"), QStringLiteral(""));
+                rs->setValue(QStringLiteral("sel"),
+                             i % 2 ? QStringLiteral("S") : QStringLiteral("N"));
+                rs->update();
+            }
+            d->execute(
+                QStringLiteral("insert into CLIENTES_GRUPOS (numero_cliente, "
+                               "numero_grupo) select numero, 1 + numero mod 3 from "
+                               "CLIENTES where numero <= 200"));
+            d->execute(
+                QStringLiteral("insert into OCORRENCIAS (numero_cliente, numero_ocorrencia, "
+                               "tipo_ocorrencia, obs_ocorrencia, data_ocorrencia) select "
+                               "numero, 1, 2, 'visita de ' & nome, #6/1/2024 09:00:00# "
+                               "from CLIENTES where numero <= 40"));
+            tx.commit();
+        }
+        const QString server = fixture::location(dir, QStringLiteral("copia"));
+        Run r = tool({QStringLiteral("copiar"), file, server});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QLatin1String("CLIENTES\t250\t250")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QLatin1String("CLIENTES_GRUPOS\t200\t200")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QLatin1String("OCORRENCIAS\t40\t40")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QLatin1String("PARAMETROS\t1\t1")), qPrintable(r.out));
+        const QString back = dir.filePath(QStringLiteral("volta.dbk"));
+        r = tool({QStringLiteral("copiar"), server, back});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        for (const QString& sql :
+             {QStringLiteral("select * from CLIENTES order by numero"),
+              QStringLiteral("select * from CLIENTES_GRUPOS order by numero_cliente"),
+              QStringLiteral("select * from OCORRENCIAS order by numero_cliente"),
+              QStringLiteral("select * from PARAMETROS"), QStringLiteral("select * from GRUPOS"),
+              QStringLiteral("select numero from CLIENTES where nome like 'jos*' order by nome")}) {
+            const Run a = tool({QStringLiteral("sql"), file, sql});
+            const Run b = tool({QStringLiteral("sql"), server, sql});
+            const Run c = tool({QStringLiteral("sql"), back, sql});
+            QCOMPARE(b.out, a.out);
+            QCOMPARE(c.out, a.out);
+        }
+        // The stored order travels too: the table opened whole walks the same people.
+        const Run a =
+            tool({QStringLiteral("sql"), file, QStringLiteral("select numero from CLIENTES")});
+        QCOMPARE(
+            tool({QStringLiteral("sql"), server, QStringLiteral("select numero from CLIENTES")})
+                .out,
+            a.out);
+        // Neither a file nor a server database is ever copied over.
+        r = tool({QStringLiteral("copiar"), file, back});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Já existe")), qPrintable(r.err));
+        r = tool({QStringLiteral("copiar"), file, server});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("já existe")), qPrintable(r.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServer)
+#include "tst_server.moc"
