@@ -12,6 +12,7 @@
 #include "ground/settings/settings.h"
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
+#include "reference/reference_tables.h"
 
 namespace reference {
 
@@ -162,6 +163,37 @@ void EditorBase::showExcluirPicture(bool enable, const QString& enableTip,
     cmdExcluir_->setIcon(style()->standardIcon(enable ? QStyle::SP_DialogApplyButton
                                                       : QStyle::SP_DialogCancelButton));
     cmdExcluir_->setToolTip(enable ? enableTip : disableTip);
+}
+
+int EditorBase::saveName(NamedTable& table, const NameTexts& texts, bool* added) {
+    *added = false;
+    const QString name = txtgr_->text();
+    if (name.trimmed().isEmpty()) {
+        ui_.inform(texts.fill);
+        return -1;
+    }
+    const int edited =
+        !newMode_ && editedRow_ >= 0 && editedRow_ < list_->count() ? numberAt(editedRow_) : -1;
+    if (!newMode_ && (selectedRow() < 0 || edited < 0)) {
+        ui_.inform(texts.chooseFirst);
+        return -1;
+    }
+    QList<int> found;
+    if (!run([&] { found = table.numbersNamed(name); })) return -1;
+    for (int n : found)
+        if (newMode_ || n != edited) {
+            ui_.inform(texts.exists);
+            return -1;
+        }
+    if (!newMode_) return run([&] { table.rename(edited, name); }) ? edited : -1;
+    int number = 0;
+    if (!run([&] {
+            number = table.nextNumber();
+            table.add(number, name);
+        }))
+        return -1;
+    *added = true;
+    return number;
 }
 
 }  // namespace reference

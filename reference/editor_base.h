@@ -23,6 +23,8 @@ class Ui;
 
 namespace reference {
 
+class NamedTable;
+
 inline constexpr int kNumberRole = Qt::UserRole;  // the row's number, carried by each line
 
 class EditorBase : public QDialog {
@@ -70,6 +72,17 @@ class EditorBase : public QDialog {
     void finish(QSize size);
     // Runs a statement's work; a failing statement is reported and false returned.
     bool run(const std::function<void()>& work);
+    // The messages of saveName, in the editor's words.
+    struct NameTexts {
+        QString fill;         // the name box is empty
+        QString chooseFirst;  // not adding, and no row is being edited
+        QString exists;       // another row has the name
+    };
+    // Saves the name box into table: a new row when adding, else the edited row renamed. An
+    // empty name, no row chosen, a name another row has and a failing statement are refused
+    // with their messages and write nothing. Returns the row's number (added tells which way),
+    // or -1 when nothing was written.
+    int saveName(NamedTable& table, const NameTexts& texts, bool* added);
     // The question asked before a pending change is lost; true for Yes.
     bool askSaveChanges();
 

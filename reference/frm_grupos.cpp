@@ -137,38 +137,17 @@ void frmGrupos::novo() {
 }
 
 void frmGrupos::salvar() {
+    bool added = false;
+    const int number = saveName(
+        table_,
+        {QStringLiteral("Preencher o nome do grupo."),
+         QStringLiteral("Escolher um grupo primeiro."), QStringLiteral("Nome do grupo já existe.")},
+        &added);
+    if (number < 0) return;
     const QString name = txtgr_->text();
-    if (name.trimmed().isEmpty()) {
-        ui_.inform(QStringLiteral("Preencher o nome do grupo."));
-        return;
-    }
-    if (selectedRow() < 0 && !newMode_) {
-        ui_.inform(QStringLiteral("Escolher um grupo primeiro."));
-        return;
-    }
-    const int edited =
-        !newMode_ && editedRow_ >= 0 && editedRow_ < list_->count() ? numberAt(editedRow_) : -1;
-    if (!newMode_ && edited < 0) {
-        ui_.inform(QStringLiteral("Escolher um grupo primeiro."));
-        return;
-    }
-    QList<int> found;
-    if (!run([&] { found = table_.numbersNamed(name); })) return;
-    for (int n : found)
-        if (newMode_ || n != edited) {
-            ui_.inform(QStringLiteral("Nome do grupo já existe."));
-            return;
-        }
-    if (newMode_) {
-        int number = 0;
-        if (!run([&] {
-                number = table_.nextNumber();
-                table_.add(number, name);
-            }))
-            return;
+    if (added) {
         quietly([&] { addLine({number, name, false}); });
     } else {
-        if (!run([&] { table_.rename(edited, name); })) return;
         QListWidgetItem* item = list_->item(editedRow_);
         item->setData(kNameRole, name);
         refreshLine(item);

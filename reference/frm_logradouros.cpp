@@ -80,37 +80,20 @@ void frmLogradouros::novo() {
 }
 
 void frmLogradouros::salvar() {
+    bool added = false;
+    const int number = saveName(table_,
+                                {QStringLiteral("Preencher o nome do logradouro."),
+                                 QStringLiteral("Escolher um logradouro primeiro."),
+                                 QStringLiteral("Nome do logradouro já existe.")},
+                                &added);
+    if (number < 0) return;
     const QString name = txtgr_->text();
-    if (name.trimmed().isEmpty()) {
-        ui_.inform(QStringLiteral("Preencher o nome do logradouro."));
-        return;
-    }
-    const int edited =
-        !newMode_ && editedRow_ >= 0 && editedRow_ < list_->count() ? numberAt(editedRow_) : -1;
-    if ((selectedRow() < 0 && !newMode_) || (!newMode_ && edited < 0)) {
-        ui_.inform(QStringLiteral("Escolher um logradouro primeiro."));
-        return;
-    }
-    QList<int> found;
-    if (!run([&] { found = table_.numbersNamed(name); })) return;
-    for (int n : found)
-        if (newMode_ || n != edited) {
-            ui_.inform(QStringLiteral("Nome do logradouro já existe."));
-            return;
-        }
-    if (newMode_) {
-        int number = 0;
-        if (!run([&] {
-                number = table_.nextNumber();
-                table_.add(number, name);
-            }))
-            return;
+    if (added) {
         quietly([&] {
             auto* item = new QListWidgetItem(name, list_);
             item->setData(kNumberRole, number);
         });
     } else {
-        if (!run([&] { table_.rename(edited, name); })) return;
         list_->item(editedRow_)->setText(name);
     }
     newMode_ = false;

@@ -95,31 +95,15 @@ void frmOcorrencias::novo() {
 }
 
 void frmOcorrencias::salvar() {
+    bool added = false;
+    const int number = saveName(
+        table_,
+        {QStringLiteral("Preencher o nome da ocorrência."),
+         QStringLiteral("Escolher uma ocorrência primeiro."), QStringLiteral("Tipo já existe.")},
+        &added);
+    if (number < 0) return;
     const QString name = txtgr_->text();
-    if (name.trimmed().isEmpty()) {
-        ui_.inform(QStringLiteral("Preencher o nome da ocorrência."));
-        return;
-    }
-    const int edited =
-        !newMode_ && editedRow_ >= 0 && editedRow_ < list_->count() ? numberAt(editedRow_) : -1;
-    if ((selectedRow() < 0 && !newMode_) || (!newMode_ && edited < 0)) {
-        ui_.inform(QStringLiteral("Escolher uma ocorrência primeiro."));
-        return;
-    }
-    QList<int> found;
-    if (!run([&] { found = table_.numbersNamed(name); })) return;
-    for (int n : found)
-        if (newMode_ || n != edited) {
-            ui_.inform(QStringLiteral("Tipo já existe."));
-            return;
-        }
-    if (newMode_) {
-        int number = 0;
-        if (!run([&] {
-                number = table_.nextNumber();
-                table_.add(number, name);
-            }))
-            return;
+    if (added) {
         quietly([&] {
             auto* item = new QListWidgetItem(list_);
             item->setData(kNumberRole, number);
@@ -128,7 +112,6 @@ void frmOcorrencias::salvar() {
             item->setText(lineOf(item));
         });
     } else {
-        if (!run([&] { table_.rename(edited, name); })) return;
         QListWidgetItem* item = list_->item(editedRow_);
         item->setData(kNameRole, name);
         item->setText(lineOf(item));

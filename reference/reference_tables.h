@@ -18,23 +18,33 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
+// What the editors' saving needs of a table: its rows by name, and adding and renaming one.
+class NamedTable {
+  public:
+    virtual ~NamedTable() = default;
+    // The numbers of the rows with this name (letter case ignored, as the engine compares).
+    virtual QList<int> numbersNamed(const QString& name) const = 0;
+    // The highest number plus one; 1 for an empty table.
+    virtual int nextNumber() const = 0;
+    virtual void add(int number, const QString& name) = 0;
+    virtual void rename(int number, const QString& name) = 0;
+};
+
 // The longest name each table keeps (its column's size).
 inline constexpr int kGroupNameSize = 50;
 inline constexpr int kStreetTypeNameSize = 10;
 inline constexpr int kOccurrenceTypeNameSize = 20;
 
 // GRUPOS: groups of people, disabled rather than deleted while they have members.
-class GroupsTable {
+class GroupsTable : public NamedTable {
   public:
     explicit GroupsTable(db::Database& db) : db_(db) {}
     // Every named group, ordered by name.
     QList<Entry> load() const;
-    // The numbers of the groups with this name (letter case ignored, as the engine compares).
-    QList<int> numbersNamed(const QString& name) const;
-    // The highest number plus one; 1 for an empty table.
-    int nextNumber() const;
-    void add(int number, const QString& name);
-    void rename(int number, const QString& name);
+    QList<int> numbersNamed(const QString& name) const override;
+    int nextNumber() const override;
+    void add(int number, const QString& name) override;
+    void rename(int number, const QString& name) override;
     void setDisabled(int number, bool disabled);
     // The groups a person can join: enabled (a Null state is enabled too), ordered by name.
     QList<Entry> enabled() const;
@@ -48,15 +58,15 @@ class GroupsTable {
 };
 
 // LOGRADOUROS: the street-type words offered with an address; deleted outright.
-class StreetTypesTable {
+class StreetTypesTable : public NamedTable {
   public:
     explicit StreetTypesTable(db::Database& db) : db_(db) {}
     // Every named row, in stored order.
     QList<Entry> load() const;
-    QList<int> numbersNamed(const QString& name) const;
-    int nextNumber() const;
-    void add(int number, const QString& name);
-    void rename(int number, const QString& name);
+    QList<int> numbersNamed(const QString& name) const override;
+    int nextNumber() const override;
+    void add(int number, const QString& name) override;
+    void rename(int number, const QString& name) override;
     void remove(int number);
 
   private:
@@ -64,15 +74,15 @@ class StreetTypesTable {
 };
 
 // TIPO_OCORRENCIA: kinds of occurrence; never deleted, only disabled and enabled again.
-class OccurrenceTypesTable {
+class OccurrenceTypesTable : public NamedTable {
   public:
     explicit OccurrenceTypesTable(db::Database& db) : db_(db) {}
     // Every described row, in stored order.
     QList<Entry> load() const;
-    QList<int> numbersNamed(const QString& name) const;
-    int nextNumber() const;
-    void add(int number, const QString& name);
-    void rename(int number, const QString& name);
+    QList<int> numbersNamed(const QString& name) const override;
+    int nextNumber() const override;
+    void add(int number, const QString& name) override;
+    void rename(int number, const QString& name) override;
     void setDisabled(int number, bool disabled);
     // The types offered for new occurrences: enabled (a Null state too), in stored order.
     QList<Entry> enabled() const;
