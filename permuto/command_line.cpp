@@ -39,9 +39,9 @@ class Dots : public db::WorkObserver {
 int usage(QTextStream& err) {
     err << "Uso:\n"
            "  permuto exportar BANCO.dbk SAIDA [--formato=csv|webmail|vcard3|vcard4] "
-           "[--grupo=NOME]\n"
+           "[--grupo=NOME] [--fotos]\n"
            "  permuto importar BANCO.dbk ENTRADA [--duplicados=pular|atualizar|incluir] "
-           "[--previa] [--bloco=N]\n";
+           "[--previa] [--bloco=N] [--sem-fotos]\n";
     return 2;
 }
 
@@ -100,6 +100,10 @@ int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out
                 }
                 o.grupo = rs->value(0).toInt();
             }
+            if (options.contains(QStringLiteral("fotos"))) {
+                const QString images = pastaFotos(dbPath);
+                o.foto = [images](qint64 numero) { return primeiraFotoJpeg(images, numero); };
+            }
             const ResultadoExportacao r = exportaArquivo(db, o, file, &dots);
             out << r.pessoas << " pessoa(s) exportada(s) para " << file << " ("
                 << formatoNome(o.formato) << ")." << Qt::endl;
@@ -123,6 +127,7 @@ int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out
             o.duplicados = Duplicados::Incluir;
         else
             return usage(err);
+        if (options.contains(QStringLiteral("sem-fotos"))) o.fotos = false;
         if (options.contains(QStringLiteral("bloco"))) {
             o.bloco = options.value(QStringLiteral("bloco")).toLongLong();
             if (o.bloco < 1) return usage(err);

@@ -1,7 +1,6 @@
 #include "permuto/frm_permuto.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +21,6 @@
 
 #include "ground/settings/settings.h"
 #include "middle/frame/frame.h"
-#include "middle/frame/photo_files.h"
 #include "middle/ui/ui.h"
 #include "permuto/command_line.h"
 
@@ -325,6 +323,7 @@ void frmPermuto::atualizaPrevia() {
                            .arg(previa_.novos)
                            .arg(previa_.existentes)
                            .arg(previa_.recusados);
+    if (previa_.fotos) contagem += QStringLiteral("    Com foto: %1").arg(previa_.fotos);
     if (previa_.comSobra)
         contagem += QStringLiteral("    Com texto fora da observação: %1").arg(previa_.comSobra);
     lblContagem_->setText(contagem);
@@ -383,20 +382,8 @@ void frmPermuto::cmdExportar_Click() {
     o.formato = f;
     o.grupo = cmbGrupo_->currentData().toInt();
     if (vcard && chkFoto_->isChecked()) {
-        // The images folder of the database, as the person screen keeps it.
-        const QString images = frame::Pasta_De(connection_.path()) + QStringLiteral("/imagens/") +
-                               frame::Nome_Base(connection_.path());
-        o.foto = [images](qint64 numero) -> QByteArray {
-            const QStringList files = frame::personPhotoFiles(images, numero);
-            if (files.isEmpty()) return {};
-            const frame::PhotoRead read = frame::readPhoto(files.first());
-            if (read.image.isNull()) return {};
-            QByteArray jpeg;
-            QBuffer buf(&jpeg);
-            buf.open(QIODevice::WriteOnly);
-            read.image.save(&buf, "JPEG", 85);
-            return jpeg;
-        };
+        const QString images = pastaFotos(connection_.path());
+        o.foto = [images](qint64 numero) { return primeiraFotoJpeg(images, numero); };
     }
     Progress progress(*this);
     ocupado(true);

@@ -3,6 +3,7 @@
 // (dates as "dd/mm/yyyy"), and the names of the person's groups. The rules that turn such a
 // record into a row fit to store live here too: the same checks and derived columns as saving a
 // person on the main window, and no value ever cut to fit.
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,8 @@ struct Pessoa {
     // further e-mails, telephones, addresses, organisation…; a CSV file's columns mapped to the
     // observation), when it was; empty when the observation came whole (our own files).
     QStringList observacoes;
+    // The bytes of the photo a card carries (PHOTO in base64 or as a data: URI), empty for none.
+    QByteArray foto;
     QString& operator[](int c) { return v[size_t(c)]; }
     const QString& operator[](int c) const { return v[size_t(c)]; }
 };

@@ -1,9 +1,13 @@
 #include "permuto/registro.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimeZone>
 #include <algorithm>
 #include <limits>
@@ -14,6 +18,8 @@
 #include "db/dialect.h"
 #include "db/recordset.h"
 #include "ground/text_rules/text_rules.h"
+#include "middle/frame/frame.h"
+#include "middle/frame/photo_files.h"
 #include "permuto/vcard.h"
 
 namespace permuto {
@@ -495,6 +501,7 @@ QString ResultadoImportacao::mensagem() const {
                     .arg(atualizados)
                     .arg(pulados)
                     .arg(recusados);
+    if (fotos) m += QStringLiteral(" %1 foto(s) gravada(s).").arg(fotos);
     if (comSobra)
         m += QStringLiteral(
                  " %1 pessoa(s) gravada(s) com parte do texto extra deixada de fora da observação "
@@ -503,6 +510,57 @@ QString ResultadoImportacao::mensagem() const {
     if (cancelado) m = QStringLiteral("Importação cancelada. ") + m;
     return m;
 }
+
+QString pastaFotos(const QString& databasePath) {
+    return frame::Pasta_De(databasePath) + QStringLiteral("/imagens/") +
+           frame::Nome_Base(databasePath) + u'/';
+}
+
+QByteArray primeiraFotoJpeg(const QString& imagesFolder, qint64 numero) {
+    const QStringList files = frame::personPhotoFiles(imagesFolder, numero);
+    if (files.isEmpty()) return {};
+    QFile f(files.first());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    if (frame::detectImageFormat(bytes.left(16)) == "JPEG") return bytes;
+    const frame::PhotoRead read = frame::readPhoto(files.first());
+    if (read.image.isNull()) return {};
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    read.image.save(&buf, "JPEG", 85);
+    return jpeg;
+}
+
+namespace {
+
+// Stores a card's photo for a person (see OpcoesImportacao::fotos); false with the reason.
+bool gravaFoto(const QString& folder, qint64 numero, const QByteArray& bytes, bool novo,
+               QString& erro) {
+    if (frame::detectImageFormat(bytes.left(16)).isEmpty() || QImage::fromData(bytes).isNull()) {
+        erro = QStringLiteral("a foto do cartão não é uma imagem que se possa ler");
+        return false;
+    }
+    int photo = 1;
+    if (!novo) {
+        for (const QString& file : frame::personPhotoFiles(folder, numero)) {
+            QFile f(file);
+            if (f.size() == bytes.size() && f.open(QIODevice::ReadOnly) && f.readAll() == bytes)
+                return true;  // already there
+        }
+        while (QFileInfo::exists(frame::Caminho_Foto(folder, numero, photo))) ++photo;
+    }
+    // Through a file beside it, then the safe copy every photo goes through.
+    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral("permuto-XXXXXX.tmp")));
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush()) {
+        erro = QStringLiteral("não foi possível gravar a foto: ") + temp.errorString();
+        return false;
+    }
+    temp.close();
+    return frame::copyPhoto(temp.fileName(), frame::Caminho_Foto(folder, numero, photo), &erro);
+}
+
+}  // namespace
 
 QString motivoSobra(const QString& deixado) {
     return QStringLiteral("não coube na observação: ") + deixado;
@@ -702,6 +760,7 @@ Previa previa(const Existentes& existentes, const QList<Registro>& registros,
                 indice.add(fake--, d.prep.p[cNome], d.prep.p[cEmail], d.prep.p[cMatricula]);
                 break;
         }
+        if (d.acao != Acao::Pular && !r.pessoa.foto.isEmpty() && o.fotos) ++p.fotos;
         if (d.acao != Acao::Pular && !d.prep.deixado.isEmpty()) {
             ++p.comSobra;
             if (p.sobras.size() < 1000) p.sobras << Recusa{r.linha, motivoSobra(d.prep.deixado)};
@@ -729,7 +788,28 @@ ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
     const int lCliente = links->fieldIndex(QStringLiteral("numero_cliente"));
     const int lGrupo = links->fieldIndex(QStringLiteral("numero_grupo"));
 
+    // Photos wait for their chunk's commit: a chunk rolled back leaves no photo behind.
+    struct Foto {
+        qint64 numero;
+        int linha;
+        bool novo;
+        QByteArray bytes;
+    };
+    std::vector<Foto> fotos;
+    QString folder;
+    auto writePhotos = [&] {
+        for (const Foto& f : fotos) {
+            if (folder.isEmpty()) folder = frame::Pasta_Imagens(db.path());  // made when missing
+            QString erro;
+            if (gravaFoto(folder, f.numero, f.bytes, f.novo, erro))
+                ++total.fotos;
+            else if (total.sobras.size() < 1000)
+                total.sobras << Recusa{f.linha, erro};
+        }
+        fotos.clear();
+    };
     auto fold = [&] {
+        writePhotos();
         total.incluidos += pending.incluidos;
         total.atualizados += pending.atualizados;
         total.pulados += pending.pulados;
@@ -809,6 +889,8 @@ ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
                     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
                     for (int g : groups) addLink(numero, g);
                     indice.add(numero, p[cNome], p[cEmail], p[cMatricula]);
+                    if (o.fotos && !r.pessoa.foto.isEmpty())
+                        fotos.push_back({numero, r.linha, true, r.pessoa.foto});
                     ++pending.incluidos;
                     break;
                 }
@@ -841,6 +923,8 @@ ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
                             db::RecordsetType::Snapshot);
                         if (has->eof()) addLink(d.alvo, n);
                     }
+                    if (o.fotos && !r.pessoa.foto.isEmpty())
+                        fotos.push_back({d.alvo, r.linha, false, r.pessoa.foto});
                     ++pending.atualizados;
                     break;
                 }

@@ -64,6 +64,7 @@ struct Previa {
     // 1,000).
     qint64 comSobra = 0;
     QList<Recusa> sobras;
+    qint64 fotos = 0;  // rows to be stored that carry a photo
     // The first rows as they will be stored, with their lines (refused ones left out).
     QList<std::pair<int, Preparada>> primeiras;
 };
@@ -74,7 +75,9 @@ struct ResultadoImportacao {
     bool cancelado = false;
     QList<Recusa> recusas;
     qint64 comSobra = 0;  // stored with part of the observation left out (see Previa)
+    // Also: photos that could not be stored, with the reason.
     QList<Recusa> sobras;
+    qint64 fotos = 0;          // photo files written
     QString mensagem() const;  // the closing message
 };
 
@@ -84,7 +87,19 @@ struct OpcoesImportacao {
     bool repetirMatricula = true;  // false: a registration number already used is refused
     qint64 bloco = db::kDefaultChunk;
     int primeiras = 20;  // rows kept for the preview
+    // A card's photo becomes a photo file of the person in the images folder of the database,
+    // as the person screen keeps them: photo 1 of a new person; for an updated person the next
+    // free photo number, unless one of the person's photos already holds the same bytes. The
+    // bytes are stored as the card gives them (JPEG, PNG, GIF or BMP, checked readable), once
+    // the person's chunk is committed.
+    bool fotos = true;
 };
+
+// The images folder of a database file, where the person screen keeps the photos.
+QString pastaFotos(const QString& databasePath);
+// The first photo of a person in that folder as JPEG bytes for a card: the file's own bytes when
+// it is a JPEG, otherwise the picture converted; empty for none or an unreadable one.
+QByteArray primeiraFotoJpeg(const QString& imagesFolder, qint64 numero);
 
 // The people already stored, as the duplicates check finds them (e-mail, folded name,
 // registration number) and the groups by name: read once (some seconds on a million people) and

@@ -311,6 +311,21 @@ QString columnProperty(int campo) {
 
 }  // namespace
 
+QByteArray photoBytes(const VProperty& photo) {
+    if (!photo.binary.isEmpty()) return photo.binary;
+    const QString v = photo.value.trimmed();
+    if (!v.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) return {};
+    const qsizetype comma = v.indexOf(u',');
+    if (comma < 0) return {};
+    const QString head = v.left(comma);
+    QByteArray data = v.mid(comma + 1).toLatin1();
+    if (head.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
+        data.replace(' ', QByteArray()).replace('\t', QByteArray());
+        return QByteArray::fromBase64(data);
+    }
+    return QByteArray::fromPercentEncoding(data);
+}
+
 Pessoa mapVCard(const VCard& card) {
     Pessoa p;
     QStringList extra;
@@ -434,6 +449,14 @@ Pessoa mapVCard(const VCard& card) {
         if (prop.name == u"CATEGORIES")
             for (const QString& g : listItems(prop.value))
                 if (!g.trimmed().isEmpty()) p.grupos << g.trimmed();
+
+    {
+        const VProperty* photo = nullptr;
+        for (const VProperty& prop : card.props)
+            if (prop.name == u"PHOTO" && (!photo || (prop.preferred() && !photo->preferred())))
+                photo = &prop;
+        if (photo) p.foto = photoBytes(*photo);
+    }
 
     QStringList obs;
     if (const VProperty* note = card.first(QStringLiteral("NOTE")))

@@ -17,7 +17,9 @@
 //   URL, follow in it, each as "LABEL: value", separated by "; ". What does not fit in the
 //   observation's 50 characters is left out piece by piece and said (see encaixaObservacao).
 //   X-TELMORA-<column> (our own files) gives that column exactly and wins over the above.
-//   Everything else (PHOTO, UID, REV, other X- properties…) is not kept.
+//   PHOTO (the preferred, else the first), given in base64 or as a "data:" URI, is the person's
+//   photo (a photo given only as a link to elsewhere is not fetched).
+//   Everything else (UID, REV, LOGO, other X- properties…) is not kept.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -59,6 +61,10 @@ void forEachVCard(const QByteArray& bytes, const std::function<void(VCard&&)>& t
 QStringList components(const QString& value);
 // A list value (split at unescaped ",", each unescaped).
 QStringList listItems(const QString& value);
+
+// The bytes of a PHOTO property: its base64 value, or a "data:" URI (base64 or percent
+// encoded); empty for a link or anything else.
+QByteArray photoBytes(const VProperty& photo);
 
 // The person a card holds (the mapping above).
 Pessoa mapVCard(const VCard& card);

@@ -390,6 +390,34 @@ class TstPermutoFormats : public QObject {
         QCOMPARE(out.deixado, QString(25, u'm'));
     }
 
+    // The forms a card gives its photo in; a link is not fetched.
+    void photoForms_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("2.1 base64, folded")
+            << QByteArray("PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4A\r\n AQ\r\n")
+            << QByteArray("\xFF\xD8\xFF\xE0\x00\x10", 6);
+        QTest::newRow("3.0 b") << QByteArray("PHOTO;ENCODING=b;TYPE=PNG:iVBORw==")
+                               << QByteArray("\x89PNG");
+        QTest::newRow("4.0 data URI") << QByteArray("PHOTO:data:image/jpeg;base64,/9j/4A==")
+                                      << QByteArray("\xFF\xD8\xFF\xE0");
+        QTest::newRow("data URI, percent encoded")
+            << QByteArray("PHOTO:data:image/gif,GIF89a%00%01") << QByteArray("GIF89a\x00\x01", 8);
+        QTest::newRow("link") << QByteArray("PHOTO;VALUE=uri:http://ex.com/a.jpg") << QByteArray();
+        QTest::newRow("the preferred one")
+            << QByteArray(
+                   "PHOTO:data:image/png;base64,QQ==\r\nPHOTO;PREF=1:data:image/png;base64,Qg==")
+            << QByteArray("B");
+    }
+    void photoForms() {
+        QFETCH(QByteArray, lines);
+        QFETCH(QByteArray, bytes);
+        const QList<VCard> cards =
+            readVCards("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\n" + lines + "\r\nEND:VCARD\r\n");
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(mapVCard(cards[0]).foto, bytes);
+    }
+
     void prepara_data() {
         QTest::addColumn<int>("campo");
         QTest::addColumn<QString>("value");

@@ -1,6 +1,7 @@
 // The whole road: a demo registry exported to each format and imported into a new database,
 // person by person, column by column; then the duplicates choice, refusals and cancel on it.
 #include <QBuffer>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,6 +11,8 @@
 #include "db/recordset.h"
 #include "db/schema.h"
 #include "ground/text_rules/text_rules.h"
+#include "middle/frame/frame.h"
+#include "middle/frame/photo_files.h"
 #include "permuto/registro.h"
 
 using namespace permuto;
@@ -238,6 +241,102 @@ class TstPermutoRoundtrip : public QObject {
         auto rs =
             reg->openRecordset(QStringLiteral("select observacao from CLIENTES where nome='Ana'"));
         QCOMPARE(rs->value(0).toString(), QStringLiteral("Prefere WhatsApp"));
+    }
+
+    // A card's photo becomes the person's photo file, as the person screen keeps them: exported
+    // with the photo (a JPEG file as its own bytes, another picture converted), imported into a
+    // new database, the file is there, equal, beside its person; importing the same card again
+    // over the person adds nothing, a different photo becomes the next photo.
+    void photoRoundTrip_data() {
+        QTest::addColumn<int>("formato");
+        QTest::newRow("vcard 3.0 (base64)") << int(Formato::VCard30);
+        QTest::newRow("vcard 4.0 (data: URI)") << int(Formato::VCard40);
+    }
+    void photoRoundTrip() {
+        QFETCH(int, formato);
+        const QString tag = QString::number(formato);
+        auto source = emptyDatabase(QStringLiteral("fotos%1.dbk").arg(tag));
+        source->execute(QStringLiteral(
+            "insert into CLIENTES (numero, nome, nome_sem_acento) values (1, 'ANA', 'ANA')"));
+        source->execute(QStringLiteral(
+            "insert into CLIENTES (numero, nome, nome_sem_acento) values (2, 'BIA', 'BIA')"));
+        source->execute(QStringLiteral(
+            "insert into CLIENTES (numero, nome, nome_sem_acento) values (3, 'CAIO', 'CAIO')"));
+        const QString from = frame::Pasta_Imagens(source->path());
+        QImage a(64, 48, QImage::Format_RGB32), b(20, 30, QImage::Format_RGB32);
+        a.fill(Qt::blue);
+        b.fill(Qt::green);
+        QVERIFY(a.save(frame::Caminho_Foto(from, 1, 1), "JPEG"));
+        QVERIFY(b.save(frame::Caminho_Foto(from, 2, 1), "PNG"));  // a PNG in a .jpg, as it happens
+        QFile fa(frame::Caminho_Foto(from, 1, 1));
+        QVERIFY(fa.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = fa.readAll();
+
+        OpcoesExportacao eo;
+        eo.formato = Formato(formato);
+        eo.foto = [from](qint64 n) { return primeiraFotoJpeg(from, n); };
+        const QString path = dir_.filePath(QStringLiteral("fotos%1.vcf").arg(tag));
+        QCOMPARE(exportaArquivo(*source, eo, path).pessoas, qint64(3));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray vcf = f.readAll();
+        QCOMPARE(vcf.count("PHOTO"), 2);
+
+        auto target = emptyDatabase(QStringLiteral("fotos%1b.dbk").arg(tag));
+        const Fonte fonte = leFonte(vcf, {}, false);
+        OpcoesImportacao io;
+        io.hoje = QDate(2026, 1, 2);
+        QCOMPARE(previa(*target, fonte.registros, io).fotos, qint64(2));
+        const ResultadoImportacao r = importa(*target, fonte.registros, io);
+        QCOMPARE(r.incluidos, qint64(3));
+        QCOMPARE(r.fotos, qint64(2));
+        QVERIFY2(r.mensagem().contains(QStringLiteral("2 foto(s) gravada(s)")),
+                 qPrintable(r.mensagem()));
+        const QString to = pastaFotos(target->path());
+        auto bytesOf = [](const QString& file) {
+            QFile g(file);
+            return g.open(QIODevice::ReadOnly) ? g.readAll() : QByteArray();
+        };
+        QCOMPARE(frame::personPhotoFiles(to, 1), QStringList{frame::Caminho_Foto(to, 1, 1)});
+        QCOMPARE(bytesOf(frame::Caminho_Foto(to, 1, 1)), jpeg);
+        QCOMPARE(QImage(frame::Caminho_Foto(to, 2, 1)).size(), QSize(20, 30));
+        QCOMPARE(frame::detectImageFormat(bytesOf(frame::Caminho_Foto(to, 2, 1))),
+                 QByteArray("JPEG"));
+        QVERIFY(frame::personPhotoFiles(to, 3).isEmpty());
+        // Each photo's person is there, as in the source.
+        for (const char* column : {"nome", "nome_sem_acento"}) {
+            const QString q = QStringLiteral("select %1 from CLIENTES where numero=%2");
+            for (int n : {1, 2}) {
+                auto x = source->openRecordset(q.arg(QLatin1String(column)).arg(n));
+                auto y = target->openRecordset(q.arg(QLatin1String(column)).arg(n));
+                QVERIFY(!y->eof());
+                QCOMPARE(y->value(0).toString(), x->value(0).toString());
+            }
+        }
+
+        // The same file over the same people: nothing new.
+        io.duplicados = Duplicados::Atualizar;
+        QCOMPARE(importa(*target, fonte.registros, io).fotos, qint64(2));
+        QCOMPARE(frame::personPhotoFiles(to, 1).size(), 1);
+        // Another photo for Ana: her photo 2.
+        QImage c(10, 10, QImage::Format_RGB32);
+        c.fill(Qt::red);
+        QByteArray other;
+        QBuffer buf(&other);
+        buf.open(QIODevice::WriteOnly);
+        c.save(&buf, "PNG");
+        Registro novo = fonte.registros[0];
+        novo.pessoa.foto = other;
+        QCOMPARE(importa(*target, {novo}, io).fotos, qint64(1));
+        QCOMPARE(bytesOf(frame::Caminho_Foto(to, 1, 2)), other);
+        QCOMPARE(bytesOf(frame::Caminho_Foto(to, 1, 1)), jpeg);
+        // Bytes that are no picture: the person is stored, the photo is said not to be.
+        novo.pessoa.foto = "not a picture";
+        const ResultadoImportacao bad = importa(*target, {novo}, io);
+        QCOMPARE(bad.atualizados, qint64(1));
+        QCOMPARE(bad.fotos, qint64(0));
+        QCOMPARE(bad.sobras.value(0).texto(),
+                 QStringLiteral("linha 1: a foto do cartão não é uma imagem que se possa ler"));
     }
 
     // A group's export holds exactly that group's people.
