@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes through the CSV reader (encoding, delimiter, header, mapping) and
-// the saving checks, and the writer's quoting read back.
+// the saving checks, and the writer's quoting and groups cell read back.
 #include <QDate>
 #include <cstdlib>
 
@@ -21,6 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const QString& c : r.cells)
             if (!c.trimmed().isEmpty()) blank = false;
         if (!blank && (back.size() != 1 || back[0].cells != r.cells)) std::abort();
+        // A groups cell we write reads back as the same names.
+        for (const QString& cell : r.cells) {
+            QStringList names;
+            for (const QString& g : permuto::splitGroups(cell))
+                if (!g.isEmpty()) names << g;
+            const QString joined = permuto::joinGroups(names);
+            if (joined.contains(QLatin1String(" ::: "))) continue;
+            QStringList again;
+            for (const QString& g : permuto::splitGroups(joined))
+                if (!g.isEmpty()) again << g;
+            if (again != names) std::abort();
+        }
     }
     return 0;
 }
