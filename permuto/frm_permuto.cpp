@@ -300,11 +300,16 @@ void frmPermuto::atualizaPrevia() {
                    kProgramTitle);
         return;
     }
-    const QList<int> cols = {cNome,       cEmail,  cDdd,    cTelefone1, cCelular, cRua,
-                             cNumeroCasa, cBairro, cCidade, cEstado,    cCep,     cDtNascimento};
+    // The observation as it will be stored, and beside it what did not fit there.
+    constexpr int kFora = -1, kGruposCol = -2;
+    const QList<int> cols = {cNome,       cEmail,  cDdd, cTelefone1,    cCelular,
+                             cObservacao, kFora,   cRua, cNumeroCasa,   cBairro,
+                             cCidade,     cEstado, cCep, cDtNascimento, kGruposCol};
     QStringList headers{QStringLiteral("Linha")};
-    for (int c : cols) headers << columnName(c);
-    headers << QStringLiteral("grupos") << QStringLiteral("Fora da observação");
+    for (int c : cols)
+        headers << (c == kFora        ? QStringLiteral("Fora da observação")
+                    : c == kGruposCol ? QStringLiteral("grupos")
+                                      : columnName(c));
     grdPrevia_->clear();
     grdPrevia_->setColumnCount(int(headers.size()));
     grdPrevia_->setHorizontalHeaderLabels(headers);
@@ -312,11 +317,14 @@ void frmPermuto::atualizaPrevia() {
     for (int r = 0; r < previa_.primeiras.size(); ++r) {
         const auto& [linha, prep] = previa_.primeiras[r];
         grdPrevia_->setItem(r, 0, new QTableWidgetItem(QString::number(linha)));
-        for (int k = 0; k < cols.size(); ++k)
-            grdPrevia_->setItem(r, k + 1, new QTableWidgetItem(prep.p[cols[k]]));
-        grdPrevia_->setItem(r, int(cols.size()) + 1,
-                            new QTableWidgetItem(prep.p.grupos.join(QStringLiteral("; "))));
-        grdPrevia_->setItem(r, int(cols.size()) + 2, new QTableWidgetItem(prep.deixado));
+        for (int k = 0; k < cols.size(); ++k) {
+            const int c = cols[k];
+            grdPrevia_->setItem(
+                r, k + 1,
+                new QTableWidgetItem(c == kFora        ? prep.deixado
+                                     : c == kGruposCol ? prep.p.grupos.join(QStringLiteral("; "))
+                                                       : prep.p[c]));
+        }
     }
     grdPrevia_->resizeColumnsToContents();
     QString contagem = QStringLiteral("Novas: %1    Já existentes: %2    Recusadas: %3")

@@ -4,6 +4,9 @@
 //                     address, three phones, e-mail, birthday, note, groups) read, mapped,
 //                     checked and imported into a new registry in chunks of 10,000
 //   PreviewVCards100k the preview of the same file (counts and refusals, nothing written)
+//   StoredPeople1M    the people of TELMORA_BENCH_DB read for the duplicates check (once a file)
+//   PreviewChoiceChange1M  a change of the duplicates choice over a 1,000-card file, the stored
+//                     people read before (as the window keeps them)
 //   ExportCsv1M       every person of TELMORA_BENCH_DB to our CSV (UTF-8, header, RFC 4180)
 //   ExportVCard1M     the same to vCard 3.0
 //
@@ -135,10 +138,44 @@ void ExportVCard1M(benchmark::State& state) {
     Export1M(state, permuto::Formato::VCard30, "permuto-bench.vcf");
 }
 
+// The preview over a million stored people: reading them for the duplicates check (once per
+// file), then one change of the duplicates choice over a 1,000-card file, which reuses them.
+std::unique_ptr<db::Database> bench1M(benchmark::State& state) {
+    const char* file = std::getenv("TELMORA_BENCH_DB");
+    if (!file || !QFile::exists(QString::fromLocal8Bit(file))) {
+        state.SkipWithError("TELMORA_BENCH_DB must name a 1,000,000-person registry");
+        return nullptr;
+    }
+    return db::Database::open(QString::fromLocal8Bit(file));
+}
+void StoredPeople1M(benchmark::State& state) {
+    auto db = bench1M(state);
+    if (!db) return;
+    for (auto _ : state) {
+        const permuto::Existentes e(*db);
+        state.counters["pessoas"] = double(e.pessoas());
+    }
+}
+void PreviewChoiceChange1M(benchmark::State& state) {
+    auto db = bench1M(state);
+    if (!db) return;
+    const permuto::Existentes e(*db);
+    const permuto::Fonte f = permuto::leFonte(makeVCards(1000), permuto::rotulos(*db), false);
+    for (auto _ : state) {
+        permuto::OpcoesImportacao o;
+        o.hoje = QDate(2026, 12, 13);
+        o.duplicados = permuto::Duplicados::Atualizar;
+        const permuto::Previa p = permuto::previa(e, f.registros, o);
+        state.counters["existentes"] = double(p.existentes);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(ImportVCards100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(PreviewVCards100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(StoredPeople1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(PreviewChoiceChange1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(ExportCsv1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(ExportVCard1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
