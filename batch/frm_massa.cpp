@@ -101,6 +101,48 @@ QRadioButton* option(QWidget* parent, const QString& name, const QString& captio
     return o;
 }
 
+// An option whose caption is too long for one line: the button and its caption wrapped beside it,
+// in a row of their own (the row is the button's parent: show or hide the row; put the options in
+// a QButtonGroup, as buttons of different parents are not exclusive). A click on the
+// caption chooses the option; the button carries the caption as its accessible name.
+class WrappedCaption : public QLabel {
+  public:
+    WrappedCaption(const QString& caption, QRadioButton* option, QWidget* parent)
+        : QLabel(caption, parent), option_(option) {
+        setWordWrap(true);
+        setBuddy(option);
+        option->installEventFilter(this);
+    }
+
+  protected:
+    // The caption greys with its button.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == option_ && event->type() == QEvent::EnabledChange)
+            setEnabled(option_->isEnabled());
+        return QLabel::eventFilter(watched, event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLabel::mouseReleaseEvent(event);
+        if (option_->isEnabled()) option_->click();
+    }
+
+  private:
+    QRadioButton* option_;
+};
+
+QRadioButton* wrappedOption(QWidget* parent, const QString& name, const QString& caption) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(name + QStringLiteral("_linha"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* o = new QRadioButton(row);
+    o->setObjectName(name);
+    o->setAccessibleName(QString(caption).remove(QLatin1Char('&')));  // without the mnemonic
+    h->addWidget(o, 0, Qt::AlignTop);
+    h->addWidget(new WrappedCaption(caption, o, row), 1);
+    return o;
+}
+
 QLabel* buddyLabel(const QString& caption, QWidget* buddy, QWidget* parent) {
     auto* l = new QLabel(caption, parent);
     l->setBuddy(buddy);
@@ -217,7 +259,8 @@ void frmMassa::build() {
     }
     panels->addStretch(1);
     body->addLayout(panels, 1);
-    resize(820, 560);
+    // The smallest screen the program runs on is 800 x 600: every mode fits in 800 pixels.
+    resize(800, 560);
 }
 
 QWidget* frmMassa::buildMode1() {
@@ -288,7 +331,8 @@ QWidget* frmMassa::buildMode2() {
     lstPessoas_->setUniformItemSizes(true);
     lstPessoas_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->addWidget(lstPessoas_, 2, 0);
-    auto* counts1 = new QHBoxLayout;
+    // The counts under each other: side by side they would widen the window past a small screen.
+    auto* counts1 = new QVBoxLayout;
     lblTot1_ = new QLabel(QStringLiteral("Total: 0"), p);
     lblTot1_->setObjectName(QStringLiteral("lblTot1"));
     lblSel1_ = new QLabel(QStringLiteral("Selecionados: 0"), p);
@@ -298,24 +342,27 @@ QWidget* frmMassa::buildMode2() {
     g->addLayout(counts1, 3, 0);
 
     auto* ops = new QVBoxLayout;
-    optLivre_ << option(p, QStringLiteral("optLivre_0"),
-                        QStringLiteral("&1-Sair dos grupos selecionados ->"))
-              << option(p, QStringLiteral("optLivre_1"),
-                        QStringLiteral("&2-Entrar nos grupos selecionados ->"));
+    optLivre_ << wrappedOption(p, QStringLiteral("optLivre_0"),
+                               QStringLiteral("&1-Sair dos grupos selecionados ->"))
+              << wrappedOption(p, QStringLiteral("optLivre_1"),
+                               QStringLiteral("&2-Entrar nos grupos selecionados ->"));
     ops->addStretch(1);
+    auto* livre = new QButtonGroup(this);  // each button sits in its own row
     for (QRadioButton* o : optLivre_) {
-        ops->addWidget(o);
+        livre->addButton(o);
+        ops->addWidget(o->parentWidget());
         connect(o, &QRadioButton::toggled, this, [this] { hideCounter(); });
     }
     ops->addStretch(1);
     g->addLayout(ops, 2, 1);
+    g->setColumnMinimumWidth(1, 170);  // the options wrap in two lines, not four
 
     lstGrupos_ = new QListWidget(p);
     lstGrupos_->setObjectName(QStringLiteral("lstGrupos"));
     lstGrupos_->setSelectionMode(QAbstractItemView::MultiSelection);
     g->addWidget(buddyLabel(QStringLiteral("Grupos existentes"), lstGrupos_, p), 1, 2);
     g->addWidget(lstGrupos_, 2, 2);
-    auto* counts2 = new QHBoxLayout;
+    auto* counts2 = new QVBoxLayout;
     lblTot2_ = new QLabel(QStringLiteral("Total: 0"), p);
     lblTot2_->setObjectName(QStringLiteral("lblTot2"));
     lblSel2_ = new QLabel(QStringLiteral("Selecionados: 0"), p);
@@ -374,16 +421,17 @@ QWidget* frmMassa::buildMode3() {
     groupRow->addWidget(lblGrupoImportar_);
     groupRow->addWidget(cmbGrupoImportar_, 1);
     f->addLayout(groupRow);
-    optNomes_ << option(fraOperArqText_, QStringLiteral("optNomes_0"),
-                        QStringLiteral("Usar o nome quando informado junto com o email (o nome ou "
-                                       "email será salvo no campo nome e o email no cmpo e-mail)"))
-              << option(fraOperArqText_, QStringLiteral("optNomes_1"),
-                        QStringLiteral("Usar sempre o email como nome (o email será salvo nos "
-                                       "campos nome e e-mail)"));
+    optNomes_ << wrappedOption(
+                     fraOperArqText_, QStringLiteral("optNomes_0"),
+                     QStringLiteral("Usar o nome quando informado junto com o email (o nome ou "
+                                    "email será salvo no campo nome e o email no cmpo e-mail)"))
+              << wrappedOption(fraOperArqText_, QStringLiteral("optNomes_1"),
+                               QStringLiteral("Usar sempre o email como nome (o email será salvo "
+                                              "nos campos nome e e-mail)"));
     auto* nomes = new QButtonGroup(this);
     for (QRadioButton* o : optNomes_) {
         nomes->addButton(o);
-        f->addWidget(o);
+        f->addWidget(o->parentWidget());
     }
     chkDuplicado_ = new QCheckBox(QStringLiteral("Não incluir e-mail  duplicado"), fraOperArqText_);
     chkDuplicado_->setObjectName(QStringLiteral("chkDuplicado"));
@@ -402,6 +450,7 @@ QWidget* frmMassa::buildMode3() {
     auto* lbl =
         new QLabel(QStringLiteral("Para extrair e-mails de um arquivo use o programa Vintrop:"), p);
     lbl->setObjectName(QStringLiteral("lblExtrator"));
+    lbl->setWordWrap(true);
     auto* open = new QPushButton(QStringLiteral("Abrir o programa"), p);
     open->setObjectName(QStringLiteral("cmdExtrator"));
     lbl->setBuddy(open);
@@ -443,11 +492,16 @@ QWidget* frmMassa::buildMode5() {
         "Gerar listagem com o resultado",
         "Marcar o resultado (desmarca todos primeiro), para poder filtrar em seguida",
         "Excluir automaticamente"};
+    auto* resultados = new QButtonGroup(this);  // one of them sits in a row of its own
     for (int i = 0; i < 3; ++i) {
-        QRadioButton* o = option(fraResultado_, QStringLiteral("optResultado_%1").arg(i + 1),
-                                 QString::fromUtf8(results[i]));
+        const QString name = QStringLiteral("optResultado_%1").arg(i + 1);
+        const QString caption = QString::fromUtf8(results[i]);
+        // The long one wraps, so that the window fits a small screen.
+        QRadioButton* o = i == 1 ? wrappedOption(fraResultado_, name, caption)
+                                 : option(fraResultado_, name, caption);
         optResultado_ << o;
-        r->addWidget(o);
+        resultados->addButton(o);
+        r->addWidget(i == 1 ? o->parentWidget() : o);
     }
     fraResultado_->installEventFilter(this);
     v->addWidget(fraResultado_);
@@ -529,7 +583,7 @@ void frmMassa::load() {
           static_cast<QWidget*>(chkDuplicado_), static_cast<QWidget*>(chkDesmarcarTodos_),
           static_cast<QWidget*>(chkFiltrarMarcados_)})
         w->hide();
-    for (QRadioButton* o : optNomes_) o->hide();
+    for (QRadioButton* o : optNomes_) o->parentWidget()->hide();
     // The frame that holds the file name is always there; only its caption and the options of
     // one operation wait for the choice.
     fraOperArqText_->show();
@@ -630,7 +684,7 @@ void frmMassa::chooseImportOption(int i) {
          {static_cast<QWidget*>(lblGrupoImportar_), static_cast<QWidget*>(cmbGrupoImportar_),
           static_cast<QWidget*>(chkDuplicado_)})
         w->setVisible(import);
-    for (QRadioButton* o : optNomes_) o->setVisible(import);
+    for (QRadioButton* o : optNomes_) o->parentWidget()->setVisible(import);
     chkDesmarcarTodos_->setVisible(!import);
     chkFiltrarMarcados_->setVisible(!import);
     fraOperArqText_->setTitle(

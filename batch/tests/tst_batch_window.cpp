@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QListView>
+#include <QLayout>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QTest>
 
 #include "batch/frm_massa.h"
@@ -327,6 +329,43 @@ class TestBatchWindow : public QObject {
         QCOMPARE(s.people(), 7);
         // The main window sees the new people.
         QCOMPARE(s.counter(), QStringLiteral("1 / 7"));
+    }
+
+    // Every mode fits the smallest screen the program runs on (800 pixels wide); a long option's
+    // caption wraps beside its button, a click on the caption chooses it, and the button carries
+    // the caption (without its mnemonic) for screen readers.
+    void everyModeFitsASmallScreen() {
+        Screen s(fourPeople(), links());
+        openBatch(s, [&](QDialog& d) {
+            for (const char* mode : {"optModo_1", "optModo_2", "optModo_3", "optModo_5"}) {
+                click(d, QString::fromLatin1(mode));
+                if (QString::fromLatin1(mode) == QLatin1String("optModo_3"))
+                    click(d, "optImpExc_0");
+                d.layout()->activate();
+                QVERIFY2(d.minimumSizeHint().width() <= 800, mode);
+                QVERIFY2(d.width() <= 800, mode);
+            }
+            click(d, "optModo_3");
+            click(d, "optImpExc_0");
+            auto* option = in<QRadioButton>(d, "optNomes_1");
+            QVERIFY(!option->isChecked());
+            QCOMPARE(option->accessibleName(),
+                     QStringLiteral("Usar sempre o email como nome (o email será salvo nos campos "
+                                    "nome e e-mail)"));
+            QLabel* caption = nullptr;
+            for (QLabel* l : option->parentWidget()->findChildren<QLabel*>())
+                if (l->buddy() == option) caption = l;
+            QVERIFY(caption);
+            QTest::mouseClick(caption, Qt::LeftButton);
+            QVERIFY(option->isChecked());
+            QVERIFY(!in<QRadioButton>(d, "optNomes_0")->isChecked());  // still one of the two
+            click(d, "optModo_2");
+            click(d, "optLivre_0");
+            click(d, "optLivre_1");
+            QVERIFY(!in<QRadioButton>(d, "optLivre_0")->isChecked());
+            QCOMPARE(in<QRadioButton>(d, "optLivre_0")->accessibleName(),
+                     QStringLiteral("1-Sair dos grupos selecionados ->"));
+        });
     }
 
     void markFromFile() {
