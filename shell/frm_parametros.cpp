@@ -387,6 +387,8 @@ frmParametros::frmParametros(frmEntrada& main) : QDialog(&main), main_(main) {
     {
         auto* page = fraTab_[3];
         auto* v = new QVBoxLayout(page);
+        v->setSpacing(2);
+        v->setContentsMargins(8, 4, 8, 4);
         auto* colours = new QGroupBox(QStringLiteral("Cor da tela e títulos"), page);
         auto* cg = new QGridLayout(colours);
         static const char* const colourCaptions[2] = {"Cor de fundo", "Cor da frente"};
@@ -412,6 +414,7 @@ frmParametros::frmParametros(frmEntrada& main) : QDialog(&main), main_(main) {
 
         auto* general = new QGroupBox(QStringLiteral("Opções Gerais"), page);
         auto* gg = new QGridLayout(general);
+        gg->setVerticalSpacing(2);  // the page must fit a screen 600 pixels high
         chkSenha_ = check(general, "chkSenha", QStringLiteral("Usar senha para inciar o programa"));
         auto* ls = new QLabel(QStringLiteral("senha:"), general);
         txtSenha_ = input(general, "txtSenha", ls);
@@ -444,6 +447,7 @@ frmParametros::frmParametros(frmEntrada& main) : QDialog(&main), main_(main) {
 
         auto* occ = new QGroupBox(QStringLiteral("Ocorrências"), page);
         auto* og = new QGridLayout(occ);
+        og->setVerticalSpacing(2);
         static const char* const showCaptions[4] = {"", "Mostrar sempre que mudar a pessoa",
                                                     "Só quando solicitado (ao clicar)",
                                                     "Lembrar a opção da última vez"};
