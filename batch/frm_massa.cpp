@@ -30,6 +30,7 @@
 #include "ground/settings/settings.h"
 #include "ground/text_rules/text_rules.h"
 #include "middle/theme/theme.h"
+#include "middle/theme/wrapped_caption.h"
 #include "middle/ui/ui.h"
 
 namespace batch {
@@ -101,45 +102,11 @@ QRadioButton* option(QWidget* parent, const QString& name, const QString& captio
     return o;
 }
 
-// An option whose caption is too long for one line: the button and its caption wrapped beside it,
-// in a row of their own (the row is the button's parent: show or hide the row; put the options in
-// a QButtonGroup, as buttons of different parents are not exclusive). A click on the
-// caption chooses the option; the button carries the caption as its accessible name.
-class WrappedCaption : public QLabel {
-  public:
-    WrappedCaption(const QString& caption, QRadioButton* option, QWidget* parent)
-        : QLabel(caption, parent), option_(option) {
-        setWordWrap(true);
-        setBuddy(option);
-        option->installEventFilter(this);
-    }
-
-  protected:
-    // The caption greys with its button.
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == option_ && event->type() == QEvent::EnabledChange)
-            setEnabled(option_->isEnabled());
-        return QLabel::eventFilter(watched, event);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        QLabel::mouseReleaseEvent(event);
-        if (option_->isEnabled()) option_->click();
-    }
-
-  private:
-    QRadioButton* option_;
-};
-
+// An option whose caption wraps beside it (theme::wrapCaption): the row is its parent.
 QRadioButton* wrappedOption(QWidget* parent, const QString& name, const QString& caption) {
-    auto* row = new QWidget(parent);
-    row->setObjectName(name + QStringLiteral("_linha"));
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto* o = new QRadioButton(row);
+    auto* o = new QRadioButton(parent);
     o->setObjectName(name);
-    o->setAccessibleName(QString(caption).remove(QLatin1Char('&')));  // without the mnemonic
-    h->addWidget(o, 0, Qt::AlignTop);
-    h->addWidget(new WrappedCaption(caption, o, row), 1);
+    theme::wrapCaption(o, caption, parent);
     return o;
 }
 

@@ -16,6 +16,7 @@
 
 #include "middle/frame/frame.h"
 #include "middle/theme/theme.h"
+#include "middle/theme/wrapped_caption.h"
 #include "middle/ui/ui.h"
 
 namespace selection {
@@ -55,12 +56,14 @@ void frmMarcar::build(const theme::Cores& cores) {
 
     auto* side = new QVBoxLayout;
     body->addLayout(side);
-    chkTeclado_ = new QCheckBox(
+    chkTeclado_ = new QCheckBox(this);
+    chkTeclado_->setObjectName(QStringLiteral("chkTeclado"));
+    // Its caption wraps: on one line it would make the window wider than a small screen.
+    root->addWidget(theme::wrapCaption(
+        chkTeclado_,
         QStringLiteral("&Usar o teclado para marcar - use as setas e Enter. Para marcar vários "
                        "na sequencia, use o shift ao clicar e depois tecle Enter"),
-        this);
-    chkTeclado_->setObjectName(QStringLiteral("chkTeclado"));
-    root->addWidget(chkTeclado_);
+        this));
 
     auto* fraAplicar = new QGroupBox(QStringLiteral("Aplicar a"), this);
     fraAplicar->setObjectName(QStringLiteral("fraAplicar"));
@@ -144,7 +147,7 @@ void frmMarcar::build(const theme::Cores& cores) {
     });
 
     const QSize screen = ui_.screenSize();
-    resize(860, 560);
+    resize(800, 560);  // fits the smallest screen the program runs on (800 x 600)
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
     theme::Aplica_Cores(this, lblFormCaption_, cores);
     QPalette p = list1_->palette();
