@@ -10,8 +10,13 @@
 #include <QTemporaryFile>
 #include <QTimeZone>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "db/connection.h"
@@ -350,7 +355,7 @@ ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QI
             const auto it = names.constFind(last);
             if (it == names.cend()) continue;
             appendGroup(grupos, it.value());
-            p.grupos << it.value();
+            if (whole || opcoes.formato != Formato::Csv) p.grupos << it.value();
         }
         if (!whole && opcoes.formato == Formato::Csv) {
             appendJoinedCsv(text, all, grupos);
@@ -386,84 +391,159 @@ ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QI
         }
     };
 
-    for (size_t done = 0; done < numbers.size();) {
-        constexpr size_t kBlock = 10000;
-        // A block ends before a number, never inside the rows of one number.
-        size_t end = std::min(numbers.size(), done + kBlock);
-        while (end < numbers.size() && numbers[end] == numbers[end - 1]) ++end;
-        const qint64 from = numbers[done];
-        const qint64 to = end < numbers.size() ? numbers[end] : numbers.back() + 1;
-        QString block;
-        {
-            db::Transaction reading(db);
-            auto rs = db.openRecordset(selectBlock.arg(from).arg(to), db::RecordsetType::Snapshot);
-            if (!rs->eof()) block = rs->value(0).toString();
-            links = exportLinks(db, from, to);
-        }
-        // The people of the block, each with its number and its columns: checked whole first.
-        std::vector<std::pair<qint64, QStringView>> rows;
-        rows.reserve(end - done);
-        bool exact = true;
-        {
-            const QStringView all(block);
-            qint64 previous = std::numeric_limits<qint64>::min();
-            qsizetype at = 0;
-            while (exact && at < all.size()) {
-                qsizetype next = all.indexOf(QChar(0x1E), at);
-                if (next < 0) next = all.size();
-                const QStringView one = all.mid(at, next - at);
-                const qsizetype sep = one.indexOf(QChar(0x1F));
-                bool ok = false;
-                const qint64 numero = sep > 0 ? one.left(sep).toLongLong(&ok) : 0;
-                if (!ok || numero < previous || one.count(QChar(0x1F)) != kCampoCount - 1)
-                    exact = false;
-                rows.emplace_back(numero, one);
-                previous = numero;
-                at = next + 1;
+    // A block read, for the writing: its text and rows (number, columns) when it split exactly,
+    // else its people read whole.
+    struct Bloco {
+        QString texto;
+        std::vector<std::pair<qint64, QStringView>> rows;  // views into texto
+        std::vector<std::pair<qint64, Pessoa>> inteiras;
+        std::vector<std::pair<qint64, int>> links;
+    };
+    auto writeBlock = [&](Bloco& b) {
+        links = std::move(b.links);
+        for (const auto& [numero, one] : b.rows) person(numero, one, nullptr);
+        for (const auto& [numero, whole] : b.inteiras) person(numero, {}, &whole);
+        flush();
+    };
+    // The writing runs in a thread of its own beside the reading (the engine's work is most of
+    // the time; the two share the two cores), unless the export calls back into the caller for
+    // photos: then in the caller's thread.
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<Bloco> queue;
+    bool finished = false;
+    std::exception_ptr failure;
+    std::thread writer;
+    if (!opcoes.foto)
+        writer = std::thread([&] {
+            try {
+                for (;;) {
+                    Bloco b;
+                    {
+                        std::unique_lock lock(m);
+                        cv.wait(lock, [&] { return !queue.empty() || finished; });
+                        if (queue.empty()) return;
+                        b = std::move(queue.front());
+                        queue.pop_front();
+                    }
+                    cv.notify_all();
+                    writeBlock(b);
+                }
+            } catch (...) {
+                std::lock_guard lock(m);
+                failure = std::current_exception();
+                queue.clear();
+                cv.notify_all();
             }
-            if (rows.size() != end - done) exact = false;
+        });
+    auto stopWriter = [&] {
+        if (!writer.joinable()) return;
+        {
+            std::lock_guard lock(m);
+            finished = true;
         }
-        if (exact) {
-            for (const auto& [numero, one] : rows) {
-                person(numero, one, nullptr);
-                ++r.pessoas;
-            }
-        } else {
-            std::vector<qint64> these;
+        cv.notify_all();
+        writer.join();
+    };
+    auto deliver = [&](Bloco&& b) {
+        if (!writer.joinable()) {
+            writeBlock(b);
+            return;
+        }
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return queue.size() < 2 || failure; });
+        if (failure) return;
+        queue.push_back(std::move(b));
+        lock.unlock();
+        cv.notify_all();
+    };
+
+    try {
+        for (size_t done = 0; done < numbers.size();) {
+            constexpr size_t kBlock = 10000;
+            // A block ends before a number, never inside the rows of one number.
+            size_t end = std::min(numbers.size(), done + kBlock);
+            while (end < numbers.size() && numbers[end] == numbers[end - 1]) ++end;
+            const qint64 from = numbers[done];
+            const qint64 to = end < numbers.size() ? numbers[end] : numbers.back() + 1;
+            Bloco bloco;
             {
                 db::Transaction reading(db);
-                auto ns =
-                    db.openRecordset(selectNumbers.arg(from).arg(to), db::RecordsetType::Snapshot);
-                for (; !ns->eof(); ns->moveNext()) these.push_back(ns->value(0).toLongLong());
+                auto rs =
+                    db.openRecordset(selectBlock.arg(from).arg(to), db::RecordsetType::Snapshot);
+                if (!rs->eof()) bloco.texto = rs->value(0).toString();
+                bloco.links = exportLinks(db, from, to);
             }
-            Pessoa whole;
-            qint64 last = std::numeric_limits<qint64>::min();
-            for (const qint64 numero : these) {
-                if (numero == last) continue;  // every row of the number is read at once
-                last = numero;
-                auto rs = db.openRecordset(select.arg(numero).arg(numero + 1),
-                                           db::RecordsetType::Snapshot);
-                for (; !rs->eof(); rs->moveNext()) {
-                    for (int c = 0; c < kCampoCount; ++c) {
-                        const QVariant v = rs->value(c);
-                        whole[c] = isDate(c) ? dateText(v) : v.isNull() ? QString() : v.toString();
+            // The people of the block, each with its number and its columns: checked whole.
+            bloco.rows.reserve(end - done);
+            bool exact = true;
+            {
+                const QStringView all(bloco.texto);
+                qint64 previous = std::numeric_limits<qint64>::min();
+                qsizetype at = 0;
+                while (exact && at < all.size()) {
+                    qsizetype next = all.indexOf(QChar(0x1E), at);
+                    if (next < 0) next = all.size();
+                    const QStringView one = all.mid(at, next - at);
+                    const qsizetype sep = one.indexOf(QChar(0x1F));
+                    bool ok = false;
+                    const qint64 numero = sep > 0 ? one.left(sep).toLongLong(&ok) : 0;
+                    if (!ok || numero < previous || one.count(QChar(0x1F)) != kCampoCount - 1)
+                        exact = false;
+                    bloco.rows.emplace_back(numero, one);
+                    previous = numero;
+                    at = next + 1;
+                }
+                if (bloco.rows.size() != end - done) exact = false;
+            }
+            if (!exact) {
+                bloco.rows.clear();
+                bloco.texto.clear();
+                std::vector<qint64> these;
+                {
+                    db::Transaction reading(db);
+                    auto ns = db.openRecordset(selectNumbers.arg(from).arg(to),
+                                               db::RecordsetType::Snapshot);
+                    for (; !ns->eof(); ns->moveNext()) these.push_back(ns->value(0).toLongLong());
+                }
+                qint64 last = std::numeric_limits<qint64>::min();
+                for (const qint64 numero : these) {
+                    if (numero == last) continue;  // every row of the number is read at once
+                    last = numero;
+                    auto rs = db.openRecordset(select.arg(numero).arg(numero + 1),
+                                               db::RecordsetType::Snapshot);
+                    for (; !rs->eof(); rs->moveNext()) {
+                        Pessoa& whole = bloco.inteiras.emplace_back(numero, Pessoa{}).second;
+                        for (int c = 0; c < kCampoCount; ++c) {
+                            const QVariant v = rs->value(c);
+                            whole[c] = isDate(c)    ? dateText(v)
+                                       : v.isNull() ? QString()
+                                                    : v.toString();
+                        }
                     }
-                    person(numero, {}, &whole);
-                    ++r.pessoas;
+                }
+            }
+            r.pessoas += qint64(bloco.rows.size() + bloco.inteiras.size());
+            deliver(std::move(bloco));
+            done = end;
+            {
+                std::lock_guard lock(m);
+                if (failure) break;
+            }
+            if (observer) {
+                observer->progress(qint64(done), total);
+                if (done < numbers.size() && observer->cancelRequested()) {
+                    r.cancelado = true;
+                    break;
                 }
             }
         }
-        rows.clear();
-        done = end;
-        flush();
-        if (observer) {
-            observer->progress(qint64(done), total);
-            if (done < numbers.size() && observer->cancelRequested()) {
-                r.cancelado = true;
-                break;
-            }
-        }
+    } catch (...) {
+        stopWriter();
+        throw;
     }
+    stopWriter();
+    if (failure) std::rethrow_exception(failure);
     flush();
     return r;
 }
