@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vintrop {
@@ -51,8 +52,12 @@ frmExtracao::frmExtracao(VintropUi& ui, const Folders& folders, QWidget* parent)
         QStringLiteral("Vintrop - Extração de emails de arquivos e operações com "
                        "arquivos"));
     buildWindow();
-    // Room for long paths in the list; still fits an 800 x 600 screen when made smaller.
-    resize(1040, 620);
+    // Room for long paths in the list, but never more than the screen shows (down to the
+    // smallest size the window's rows allow).
+    QSize size(1040, 620);
+    if (const QScreen* s = screen())
+        size = size.boundedTo(s->availableGeometry().size()).expandedTo(minimumSizeHint());
+    resize(size);
     Carrega_Lista_Negra();
 }
 
