@@ -659,39 +659,79 @@ struct Existentes::Dados {
 
 Existentes::Existentes(db::Database& db) {
     auto d = std::make_shared<Dados>();
-    // Read in blocks of 50,000 numbers, each one statement read in one pass under one lock,
-    // the three columns joined by U+001F (see exporta).
+    // Read in blocks of 50,000 numbers, each block one statement under one lock that gives one
+    // text: each person as number, registration number, e-mail and name joined by U+001F, the
+    // people joined by U+001E (see exporta). A block that does not split so exactly (a value
+    // holding a separator) is read again a person a row.
     const std::vector<qint64> numbers = exportNumbers(db, QString());
     d->email.reserve(qsizetype(numbers.size()));
     d->nome.reserve(qsizetype(numbers.size()));
-    const QString select = QStringLiteral(
-        "select numero, nz(nome,'') & char(31) & nz(email,'') & char(31) & nz(matricula,'') "
-        "as l from CLIENTES where numero >= %1 and numero < %2");
-    auto add = [&](qint64 n, const QString& nome, const QString& email, const QString& matricula) {
-        const QString e = chaveEmail(email);
+    const QString where = QStringLiteral(" from CLIENTES where numero >= %1 and numero < %2");
+    const QString selectBlock =
+        QStringLiteral(
+            "select group_concat(l, char(30)) as b from (select numero & char(31) & "
+            "(nz(matricula,'') & char(31)) & (nz(email,'') & char(31) & nz(nome,'')) "
+            "as l") +
+        where + QStringLiteral(")");
+    const QString selectRows =
+        QStringLiteral("select numero, nome, email, matricula, 0 as k") + where;
+    auto add = [&](qint64 n, QStringView nome, QStringView email, QStringView matricula) {
+        const QString e = chaveEmail(email.toString());
         if (!e.isEmpty() && !d->email.contains(e)) d->email.insert(e, n);
-        const QString k = chaveNome(nome);
+        const QString k = chaveNome(nome.toString());
         if (!k.isEmpty() && !d->nome.contains(k)) d->nome.insert(k, n);
-        const QString m = matricula.trimmed();
+        const QString m = matricula.trimmed().toString();
         if (!m.isEmpty() && !d->matricula.contains(m)) d->matricula.insert(m, n);
+        ++d->pessoas;
     };
     for (size_t first = 0; first < numbers.size();) {
         size_t end = std::min(numbers.size(), first + 50000);
         while (end < numbers.size() && numbers[end] == numbers[end - 1]) ++end;
         const qint64 to = end < numbers.size() ? numbers[end] : numbers.back() + 1;
-        std::unique_ptr<db::Recordset> rs;
+        QString block;
         {
             db::Transaction reading(db);
-            rs = db.openRecordset(select.arg(numbers[first]).arg(to), db::RecordsetType::Snapshot);
+            auto rs = db.openRecordset(selectBlock.arg(numbers[first]).arg(to),
+                                       db::RecordsetType::Snapshot);
+            if (!rs->eof()) block = rs->value(0).toString();
         }
-        for (; !rs->eof(); rs->moveNext()) {
-            const QString l = rs->value(1).toString();
-            // A name holding the separator itself keeps it: e-mail and number are the last two.
-            const qsizetype b = l.lastIndexOf(QChar(0x1F));
-            const qsizetype a = b > 0 ? l.lastIndexOf(QChar(0x1F), b - 1) : -1;
-            if (a < 0) continue;
-            add(rs->value(0).toLongLong(), l.left(a), l.mid(a + 1, b - a - 1), l.mid(b + 1));
-            ++d->pessoas;
+        struct Row {
+            qint64 n;
+            QStringView matricula, email, nome;
+        };
+        std::vector<Row> rows;
+        rows.reserve(end - first);
+        bool exact = true;
+        const QStringView all(block);
+        for (qsizetype at = 0; exact && at < all.size();) {
+            qsizetype next = all.indexOf(QChar(0x1E), at);
+            if (next < 0) next = all.size();
+            const QStringView one = all.mid(at, next - at);
+            at = next + 1;
+            const qsizetype a = one.indexOf(QChar(0x1F));
+            const qsizetype b = a < 0 ? -1 : one.indexOf(QChar(0x1F), a + 1);
+            const qsizetype c = b < 0 ? -1 : one.indexOf(QChar(0x1F), b + 1);
+            bool ok = false;
+            const qint64 n = a > 0 ? one.left(a).toLongLong(&ok) : 0;
+            if (!ok || c < 0 || one.indexOf(QChar(0x1F), c + 1) >= 0) {
+                exact = false;
+                break;
+            }
+            rows.push_back(
+                {n, one.mid(a + 1, b - a - 1), one.mid(b + 1, c - b - 1), one.mid(c + 1)});
+        }
+        if (exact && rows.size() == end - first) {
+            for (const Row& r : rows) add(r.n, r.nome, r.email, r.matricula);
+        } else {
+            std::unique_ptr<db::Recordset> rs;
+            {
+                db::Transaction reading(db);
+                rs = db.openRecordset(selectRows.arg(numbers[first]).arg(to),
+                                      db::RecordsetType::Snapshot);
+            }
+            for (; !rs->eof(); rs->moveNext())
+                add(rs->value(0).toLongLong(), rs->value(1).toString(), rs->value(2).toString(),
+                    rs->value(3).toString());
         }
         first = end;
     }

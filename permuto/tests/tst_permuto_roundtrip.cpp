@@ -339,6 +339,34 @@ class TstPermutoRoundtrip : public QObject {
                  QStringLiteral("linha 1: a foto do cartão não é uma imagem que se possa ler"));
     }
 
+    // The stored people are found by name and e-mail even when those hold the separators they
+    // are read with.
+    void storedPeopleWithSeparators() {
+        auto reg = emptyDatabase(QStringLiteral("sep.dbk"));
+        const QString us(QChar(0x1F)), rs(QChar(0x1E));
+        reg->execute(QStringLiteral("insert into CLIENTES (numero, nome, email) values (1, %1, '')")
+                         .arg(db::sqlText(QStringLiteral("ANA") + us + QStringLiteral("X"))));
+        reg->execute(
+            QStringLiteral("insert into CLIENTES (numero, nome, email) values (2, 'BIA', %1)")
+                .arg(db::sqlText(QStringLiteral("b") + rs + QStringLiteral("@ex.com"))));
+        reg->execute(
+            QStringLiteral("insert into CLIENTES (numero, nome, email) values (3, 'CAIO', "
+                           "'caio@ex.com')"));
+        const Existentes e(*reg);
+        QCOMPARE(e.pessoas(), qint64(3));
+        QList<Registro> rows(4);
+        rows[0].pessoa[cNome] = QStringLiteral("Ana") + us + QStringLiteral("x");
+        rows[1].pessoa[cNome] = QStringLiteral("Outra");
+        rows[1].pessoa[cEmail] = QStringLiteral("b") + rs + QStringLiteral("@ex.com");
+        rows[2].pessoa[cNome] = QStringLiteral("Caio");
+        rows[3].pessoa[cNome] = QStringLiteral("Nova");
+        OpcoesImportacao io;
+        io.hoje = QDate(2026, 1, 2);
+        const Previa p = previa(e, rows, io);
+        QCOMPARE(p.existentes, qint64(3));
+        QCOMPARE(p.novos, qint64(1));
+    }
+
     // A group's export holds exactly that group's people.
     void exportOfOneGroup() {
         auto source = db::Database::open(demo_);
