@@ -141,7 +141,9 @@ void buildToolbar(QWidget* client, EntradaFrame& f) {
         if (key.startsWith(QLatin1String("SEP"))) {
             a = tlb->addSeparator();
         } else {
-            a = tlb->addAction(toolIcon(b.key), QString());
+            // The hint is also the action's text: the bar shows only the pictures, and screen
+            // readers and desktop automation name the buttons by it.
+            a = tlb->addAction(toolIcon(b.key), QString::fromUtf8(b.tooltip));
             a->setToolTip(QString::fromUtf8(b.tooltip));
         }
         a->setObjectName(key);

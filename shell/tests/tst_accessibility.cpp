@@ -1,0 +1,168 @@
+// Every window a user can open, checked as a screen reader and desktop automation see it: each
+// input has a label that names it (the label's buddy) or a name of its own, and each button
+// whose caption is only a symbol has a name of its own.
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "people/camera_formats.h"
+#include "photoedit/frm_edit_foto.h"
+#include "shell/frm_dicas.h"
+#include "shell/testkit/program_fixture.h"
+
+using person_test::Row;
+using person_test::Screen;
+
+namespace {
+
+QString describe(const QWidget* w) {
+    QString d = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty()) d += QLatin1Char(' ') + w->objectName();
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (!p->objectName().isEmpty()) return d + QStringLiteral(" in ") + p->objectName();
+    return d;
+}
+
+bool isInput(const QWidget* w) {
+    // The line edit of an editable chooser or a spin box is named by its owner.
+    const QWidget* p = w->parentWidget();
+    if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p)) return false;
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w);
+}
+
+// A caption without a letter or a digit ("?", "...", an arrow) names nothing.
+bool symbolOnly(const QString& caption) {
+    for (QChar c : caption)
+        if (c.isLetterOrNumber()) return false;
+    return true;
+}
+
+// The controls of window (as far as they are shown) that a screen reader could not name.
+QStringList unnamed(const QWidget* window) {
+    QSet<const QWidget*> labelled;
+    for (const QLabel* l : window->findChildren<QLabel*>())
+        if (l->buddy() && !l->text().trimmed().isEmpty()) labelled.insert(l->buddy());
+    QStringList out;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window)) continue;
+        const bool named = !w->accessibleName().trimmed().isEmpty();
+        if (isInput(w) && !labelled.contains(w) && !named)
+            out << QStringLiteral("input ") + describe(w);
+        if (auto* b = qobject_cast<const QAbstractButton*>(w))
+            if (symbolOnly(b->text()) && !named) out << QStringLiteral("button ") + describe(w);
+    }
+    return out;
+}
+
+}  // namespace
+
+class TstAccessibility : public QObject {
+    Q_OBJECT
+
+    // Opens a window from the main window's menu entry and checks it (and, through more, the
+    // windows it opens itself).
+    static QStringList fromMenu(Screen& s, const char* entry,
+                                const std::function<void(QDialog&, QStringList&)>& more = {}) {
+        QStringList problems;
+        s.ui.expectModal([&](QDialog& d) {
+            problems << unnamed(&d);
+            if (more) more(d, problems);
+            return int(QDialog::Rejected);
+        });
+        s.w->findChild<QAction*>(QString::fromLatin1(entry))->trigger();
+        s.ui.verifyDone();
+        return problems;
+    }
+
+  private slots:
+    void mainWindow() {
+        Screen s({Row(1, QStringLiteral("ANA"))});
+        QCOMPARE(unnamed(s.w).join(QLatin1Char('\n')), QString());
+    }
+
+    void windowsOfTheMenus_data() {
+        QTest::addColumn<QString>("entry");
+        for (const char* e : {"mnu_opc_filtro", "mnu_opc_marcar_individual", "mnu_listagem",
+                              "mnu_opc_grupos", "mnu_opc_logradouros", "mnu_opc_tipos_ocorrencias",
+                              "mnu_help_about", "mnu_opc_EnvMails", "mnu_opc_EtiqMala"})
+            QTest::newRow(e) << QString::fromLatin1(e);
+    }
+    void windowsOfTheMenus() {
+        QFETCH(QString, entry);
+        Screen s({Row(1, QStringLiteral("ANA")), Row(2, QStringLiteral("BIA"))});
+        QCOMPARE(fromMenu(s, qPrintable(entry)).join(QLatin1Char('\n')), QString());
+    }
+
+    // The batch window in each of its modes and the settings window on each of its pages.
+    void windowsWithPages() {
+        Screen s({Row(1, QStringLiteral("ANA")), Row(2, QStringLiteral("BIA"))});
+        QStringList problems = fromMenu(s, "mnu_opc_mover", [](QDialog& d, QStringList& out) {
+            for (const char* mode : {"optModo_1", "optModo_2", "optModo_3", "optModo_5"}) {
+                d.findChild<QAbstractButton*>(QString::fromLatin1(mode))->click();
+                if (auto* imp = d.findChild<QAbstractButton*>(QStringLiteral("optImpExc_0")))
+                    if (imp->isVisibleTo(&d)) imp->click();
+                out << unnamed(&d);
+            }
+        });
+        problems << fromMenu(s, "mnu_arquivo_parametros", [](QDialog& d, QStringList& out) {
+            for (int page = 0; page < 4; ++page) {
+                auto* tab = d.findChild<QAbstractButton*>(QStringLiteral("cmdAba_%1").arg(page));
+                QVERIFY2(tab, "no page button");
+                tab->click();
+                out << unnamed(&d);
+            }
+        });
+        problems.removeDuplicates();
+        QCOMPARE(problems.join(QLatin1Char('\n')), QString());
+    }
+
+    void namePicker() {
+        Screen s({Row(1, QStringLiteral("ANA")), Row(2, QStringLiteral("BIA"))});
+        QStringList problems;
+        s.ui.expectModal([&](QDialog& d) {
+            problems << unnamed(&d);
+            return int(QDialog::Rejected);
+        });
+        s.key(Qt::Key_F12);
+        s.ui.verifyDone();
+        QCOMPARE(problems.join(QLatin1Char('\n')), QString());
+    }
+
+    // The mail window and the account window it opens.
+    void mailAccount() {
+        Screen s({Row(1, QStringLiteral("ANA"))});
+        const QStringList problems =
+            fromMenu(s, "mnu_opc_EnvMails", [&s](QDialog& d, QStringList& out) {
+                s.ui.expectModal([&out](QDialog& account) {
+                    out << unnamed(&account);
+                    return int(QDialog::Rejected);
+                });
+                d.findChild<QAbstractButton*>(QStringLiteral("cmdConta"))->click();
+            });
+        QCOMPARE(problems.join(QLatin1Char('\n')), QString());
+    }
+
+    void tipsAndPhotoEditor() {
+        Screen s({Row(1, QStringLiteral("ANA"))});
+        shell::frmDicas tips(s.w->context().settings);
+        QCOMPARE(unnamed(&tips).join(QLatin1Char('\n')), QString());
+        photoedit::EditTarget target;
+        target.imagesFolder = s.box.tempFolder;
+        target.person = 1;
+        photoedit::frmEditFoto editor(target, s.w->context().settings, s.ui);
+        QCOMPARE(unnamed(&editor).join(QLatin1Char('\n')), QString());
+    }
+
+    void cameraSizes() {
+        people::frmFormatoCamera d({QSize(640, 480)}, QSize(640, 480));
+        QCOMPARE(unnamed(&d).join(QLatin1Char('\n')), QString());
+    }
+};
+
+QTEST_MAIN(TstAccessibility)
+#include "tst_accessibility.moc"
