@@ -1,5 +1,6 @@
 // The window over a real registry file: the preview of a CSV file, a column's mapping changed
 // and remembered, the duplicates choice, the import's closing message and an export.
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -155,6 +156,65 @@ class TstPermutoWindow : public QObject {
                 QCOMPARE(back.size(), QSize(40, 30));
             }
         QCOMPARE(withPhoto, 1);
+    }
+
+    // A card whose extra text does not fit: the preview shows the observation as it will be
+    // stored beside what was left out, counts it and lists it; the closing message says it; the
+    // card's photo becomes the person's photo file.
+    void leftOverAndPhoto() {
+        Sandbox box;
+        const QString dbPath = box.dir.filePath(QStringLiteral("reg.dbk"));
+        Quiet q;
+        QVERIFY(db::Cria_Banco(dbPath, {}, q));
+        db::Connection connection(q);
+        QVERIFY(connection.Abre_Banco(dbPath));
+        QImage photo(16, 12, QImage::Format_RGB32);
+        photo.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        photo.save(&buf, "PNG");
+        const QString vcf = box.dir.filePath(QStringLiteral("c.vcf"));
+        Sandbox::writeFile(vcf,
+                           "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ana\r\nNOTE:Prefere WhatsApp\r\n"
+                           "EMAIL:ana@a.com\r\nEMAIL:ana.silva@empresa-grande.com.br\r\n"
+                           "PHOTO:data:image/png;base64," +
+                               png.toBase64() + "\r\nEND:VCARD\r\n");
+        ui::ScriptedUi ui;
+        ui.setNow(QDateTime(QDate(2026, 5, 6), QTime(10, 0)));
+        frmPermuto w(ui, connection);
+        w.carregaArquivo(vcf);
+        auto* counts = w.findChild<QLabel*>(QStringLiteral("lblContagem"));
+        QCOMPARE(counts->text(), QStringLiteral("Novas: 1    Já existentes: 0    Recusadas: 0    "
+                                                "Com foto: 1    Com texto fora da observação: 1"));
+        auto* preview = w.findChild<QTableWidget*>(QStringLiteral("grdPrevia"));
+        int obs = -1, fora = -1;
+        for (int c = 0; c < preview->columnCount(); ++c) {
+            const QString h = preview->horizontalHeaderItem(c)->text();
+            if (h == u"observacao") obs = c;
+            if (h == QStringLiteral("Fora da observação")) fora = c;
+        }
+        QVERIFY(obs > 0 && fora == obs + 1);
+        QCOMPARE(preview->item(0, obs)->text(), QStringLiteral("Prefere WhatsApp"));
+        QCOMPARE(preview->item(0, fora)->text(),
+                 QStringLiteral("E-mail: ana.silva@empresa-grande.com.br"));
+        auto* list = w.findChild<QListWidget*>(QStringLiteral("lstRecusas"));
+        const QString said = QStringLiteral(
+            "linha 1: não coube na observação: E-mail: ana.silva@empresa-grande.com.br");
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), said);
+        ui.expectMessage(QStringLiteral(
+            "1 incluído(s), 0 atualizado(s), 0 já existente(s) não importado(s), 0 recusado(s). "
+            "1 foto(s) gravada(s). 1 pessoa(s) gravada(s) com parte do texto extra deixada de "
+            "fora da observação (50 caracteres); o que ficou de fora está na lista."));
+        w.cmdImportar_Click();
+        ui.verifyDone();
+        QFile stored(box.dir.filePath(QStringLiteral("imagens/reg/00001P01.jpg")));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), png);
+        QCOMPARE(count(*connection.database(),
+                       QStringLiteral(" where numero=1 and observacao='Prefere WhatsApp'")),
+                 1);
     }
 };
 
