@@ -1,5 +1,7 @@
 // The real program from the command line: usage, export and import, and an import killed in the
 // middle, which leaves whole chunks only.
+#include <QBuffer>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -112,6 +114,45 @@ class TstPermutoCli : public QObject {
         QCOMPARE(lines.size(), 3);  // header, Ana, and the end of the last line
         QVERIFY(lines[1].startsWith("1,Ana,"));
         QVERIFY(lines[1].endsWith(",ALUNOS\r"));
+    }
+
+    // Photos from the command line: imported into the images folder, exported with --fotos,
+    // left out with --sem-fotos.
+    void photos() {
+        const QString dbPath = newDatabase(QStringLiteral("f.dbk"));
+        QImage img(8, 6, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QByteArray jpeg;
+        QBuffer buf(&jpeg);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "JPEG");
+        const QString in = dir_.filePath(QStringLiteral("f.vcf"));
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\nPHOTO;ENCODING=b;TYPE=JPEG:" +
+                jpeg.toBase64() + "\r\nEND:VCARD\r\n");
+        f.close();
+        Run r = permuto({QStringLiteral("importar"), dbPath, in});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("1 foto(s) gravada(s).")), qPrintable(r.out));
+        QFile stored(dir_.filePath(QStringLiteral("imagens/f/00001P01.jpg")));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), jpeg);
+
+        const QString out = dir_.filePath(QStringLiteral("f-out.vcf"));
+        r = permuto({QStringLiteral("exportar"), dbPath, out, QStringLiteral("--fotos")});
+        QCOMPARE(r.code, 0);
+        QFile o(out);
+        QVERIFY(o.open(QIODevice::ReadOnly));
+        QByteArray text = o.readAll();
+        text.replace("\r\n ", "");
+        QVERIFY(text.contains("PHOTO;ENCODING=b;TYPE=JPEG:" + jpeg.toBase64() + "\r\n"));
+
+        const QString other = newDatabase(QStringLiteral("g.dbk"));
+        r = permuto({QStringLiteral("importar"), other, out, QStringLiteral("--sem-fotos")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(count(other, QStringLiteral("CLIENTES")), 1);
+        QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("imagens/g/00001P01.jpg"))));
     }
 
     // Killed while importing: every chunk of 1000 people (with their memberships) is in or out.
