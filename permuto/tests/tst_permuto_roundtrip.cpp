@@ -189,7 +189,7 @@ class TstPermutoRoundtrip : public QObject {
                              .arg(r.numero)
                              .arg(db::sqlText(r.nome), db::sqlText(r.rua), db::sqlText(r.obs)));
         reg->execute(
-            QStringLiteral("insert into GRUPOS (numero, nome, situacao) values (1, 'G', ' ')"));
+            QStringLiteral("insert into GRUPOS (numero, nome, situacao) values (1, 'G;1', ' ')"));
         reg->execute(QStringLiteral(
             "insert into CLIENTES_GRUPOS (numero_cliente, numero_grupo) values (4, 1)"));
         QBuffer buf;
@@ -205,8 +205,11 @@ class TstPermutoRoundtrip : public QObject {
             QCOMPARE(cells[cRua], rows[i].rua);
             QCOMPARE(cells[cObservacao], rows[i].obs);
             QCOMPARE(cells[cDtNascimento], QStringLiteral("31/12/1980"));
-            QCOMPARE(cells[kCampoCount], rows[i].numero == 4 ? QStringLiteral("G") : QString());
+            QCOMPARE(cells[kCampoCount], rows[i].numero == 4 ? QStringLiteral("G\\;1") : QString());
         }
+        // Read back, the group is one group.
+        const Fonte back = leFonte(buf.data(), {}, false);
+        QCOMPARE(back.registros.value(3).pessoa.grupos, QStringList{QStringLiteral("G;1")});
     }
 
     // A card whose extra text does not fit in the observation is stored with what fits; the
