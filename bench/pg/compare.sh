@@ -5,8 +5,9 @@
 # the same people's numbers with a hand-written statement on the same server.
 #   bench/pg/compare.sh ADDRESS [RUNS]      e.g. postgresql://postgres@127.0.0.1:5432/demo1m
 # farm-bench pairs the runs (A B A B ...). The two counts are compared first, so a faster wrong
-# answer cannot pass.
+# answer cannot pass. psql gets the session settings Telmora's connection uses (hash_mem_multiplier).
 set -euo pipefail
+export PGOPTIONS="-c hash_mem_multiplier=16"
 address="$1"
 runs="${2:-5}"
 here="$(cd "$(dirname "$0")" && pwd)"
