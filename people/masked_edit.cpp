@@ -5,6 +5,14 @@
 
 namespace people {
 
+MaskedEdit* MaskedEdit::placed(QWidget* parent, const char* name, const QString& mask, int x, int y,
+                               int w) {
+    auto* e = new MaskedEdit(mask, parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(x, y, w, 20);
+    return e;
+}
+
 MaskedEdit::MaskedEdit(const QString& mask, QWidget* parent) : QLineEdit(parent) {
     QString qtMask, empty;
     for (QChar c : mask) {

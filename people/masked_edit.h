@@ -12,6 +12,9 @@ class MaskedEdit : public QLineEdit {
     Q_OBJECT
   public:
     MaskedEdit(const QString& mask, QWidget* parent = nullptr);
+    // One at its designed place (pixels of parent), 20 pixels high.
+    static MaskedEdit* placed(QWidget* parent, const char* name, const QString& mask, int x, int y,
+                              int w);
     // The text as shown, blanks included ("12/05/2003", "  /  /    ").
     QString maskedText() const { return displayText(); }
     // Puts a text that fits the mask; anything else gives the empty mask.

@@ -16,38 +16,15 @@
 #include <algorithm>
 
 #include "ground/text_rules/text_rules.h"
+#include "middle/theme/placed.h"
 #include "people/masked_edit.h"
 
 namespace people {
 
 namespace {
 
-template <typename W>
-W* make(QWidget* parent, const char* name, int x, int y, int w, int h) {
-    auto* widget = new W(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
 QLineEdit* edit(QWidget* p, const char* name, int x, int y, int w) {
-    return make<QLineEdit>(p, name, x, y, w, 20);
-}
-
-MaskedEdit* masked(QWidget* p, const char* name, const QString& mask, int x, int y, int w) {
-    auto* e = new MaskedEdit(mask, p);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, w, 20);
-    return e;
-}
-
-QPushButton* button(QWidget* p, const char* name, const QString& caption, int x, int y, int w,
-                    int h, const QString& tip = QString()) {
-    auto* b = make<QPushButton>(p, name, x, y, w, h);
-    b->setText(caption);
-    b->setFocusPolicy(Qt::StrongFocus);
-    if (!tip.isEmpty()) b->setToolTip(tip);
-    return b;
+    return theme::placed<QLineEdit>(p, name, x, y, w, 20);
 }
 
 // A title that ends where its input begins, half a title height lower than the input's top.
@@ -76,8 +53,8 @@ void buildInputs(QWidget* c, ScreenWidgets& w) {
     const QString dateMask = QString(text_rules::kDateMask);
 
     // Row 0: the number and the registration date (labels, not inputs).
-    w.lblNseq = make<QLabel>(c, "lblNseq", 96, 42, 72, 16);
-    w.lblDtCadastro = make<QLabel>(c, "lblDtCadastro", 258, 42, 80, 16);
+    w.lblNseq = theme::placed<QLabel>(c, "lblNseq", 96, 42, 72, 16);
+    w.lblDtCadastro = theme::placed<QLabel>(c, "lblDtCadastro", 258, 42, 80, 16);
     for (QLabel* l : {w.lblNseq, w.lblDtCadastro}) {
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
@@ -99,27 +76,27 @@ void buildInputs(QWidget* c, ScreenWidgets& w) {
 
     // Row 1
     w.txtNome = edit(c, "txtNome", 96, 74, 240);
-    w.txtNascimento = masked(c, "txtNascimento", dateMask, 342, 74, 76);
-    w.cmbSexo = make<QComboBox>(c, "cmbSexo", 424, 74, 48, 20);
+    w.txtNascimento = MaskedEdit::placed(c, "txtNascimento", dateMask, 342, 74, 76);
+    w.cmbSexo = theme::placed<QComboBox>(c, "cmbSexo", 424, 74, 48, 20);
     w.cmbSexo->addItems({QString(), QStringLiteral("M"), QStringLiteral("F")});
     w.cmbSexo->setCurrentIndex(-1);
     w.lblNome = titleBeside(c, "lblNome", QStringLiteral("Nome:"), w.txtNome);
     w.lblDtNasc = titleAbove(c, "lblDtNasc", QStringLiteral("Nascimento"), w.txtNascimento);
     w.lblSexo = titleAbove(c, "lblSexo", QStringLiteral("Sexo"), w.cmbSexo);
     // A small mark beside the name, the one input a person cannot be saved without.
-    w.shpNome = make<QFrame>(c, "shpNome", w.txtNome->x() - 2 - 4, 74, 4, 20);
+    w.shpNome = theme::placed<QFrame>(c, "shpNome", w.txtNome->x() - 2 - 4, 74, 4, 20);
     w.shpNome->setAutoFillBackground(true);
     QPalette mark = w.shpNome->palette();
     mark.setColor(QPalette::Window, QColor(255, 221, 0));
     w.shpNome->setPalette(mark);
 
     // Row 2
-    w.txtDesc = make<QPlainTextEdit>(c, "txtDesc", 96, 100, 376, 34);
+    w.txtDesc = theme::placed<QPlainTextEdit>(c, "txtDesc", 96, 100, 376, 34);
     w.txtDesc->setTabChangesFocus(true);
     w.lblObs = titleBeside(c, "lblObs", QStringLiteral("Obs.:"), w.txtDesc);
 
     // Row 3
-    w.cmbLogr = make<QComboBox>(c, "cmbLogr", 96, 154, 62, 20);
+    w.cmbLogr = theme::placed<QComboBox>(c, "cmbLogr", 96, 154, 62, 20);
     w.txtEnder = edit(c, "txtEnder", 162, 154, 178);
     w.txtNumeroCasa = edit(c, "txtNumeroCasa", 344, 154, 56);
     w.txtComplemento = edit(c, "txtComplemento", 404, 154, 68);
@@ -136,7 +113,8 @@ void buildInputs(QWidget* c, ScreenWidgets& w) {
     w.lblBairro = titleBeside(c, "lblBairro", QStringLiteral("Bairro:"), w.txtBairro);
     w.lblCidade = titleBeside(c, "lblCidade", QStringLiteral("Cidade:"), w.txtCidade);
 
-    w.txtCep = masked(c, "txtCep", QString(text_rules::kPostalCodeMask), 96, rowY(5), 72);
+    w.txtCep =
+        MaskedEdit::placed(c, "txtCep", QString(text_rules::kPostalCodeMask), 96, rowY(5), 72);
     w.txtEstado = edit(c, "txtEstado", 200, rowY(5), 28);
     w.txtPais = edit(c, "txtPais", 262, rowY(5), 100);
     w.txtDDD = edit(c, "txtDDD", 424, rowY(5), 48);
@@ -156,28 +134,28 @@ void buildInputs(QWidget* c, ScreenWidgets& w) {
     const QString phone = QStringLiteral("☎");
     const QString dial = QStringLiteral("Discar");
     w.txtTel = edit(c, "txtTel", 96, rowY(6), 118);
-    w.cmdDiscar1 = button(c, "cmdDiscar1", phone, 216, rowY(6), 22, 20, dial);
+    w.cmdDiscar1 = theme::placedButton(c, "cmdDiscar1", phone, 216, rowY(6), 22, 20, dial);
     w.txttel2 = edit(c, "txttel2", 306, rowY(6), 118);
-    w.cmdDiscar2 = button(c, "cmdDiscar2", phone, 426, rowY(6), 22, 20, dial);
+    w.cmdDiscar2 = theme::placedButton(c, "cmdDiscar2", phone, 426, rowY(6), 22, 20, dial);
     w.lblTel1 = titleBeside(c, "lblTel1", QStringLiteral("Telefone:"), w.txtTel);
     w.lblTel2 = titleBeside(c, "lblTel2", QStringLiteral("Tel. 2:"), w.txttel2);
 
     w.txtCelular = edit(c, "txtCelular", 96, rowY(7), 118);
-    w.cmdDiscar3 = button(c, "cmdDiscar3", phone, 216, rowY(7), 22, 20, dial);
+    w.cmdDiscar3 = theme::placedButton(c, "cmdDiscar3", phone, 216, rowY(7), 22, 20, dial);
     w.txtFax = edit(c, "txtFax", 306, rowY(7), 118);
-    w.cmdT1 = button(c, "cmdT1", QStringLiteral("1"), 426, rowY(7), 22, 20);
-    w.cmdT2 = button(c, "cmdT2", QStringLiteral("2"), 450, rowY(7), 22, 20);
+    w.cmdT1 = theme::placedButton(c, "cmdT1", QStringLiteral("1"), 426, rowY(7), 22, 20);
+    w.cmdT2 = theme::placedButton(c, "cmdT2", QStringLiteral("2"), 450, rowY(7), 22, 20);
     w.lblCel = titleBeside(c, "lblCel", QStringLiteral("Celular:"), w.txtCelular);
     w.lblFax = titleBeside(c, "lblFax", QStringLiteral("Fax:"), w.txtFax);
 
     w.txtEmail = edit(c, "txtEmail", 96, rowY(8), 328);
-    w.cmdContatoEnvEmail = button(c, "cmdContatoEnvEmail", QStringLiteral("@"), 426, rowY(8), 22,
-                                  20, QStringLiteral("Enviar e-mail"));
+    w.cmdContatoEnvEmail = theme::placedButton(c, "cmdContatoEnvEmail", QStringLiteral("@"), 426,
+                                               rowY(8), 22, 20, QStringLiteral("Enviar e-mail"));
     w.lblEmail = titleBeside(c, "lblEmail", QStringLiteral("E-mail:"), w.txtEmail);
 
     w.txtMatricula = edit(c, "txtMatricula", 96, rowY(9), 110);
-    w.txtdtAdmissao = masked(c, "txtdtAdmissao", dateMask, 306, rowY(9), 76);
-    w.chkSel = make<QCheckBox>(c, "chkSel", 456, rowY(9) + 2, 16, 16);
+    w.txtdtAdmissao = MaskedEdit::placed(c, "txtdtAdmissao", dateMask, 306, rowY(9), 76);
+    w.chkSel = theme::placed<QCheckBox>(c, "chkSel", 456, rowY(9) + 2, 16, 16);
     w.lblMatricula = titleBeside(c, "lblMatricula", QStringLiteral("Matrícula:"), w.txtMatricula);
     w.lblAdesao = titleBeside(c, "lblAdesao", QStringLiteral("Adesão:"), w.txtdtAdmissao);
     w.lblMarcado = new QLabel(QStringLiteral("Marcado:"), c);
@@ -199,20 +177,20 @@ void buildInputs(QWidget* c, ScreenWidgets& w) {
 }
 
 void buildGroups(QWidget* grupos, ScreenWidgets& w) {
-    w.lstGrupos = make<QListWidget>(grupos, "lstGrupos", 12, 4, 170, 70);
+    w.lstGrupos = theme::placed<QListWidget>(grupos, "lstGrupos", 12, 4, 170, 70);
     w.lstGrupos->setAccessibleName(QStringLiteral("Grupos da pessoa"));
-    w.cmbGrupos = make<QComboBox>(grupos, "cmbGrupos", 188, 4, 150, 22);
+    w.cmbGrupos = theme::placed<QComboBox>(grupos, "cmbGrupos", 188, 4, 150, 22);
     w.cmbGrupos->setAccessibleName(QStringLiteral("Grupos"));
-    w.cmdGrupoEntrar =
-        button(grupos, "cmdGrupoEntrar", QStringLiteral("Entrar no grupo"), 188, 30, 108, 22);
-    w.cmdGrupoSair =
-        button(grupos, "cmdGrupoSair", QStringLiteral("Sair do grupo"), 188, 54, 108, 22);
-    w.cmdGrupos = button(grupos, "cmdGrupos", QStringLiteral("Grupos..."), 342, 4, 70, 22,
-                         QStringLiteral("Editar os grupos"));
+    w.cmdGrupoEntrar = theme::placedButton(grupos, "cmdGrupoEntrar",
+                                           QStringLiteral("Entrar no grupo"), 188, 30, 108, 22);
+    w.cmdGrupoSair = theme::placedButton(grupos, "cmdGrupoSair", QStringLiteral("Sair do grupo"),
+                                         188, 54, 108, 22);
+    w.cmdGrupos = theme::placedButton(grupos, "cmdGrupos", QStringLiteral("Grupos..."), 342, 4, 70,
+                                      22, QStringLiteral("Editar os grupos"));
 }
 
 void buildCounter(QWidget* total, ScreenWidgets& w) {
-    w.pwbTotal = make<QLabel>(total, "pwbTotal", 6, 4, 122, 30);
+    w.pwbTotal = theme::placed<QLabel>(total, "pwbTotal", 6, 4, 122, 30);
     w.pwbTotal->setFrameShape(QFrame::Panel);
     w.pwbTotal->setFrameShadow(QFrame::Sunken);
     w.pwbTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -226,23 +204,25 @@ void buildCounter(QWidget* total, ScreenWidgets& w) {
 }
 
 void buildSearch(QWidget* proc, ScreenWidgets& w) {
-    w.txtProcurar = make<QLineEdit>(proc, "txtProcurar", 12, 6, 114, 22);
+    w.txtProcurar = theme::placed<QLineEdit>(proc, "txtProcurar", 12, 6, 114, 22);
     w.txtProcurar->setMaxLength(60);
     w.txtProcurar->setAccessibleName(QStringLiteral("Procurar"));
-    w.cmdProcurar = button(proc, "cmdProcurar", QStringLiteral("Obs"), 8, 32, 36, 24,
-                           QStringLiteral("Procurar por uma observação  igual a digitada"));
-    w.cmdBuscar = button(proc, "cmdBuscar", QStringLiteral("Busca"), 48, 32, 38, 24,
-                         QStringLiteral("Procurar"));
-    w.cmdProcurarProximo = button(proc, "cmdProcurarProximo", QStringLiteral("Próx."), 88, 32, 38,
-                                  24, QStringLiteral("Buscar o próximo (Ctrl+G)"));
+    w.cmdProcurar =
+        theme::placedButton(proc, "cmdProcurar", QStringLiteral("Obs"), 8, 32, 36, 24,
+                            QStringLiteral("Procurar por uma observação  igual a digitada"));
+    w.cmdBuscar = theme::placedButton(proc, "cmdBuscar", QStringLiteral("Busca"), 48, 32, 38, 24,
+                                      QStringLiteral("Procurar"));
+    w.cmdProcurarProximo =
+        theme::placedButton(proc, "cmdProcurarProximo", QStringLiteral("Próx."), 88, 32, 38, 24,
+                            QStringLiteral("Buscar o próximo (Ctrl+G)"));
     const char* optCaptions[4][2] = {{"nome", ""},
                                      {"obser.", "observação"},
                                      {"n°cad.", "número Cadastro"},
                                      {"matric.", "matrícula"}};
     auto* columns = new QButtonGroup(proc);
     for (int i = 0; i < 4; ++i) {
-        auto* o = make<QRadioButton>(proc, "optProcurarCampo", 12 + (i % 2) * 60, 62 + (i / 2) * 22,
-                                     60, 20);
+        auto* o = theme::placed<QRadioButton>(proc, "optProcurarCampo", 12 + (i % 2) * 60,
+                                              62 + (i / 2) * 22, 60, 20);
         o->setObjectName(QStringLiteral("optProcurarCampo_%1").arg(i));
         o->setProperty("index", i);
         o->setText(QString::fromUtf8(optCaptions[i][0]));
@@ -250,20 +230,20 @@ void buildSearch(QWidget* proc, ScreenWidgets& w) {
         columns->addButton(o, i);
         w.optProcurarCampo[size_t(i)] = o;
     }
-    w.CmdNavegPri = button(proc, "CmdNavegPri", QStringLiteral("|◀"), 12, 112, 28, 26,
-                           QStringLiteral("Primeira pessoa (Home)"));
-    w.CmdNavegAnt = button(proc, "CmdNavegAnt", QStringLiteral("◀"), 40, 112, 28, 26,
-                           QStringLiteral("Pessoa anterior (Page Up)"));
-    w.CmdNavegProx = button(proc, "CmdNavegProx", QStringLiteral("▶"), 68, 112, 28, 26,
-                            QStringLiteral("Pessoa seguinte (Page Down)"));
-    w.CmdNavegUlt = button(proc, "CmdNavegUlt", QStringLiteral("▶|"), 96, 112, 28, 26,
-                           QStringLiteral("Última pessoa (End)"));
+    w.CmdNavegPri = theme::placedButton(proc, "CmdNavegPri", QStringLiteral("|◀"), 12, 112, 28, 26,
+                                        QStringLiteral("Primeira pessoa (Home)"));
+    w.CmdNavegAnt = theme::placedButton(proc, "CmdNavegAnt", QStringLiteral("◀"), 40, 112, 28, 26,
+                                        QStringLiteral("Pessoa anterior (Page Up)"));
+    w.CmdNavegProx = theme::placedButton(proc, "CmdNavegProx", QStringLiteral("▶"), 68, 112, 28, 26,
+                                         QStringLiteral("Pessoa seguinte (Page Down)"));
+    w.CmdNavegUlt = theme::placedButton(proc, "CmdNavegUlt", QStringLiteral("▶|"), 96, 112, 28, 26,
+                                        QStringLiteral("Última pessoa (End)"));
     w.CmdNavegPri->setAccessibleName(QStringLiteral("Primeira pessoa"));
     w.CmdNavegAnt->setAccessibleName(QStringLiteral("Pessoa anterior"));
     w.CmdNavegProx->setAccessibleName(QStringLiteral("Pessoa seguinte"));
     w.CmdNavegUlt->setAccessibleName(QStringLiteral("Última pessoa"));
-    w.cmdListar = button(proc, "cmdListar", QStringLiteral("Listar nomes"), 12, 146, 114, 24,
-                         QStringLiteral("Listar nomes (F12)"));
+    w.cmdListar = theme::placedButton(proc, "cmdListar", QStringLiteral("Listar nomes"), 12, 146,
+                                      114, 24, QStringLiteral("Listar nomes (F12)"));
 
     // The match mode: two options of their own group, apart from the column options.
     auto* modes = new QButtonGroup(proc);
@@ -288,14 +268,14 @@ void buildSearch(QWidget* proc, ScreenWidgets& w) {
 }
 
 void buildRecordButtons(QWidget* reg, ScreenWidgets& w) {
-    w.cmdNovo = button(reg, "cmdNovo", QStringLiteral("Novo"), 12, 4, 104, 24,
-                       QStringLiteral("Nova pessoa (Alt+N)"));
-    w.cmdGravar = button(reg, "cmdGravar", QStringLiteral("Salvar"), 12, 28, 104, 24,
-                         QStringLiteral("Salvar alterações (Alt+S)"));
-    w.cmdExcluir = button(reg, "cmdExcluir", QStringLiteral("Excluir"), 12, 52, 104, 24,
-                          QStringLiteral("Excluir esta pessoa (Del)"));
-    w.cmdAjuda = button(reg, "cmdAjuda", QStringLiteral("Ajuda"), 12, 128, 104, 22,
-                        QStringLiteral("Ajuda (F1)"));
+    w.cmdNovo = theme::placedButton(reg, "cmdNovo", QStringLiteral("Novo"), 12, 4, 104, 24,
+                                    QStringLiteral("Nova pessoa (Alt+N)"));
+    w.cmdGravar = theme::placedButton(reg, "cmdGravar", QStringLiteral("Salvar"), 12, 28, 104, 24,
+                                      QStringLiteral("Salvar alterações (Alt+S)"));
+    w.cmdExcluir = theme::placedButton(reg, "cmdExcluir", QStringLiteral("Excluir"), 12, 52, 104,
+                                       24, QStringLiteral("Excluir esta pessoa (Del)"));
+    w.cmdAjuda = theme::placedButton(reg, "cmdAjuda", QStringLiteral("Ajuda"), 12, 128, 104, 22,
+                                     QStringLiteral("Ajuda (F1)"));
 }
 
 }  // namespace

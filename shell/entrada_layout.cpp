@@ -14,6 +14,7 @@
 #include <QToolBar>
 
 #include "ground/text_rules/text_rules.h"
+#include "middle/theme/placed.h"
 #include "people/masked_edit.h"
 
 namespace shell {
@@ -52,30 +53,6 @@ QPoint defaultPanelPlace(int handle) {
 }
 
 namespace {
-
-template <typename W>
-W* make(QWidget* parent, const char* name, int x, int y, int w, int h) {
-    auto* widget = new W(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
-people::MaskedEdit* masked(QWidget* p, const char* name, const QString& mask, int x, int y, int w) {
-    auto* e = new people::MaskedEdit(mask, p);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x, y, w, 20);
-    return e;
-}
-
-QPushButton* button(QWidget* p, const char* name, const QString& caption, int x, int y, int w,
-                    int h, const QString& tip = QString()) {
-    auto* b = make<QPushButton>(p, name, x, y, w, h);
-    b->setText(caption);
-    b->setFocusPolicy(Qt::StrongFocus);
-    if (!tip.isEmpty()) b->setToolTip(tip);
-    return b;
-}
 
 QWidget* panel(QWidget* client, const char* name, QPoint at, QSize size, bool frame) {
     QWidget* w;
@@ -227,27 +204,29 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
         static_cast<QGroupBox*>(panel(c, "fraOcorrencias", defaultPanelPlace(1), {470, 150}, true));
     f.fraOcorrencias = occ;
     occ->setTitle(QStringLiteral("Ocorrências"));
-    f.cmbTipoOcorrencia = make<QComboBox>(occ, "cmbTipoOcorrencia", 12, 22, 170, 22);
+    f.cmbTipoOcorrencia = theme::placed<QComboBox>(occ, "cmbTipoOcorrencia", 12, 22, 170, 22);
     f.cmbTipoOcorrencia->setAccessibleName(QStringLiteral("Tipo de ocorrência"));
-    f.txtDtOcorr = masked(occ, "txtDtOcorr", QString(text_rules::kDateMask), 188, 22, 76);
+    f.txtDtOcorr =
+        people::MaskedEdit::placed(occ, "txtDtOcorr", QString(text_rules::kDateMask), 188, 22, 76);
     f.txtDtOcorr->setAccessibleName(QStringLiteral("Data da ocorrência"));
-    f.txtHoraOcorr = masked(occ, "txtHoraOcorr", QStringLiteral("##:##"), 268, 22, 44);
+    f.txtHoraOcorr =
+        people::MaskedEdit::placed(occ, "txtHoraOcorr", QStringLiteral("##:##"), 268, 22, 44);
     f.txtHoraOcorr->setAccessibleName(QStringLiteral("Hora da ocorrência"));
-    auto* tot = make<QLabel>(occ, "lblTotOcorr", 318, 24, 60, 18);
+    auto* tot = theme::placed<QLabel>(occ, "lblTotOcorr", 318, 24, 60, 18);
     tot->setAlignment(Qt::AlignCenter);
-    f.txtOcorr = make<QPlainTextEdit>(occ, "txtOcorr", 12, 48, 366, 92);
+    f.txtOcorr = theme::placed<QPlainTextEdit>(occ, "txtOcorr", 12, 48, 366, 92);
     f.txtOcorr->setAccessibleName(QStringLiteral("Ocorrência"));
-    button(occ, "cmdOcorrenciasAnt", QStringLiteral("◀"), 382, 20, 38, 24,
-           QStringLiteral("Ocorrência anterior"))
+    theme::placedButton(occ, "cmdOcorrenciasAnt", QStringLiteral("◀"), 382, 20, 38, 24,
+                        QStringLiteral("Ocorrência anterior"))
         ->setAccessibleName(QStringLiteral("Ocorrência anterior"));
-    button(occ, "cmdOcorrenciasProx", QStringLiteral("▶"), 424, 20, 38, 24,
-           QStringLiteral("Próxima ocorrência"))
+    theme::placedButton(occ, "cmdOcorrenciasProx", QStringLiteral("▶"), 424, 20, 38, 24,
+                        QStringLiteral("Próxima ocorrência"))
         ->setAccessibleName(QStringLiteral("Próxima ocorrência"));
     f.cmdOcorrenciasNova =
-        button(occ, "cmdOcorrenciasNova", QStringLiteral("Nova"), 382, 48, 80, 22);
+        theme::placedButton(occ, "cmdOcorrenciasNova", QStringLiteral("Nova"), 382, 48, 80, 22);
     f.cmdOcorrenciasSalvar =
-        button(occ, "cmdOcorrenciasSalvar", QStringLiteral("Salvar"), 382, 72, 80, 22);
-    button(occ, "cmdFecharOcorr", QStringLiteral("Fechar"), 382, 116, 80, 22);
+        theme::placedButton(occ, "cmdOcorrenciasSalvar", QStringLiteral("Salvar"), 382, 72, 80, 22);
+    theme::placedButton(occ, "cmdFecharOcorr", QStringLiteral("Fechar"), 382, 116, 80, 22);
     occ->hide();
 
     // 2 photo buttons
@@ -278,18 +257,18 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     QFont small = c->font();
     small.setPixelSize(10);
     for (const B& b : photoButtons) {
-        QPushButton* made = button(fotos, b.name, QString::fromUtf8(b.caption), b.x, b.y, 48, 22,
-                                   QString::fromUtf8(b.tip));
+        QPushButton* made = theme::placedButton(fotos, b.name, QString::fromUtf8(b.caption), b.x,
+                                                b.y, 48, 22, QString::fromUtf8(b.tip));
         made->setFont(small);
         if (b.member) f.*(b.member) = made;
     }
-    button(fotos, "cmdFotoAnt", QStringLiteral("▲"), 112, 50, 24, 22,
-           QStringLiteral("Foto anterior (Ctrl+Seta Cima)"))
+    theme::placedButton(fotos, "cmdFotoAnt", QStringLiteral("▲"), 112, 50, 24, 22,
+                        QStringLiteral("Foto anterior (Ctrl+Seta Cima)"))
         ->setAccessibleName(QStringLiteral("Foto anterior"));
-    button(fotos, "cmdFotoProx", QStringLiteral("▼"), 136, 50, 24, 22,
-           QStringLiteral("Foto seguinte (Ctrl+Seta Baixo)"))
+    theme::placedButton(fotos, "cmdFotoProx", QStringLiteral("▼"), 136, 50, 24, 22,
+                        QStringLiteral("Foto seguinte (Ctrl+Seta Baixo)"))
         ->setAccessibleName(QStringLiteral("Foto seguinte"));
-    f.lblFotoNum = make<QLabel>(fotos, "lblFotoNum", 112, 74, 48, 16);
+    f.lblFotoNum = theme::placed<QLabel>(fotos, "lblFotoNum", 112, 74, 48, 16);
     f.lblFotoNum->setAlignment(Qt::AlignCenter);
     f.cmdFotoTam->setProperty("tag", QStringLiteral("&Grande"));
 
@@ -297,12 +276,12 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     auto* foto = static_cast<QFrame*>(panel(c, "picFoto", defaultPanelPlace(3), {137, 161}, false));
     foto->setFrameShape(QFrame::Panel);
     foto->setFrameShadow(QFrame::Sunken);
-    f.imgFoto = make<QLabel>(foto, "imgFoto", 2, 2, 133, 157);
+    f.imgFoto = theme::placed<QLabel>(foto, "imgFoto", 2, 2, 133, 157);
     f.imgFoto->setAlignment(Qt::AlignCenter);
 
     // 4 record counter (the person screen's) and filter indicator
     f.picTotal = panel(c, "picTotal", defaultPanelPlace(4), {132, 66}, false);
-    f.imgFiltrando = make<QLabel>(f.picTotal, "imgFiltrando", 12, 38, 116, 22);
+    f.imgFiltrando = theme::placed<QLabel>(f.picTotal, "imgFiltrando", 12, 38, 116, 22);
     f.imgFiltrando->setText(QStringLiteral("FILTRADO"));
     f.imgFiltrando->setAlignment(Qt::AlignCenter);
     f.imgFiltrando->setToolTip(QStringLiteral("Há uma filtragem ativa"));
@@ -315,25 +294,27 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     auto* occ2 = static_cast<QGroupBox*>(
         panel(c, "fraOcorrencias2", defaultPanelPlace(6), {470, 300}, true));
     occ2->setTitle(QStringLiteral("Todas as ocorrências"));
-    auto* list = make<QPlainTextEdit>(occ2, "txtOcorr2", 12, 22, 446, 240);
+    auto* list = theme::placed<QPlainTextEdit>(occ2, "txtOcorr2", 12, 22, 446, 240);
     list->setReadOnly(true);
     list->setAccessibleName(QStringLiteral("Todas as ocorrências"));
-    button(occ2, "cmdEsconderListaOcorr", QStringLiteral("Fechar"), 378, 268, 80, 24);
+    theme::placedButton(occ2, "cmdEsconderListaOcorr", QStringLiteral("Fechar"), 378, 268, 80, 24);
     occ2->hide();
 
     // 7 record buttons: the person screen's, and the two of the occurrences
     f.picRegistros = panel(c, "picRegistros", defaultPanelPlace(7), {120, 152}, false);
-    f.cmdOcorrencias = button(f.picRegistros, "cmdOcorrencias", QStringLiteral("Ocorrência"), 12,
-                              80, 104, 24, QStringLiteral("Quadro de ocorrência (Ctrl+F9)"));
-    f.cmdOcorrencias2 = button(f.picRegistros, "cmdOcorrencias2", QStringLiteral("Lista ocorr."),
-                               12, 104, 104, 24, QStringLiteral("Lista de ocorrências (Ctrl+F12)"));
+    f.cmdOcorrencias =
+        theme::placedButton(f.picRegistros, "cmdOcorrencias", QStringLiteral("Ocorrência"), 12, 80,
+                            104, 24, QStringLiteral("Quadro de ocorrência (Ctrl+F9)"));
+    f.cmdOcorrencias2 =
+        theme::placedButton(f.picRegistros, "cmdOcorrencias2", QStringLiteral("Lista ocorr."), 12,
+                            104, 104, 24, QStringLiteral("Lista de ocorrências (Ctrl+F12)"));
 
     // 8 the large photo, over the person inputs
     auto* big =
         static_cast<QFrame*>(panel(c, "picFotoGrande", defaultPanelPlace(8), {378, 440}, false));
     big->setFrameShape(QFrame::Panel);
     big->setFrameShadow(QFrame::Sunken);
-    f.imgFotoGrande = make<QLabel>(big, "imgFotoGrande", 2, 2, 374, 436);
+    f.imgFotoGrande = theme::placed<QLabel>(big, "imgFotoGrande", 2, 2, 374, 436);
     f.imgFotoGrande->setAlignment(Qt::AlignCenter);
     big->hide();
 
@@ -345,14 +326,14 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     }
 
     // The logo, the read-only notice and the message strip.
-    f.picLogo = make<QLabel>(c, "picLogo", 500, 306, 137, 48);
+    f.picLogo = theme::placed<QLabel>(c, "picLogo", 500, 306, 137, 48);
     f.picLogo->setAlignment(Qt::AlignCenter);
-    f.lblReadOnly = make<QLabel>(c, "lblReadOnly", 488, 440, 164, 20);
+    f.lblReadOnly = theme::placed<QLabel>(c, "lblReadOnly", 488, 440, 164, 20);
     f.lblReadOnly->setText(QStringLiteral("Somente Leitura"));
     f.lblReadOnly->setAlignment(Qt::AlignCenter);
     f.lblReadOnly->hide();
-    f.picMens =
-        make<QLabel>(c, "picMens", (kClientWidth - 460) / 2, (kClientHeight - 60) / 2, 460, 60);
+    f.picMens = theme::placed<QLabel>(c, "picMens", (kClientWidth - 460) / 2,
+                                      (kClientHeight - 60) / 2, 460, 60);
     f.picMens->setAlignment(Qt::AlignCenter);
     f.picMens->hide();
 }
