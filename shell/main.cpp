@@ -2,13 +2,14 @@
 #include <QApplication>
 #include <QRandomGenerator>
 
+#include "middle/theme/focus_style.h"
 #include "middle/ui/qt_ui.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Telmora"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    theme::useFocusStyle();
     ui::installPortugueseTranslations();
     ui::QtUi ui;
     shell::Program program(ui, shell::systemStartOptions(app.arguments().mid(1)));

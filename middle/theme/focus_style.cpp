@@ -1,0 +1,59 @@
+#include "middle/theme/focus_style.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace theme {
+
+namespace {
+const QColor kMarkDark(0, 0, 0);
+const QColor kMarkLight(255, 204, 0);  // amber
+}  // namespace
+
+FocusStyle::FocusStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void FocusStyle::drawFocusMark(QPainter* painter, const QRect& rect) {
+    if (rect.width() < 4 || rect.height() < 4) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(kMarkDark, 1));
+    painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    painter->setPen(QPen(kMarkLight, 2));
+    painter->drawRect(rect.adjusted(2, 2, -2, -2));
+    painter->restore();
+}
+
+void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                               QPainter* painter, const QWidget* widget) const {
+    if (element == PE_FrameFocusRect) {
+        drawFocusMark(painter, option->rect);
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if ((element == PE_FrameLineEdit || element == PE_PanelLineEdit) &&
+        (option->state & State_HasFocus) && (option->state & State_Enabled))
+        drawFocusMark(painter, option->rect);
+}
+
+void FocusStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element == CE_PushButtonBevel && (option->state & State_HasFocus))
+        drawFocusMark(painter, option->rect);
+}
+
+void FocusStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                    QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if ((control == CC_ComboBox || control == CC_SpinBox) && (option->state & State_HasFocus))
+        drawFocusMark(painter, option->rect);
+}
+
+void useFocusStyle() {
+    QApplication::setStyle(new FocusStyle);
+}
+
+}  // namespace theme
