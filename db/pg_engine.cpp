@@ -823,7 +823,10 @@ void materialize(Connection& c, const QString& sql, QList<Field>& fields,
 const std::vector<QVariant>& RowPages::row(Connection& c, const std::vector<qint64>& ids,
                                            qint64 pos) {
     c.requireOpen();
-    if (counter_ != c.changes) {
+    // After a change only the row asked for is read: a loop that changes every row it walks
+    // reads one row a step, and a walk that changes nothing reads a page a step.
+    const bool changed = counter_ != c.changes;
+    if (changed) {
         rows_.clear();
         counter_ = c.changes;
     }
@@ -836,8 +839,9 @@ const std::vector<QVariant>& RowPages::row(Connection& c, const std::vector<qint
     // One page in the direction the cursor travels.
     constexpr qint64 kPage = 100;
     const qint64 n = qint64(ids.size());
-    qint64 from = pos, to = std::min(n, pos + kPage);
-    if (last_ >= 0 && pos < last_) from = std::max<qint64>(0, pos - kPage + 1), to = pos + 1;
+    qint64 from = pos, to = std::min(n, pos + (changed ? 1 : kPage));
+    if (!changed && last_ >= 0 && pos < last_)
+        from = std::max<qint64>(0, pos - kPage + 1), to = pos + 1;
     QStringList cols{QStringLiteral("rowid")};
     for (const Field& f : fields_) cols << sqlIdentifier(physical(f.name));
     Result r = c.run(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ANY($1::bigint[])")
