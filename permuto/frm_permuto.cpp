@@ -282,19 +282,43 @@ void frmPermuto::mostraMapa() {
 }
 
 void frmPermuto::atualizaPrevia() {
-    if (!connection_.isOpen() || arquivo_.isEmpty()) return;
+    // While the stored people are read (the window takes input for the cancel button), a change
+    // of choice waits: the preview made then reads the choice afterwards.
+    if (!connection_.isOpen() || arquivo_.isEmpty() || rodando_) return;
     ui_.setBusy(true);
     OpcoesImportacao o;
-    o.duplicados = duplicados();
-    o.hoje = ui_.today();
-    o.repetirMatricula = settings::readBool(QStringLiteral("repetir_matricula"), true);
     try {
         if (!existentes_) {
-            existentes_.emplace(*connection_.database());
+            // Some seconds on a large registry: with progress, and a cancel leaves no preview.
+            Progress progress(*this);
+            ocupado(true);
+            lblContagem_->setText(QStringLiteral("Lendo as pessoas já cadastradas..."));
+            existentes_.emplace(*connection_.database(), &progress);
+            ocupado(false);
+            grdMapa_->setEnabled(fonte_.tipo == Fonte::Tipo::Csv && !fonte_.csv.records.isEmpty());
+            prgProgresso_->setFormat(QString());
+            prgProgresso_->setValue(0);
+            ui_.setBusy(true);
             ++leiturasExistentes_;
+            if (existentes_->cancelado()) {
+                existentes_.reset();
+                previa_ = Previa{};
+                grdPrevia_->setRowCount(0);
+                lstRecusas_->clear();
+                lblContagem_->setText(
+                    QStringLiteral("Prévia cancelada: escolha o arquivo de novo para vê-la."));
+                cmdImportar_->setEnabled(!fonte_.registros.isEmpty());
+                ui_.setBusy(false);
+                return;
+            }
         }
+        o.duplicados = duplicados();
+        o.hoje = ui_.today();
+        o.repetirMatricula = settings::readBool(QStringLiteral("repetir_matricula"), true);
         previa_ = previa(*existentes_, fonte_.registros, o);
     } catch (const db::Error& e) {
+        if (rodando_) ocupado(false);
+        existentes_.reset();
         ui_.setBusy(false);
         ui_.inform(QStringLiteral("Erro ao ler o banco de dados: ") + e.description(),
                    kProgramTitle);

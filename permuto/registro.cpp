@@ -657,7 +657,7 @@ struct Existentes::Dados {
     qint64 pessoas = 0;
 };
 
-Existentes::Existentes(db::Database& db) {
+Existentes::Existentes(db::Database& db, db::WorkObserver* observer) {
     auto d = std::make_shared<Dados>();
     // Read in blocks of 50,000 numbers, each block one statement under one lock that gives one
     // text: each person as number, registration number, e-mail and name joined by U+001F, the
@@ -684,7 +684,15 @@ Existentes::Existentes(db::Database& db) {
         if (!m.isEmpty() && !d->matricula.contains(m)) d->matricula.insert(m, n);
         ++d->pessoas;
     };
+    if (observer) observer->progress(0, qint64(numbers.size()));
     for (size_t first = 0; first < numbers.size();) {
+        if (observer && first > 0) {
+            observer->progress(qint64(first), qint64(numbers.size()));
+            if (observer->cancelRequested()) {
+                cancelado_ = true;
+                break;
+            }
+        }
         size_t end = std::min(numbers.size(), first + 50000);
         while (end < numbers.size() && numbers[end] == numbers[end - 1]) ++end;
         const qint64 to = end < numbers.size() ? numbers[end] : numbers.back() + 1;

@@ -106,13 +106,17 @@ QByteArray primeiraFotoJpeg(const QString& imagesFolder, qint64 numero);
 // shared by the previews of one file, whatever the choice for duplicates or the mapping.
 class Existentes {
   public:
-    explicit Existentes(db::Database& db);  // throws db::Error
-    qint64 pessoas() const;                 // how many people were read
+    // Reports progress a block of 50,000 people at a time; a cancel stops the reading, and the
+    // result (cancelado()) is then not to be used. Throws db::Error.
+    explicit Existentes(db::Database& db, db::WorkObserver* observer = nullptr);
+    qint64 pessoas() const;  // how many people were read
+    bool cancelado() const { return cancelado_; }
     struct Dados;
     const Dados& dados() const { return *d_; }
 
   private:
     std::shared_ptr<const Dados> d_;
+    bool cancelado_ = false;
 };
 
 // What an import would do, without writing anything: over the stored people read once before,
