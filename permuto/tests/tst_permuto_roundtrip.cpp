@@ -370,6 +370,46 @@ class TstPermutoRoundtrip : public QObject {
         QCOMPARE(p.novos, qint64(1));
     }
 
+    // A file that cannot be written (a full disk) stops the export with the reason, whatever
+    // format, whether the writing runs beside the reading or not.
+    void exportToAFullDisk_data() {
+        QTest::addColumn<int>("formato");
+        QTest::addColumn<bool>("photos");
+        QTest::newRow("csv") << int(Formato::Csv) << false;
+        QTest::newRow("vcard") << int(Formato::VCard30) << false;
+        QTest::newRow("vcard with photos (no thread)") << int(Formato::VCard30) << true;
+    }
+    void exportToAFullDisk() {
+        QFETCH(int, formato);
+        QFETCH(bool, photos);
+        class Full : public QIODevice {
+          protected:
+            qint64 readData(char*, qint64) override { return -1; }
+            qint64 writeData(const char*, qint64 n) override {
+                written_ += n;
+                if (written_ > 100000) {
+                    setErrorString(QStringLiteral("disco cheio"));
+                    return -1;
+                }
+                return n;
+            }
+            qint64 written_ = 0;
+        } full;
+        full.open(QIODevice::WriteOnly);
+        auto source = db::Database::open(demo_);
+        OpcoesExportacao eo;
+        eo.formato = Formato(formato);
+        if (photos) eo.foto = [](qint64) { return QByteArray(); };
+        try {
+            exporta(*source, eo, full);
+            QFAIL("no error");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.kind(), db::ErrorKind::Io);
+            QVERIFY2(e.description().contains(QStringLiteral("disco cheio")),
+                     qPrintable(e.description()));
+        }
+    }
+
     // A group's export holds exactly that group's people.
     void exportOfOneGroup() {
         auto source = db::Database::open(demo_);
