@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "middle/theme/wrapped_caption.h"
+
 namespace vintrop {
 
 namespace {
@@ -67,7 +69,7 @@ void frmExtracao::buildWindow() {
     lstArquivos = new QListWidget(this);
     lstArquivos->setObjectName(QStringLiteral("lstArquivos"));
     lstArquivos->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstArquivos->setMinimumWidth(380);
+    lstArquivos->setMinimumWidth(300);
     lblArquivos->setBuddy(lstArquivos);
 
     cmdArqMais = makeButton(this, "cmdArqMais", QStringLiteral("Adicionar arquivos"));
@@ -80,8 +82,10 @@ void frmExtracao::buildWindow() {
     auto* fileButtons = new QGridLayout;
     fileButtons->addWidget(cmdArqMais, 0, 0);
     fileButtons->addWidget(cmdArqMenos, 0, 1);
-    fileButtons->addWidget(cmdArqSubir, 1, 0);
-    fileButtons->addWidget(cmdArqLimpar, 1, 1);
+    // The longest caption has a row of its own: beside another it widened the window past an
+    // 800-pixel screen.
+    fileButtons->addWidget(cmdArqSubir, 1, 0, 1, 2);
+    fileButtons->addWidget(cmdArqLimpar, 2, 0, 1, 2);
 
     auto* listedRow = new QHBoxLayout;
     listedRow->addStretch();
@@ -128,7 +132,11 @@ void frmExtracao::buildWindow() {
         optOeracoes[i] = new QRadioButton(opCaptions[i], fraOperacoes);
         optOeracoes[i]->setObjectName(QStringLiteral("optOeracoes%1").arg(i));
         grpOperacoes->addButton(optOeracoes[i], i);
-        opsLayout->addWidget(optOeracoes[i]);
+        // The longest caption wraps beside its button: on one line it kept the window wider
+        // than an 800-pixel screen.
+        opsLayout->addWidget(i == 2
+                                 ? theme::wrapCaption(optOeracoes[i], opCaptions[i], fraOperacoes)
+                                 : optOeracoes[i]);
     }
     cmdEfetuar = makeButton(this, "cmdEfetuar", QStringLiteral("Efetuar"));
     cmdEfetuar->setMinimumWidth(140);

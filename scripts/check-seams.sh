@@ -33,7 +33,7 @@ allowed() {
         middle/*) echo "ground db $middle" ;;
         shell) echo "ground db middle $windows shell" ;;
         dialer) echo "ground/codec" ;;
-        extractor) echo "ground/codec ground/text_rules" ;;
+        extractor) echo "ground/codec ground/text_rules middle/theme" ;;
         tools) echo "ground db middle/frame" ;;
         permuto) echo "ground db middle" ;;
         *) echo "ground db $middle" ;;  # a window

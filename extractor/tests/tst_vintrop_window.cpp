@@ -1,4 +1,5 @@
 // The extraction tool's window, driven by its controls' names with scripted dialogs.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -145,8 +146,11 @@ void TestVintropWindow::captionsAndStartState() {
              QStringLiteral("Vintrop - Extração de emails de arquivos e operações com arquivos"));
     QObject* c = w_->findChild<QObject*>(name);
     QVERIFY2(c, qPrintable(name));
-    const QString text = qobject_cast<QGroupBox*>(c) ? static_cast<QGroupBox*>(c)->title()
-                                                     : c->property("text").toString();
+    // A caption wrapped beside its button is the button's name (the button shows none itself).
+    auto* button = qobject_cast<QAbstractButton*>(c);
+    const QString text = qobject_cast<QGroupBox*>(c)          ? static_cast<QGroupBox*>(c)->title()
+                         : button && button->text().isEmpty() ? button->accessibleName()
+                                                              : c->property("text").toString();
     QCOMPARE(text, caption);
     // Start: empty list, counters at zero, no operation, no order.
     QCOMPARE(control<QListWidget>(*w_, "lstArquivos")->count(), 0);
