@@ -14,6 +14,7 @@
 #include "ground/settings/settings.h"
 #include "middle/frame/frame.h"
 #include "middle/frame/photo_files.h"
+#include "middle/theme/placed.h"
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 #include "photoedit/photo_edit.h"
@@ -22,14 +23,6 @@ namespace photoedit {
 
 namespace {
 const QString kFilter = QStringLiteral("Fotos (*.jpg,*.bmp,*.gif)|*.jpg;*.bmp;*.gif|Todos|*.*");
-
-template <typename W>
-W* make(QWidget* parent, const char* name, int x, int y, int w, int h) {
-    auto* widget = new W(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
 }  // namespace
 
 frmEditFoto::frmEditFoto(const EditTarget& target, settings::Settings& settings, ui::Ui& ui,
@@ -61,7 +54,7 @@ frmEditFoto::frmEditFoto(const EditTarget& target, settings::Settings& settings,
 
 void frmEditFoto::build() {
     setFixedSize(760, 560);
-    scroll_ = make<QScrollArea>(this, "fraFoto", 8, 8, 560, 544);
+    scroll_ = theme::placed<QScrollArea>(this, "fraFoto", 8, 8, 560, 544);
     scroll_->setBackgroundRole(QPalette::Dark);
     picFoto_ = new QLabel;
     picFoto_->setObjectName(QStringLiteral("picFoto"));
@@ -79,7 +72,7 @@ void frmEditFoto::build() {
     shp1_->hide();
 
     const int x0 = 580;
-    auto* box = make<QGroupBox>(this, "fraCortar", x0, 8, 172, 196);
+    auto* box = theme::placed<QGroupBox>(this, "fraCortar", x0, 8, 172, 196);
     box->setTitle(QStringLiteral("Recorte"));
     struct Field {
         QLineEdit** edit;
@@ -95,9 +88,9 @@ void frmEditFoto::build() {
     auto* digits =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     for (const Field& f : fields) {
-        auto* l = make<QLabel>(box, f.labelName, 10, y + 2, 70, 18);
+        auto* l = theme::placed<QLabel>(box, f.labelName, 10, y + 2, 70, 18);
         l->setText(QString::fromUtf8(f.label));
-        auto* e = make<QLineEdit>(box, f.name, 86, y, 72, 22);
+        auto* e = theme::placed<QLineEdit>(box, f.name, 86, y, 72, 22);
         e->setValidator(digits);
         e->setMaxLength(6);
         l->setBuddy(e);
@@ -107,27 +100,27 @@ void frmEditFoto::build() {
         });
         y += 28;
     }
-    chkCortar_ = make<QCheckBox>(box, "chkCortar", 10, y + 2, 156, 20);
+    chkCortar_ = theme::placed<QCheckBox>(box, "chkCortar", 10, y + 2, 156, 20);
     chkCortar_->setText(QStringLiteral("Cortar Automático"));
-    cmdCrop_ = make<QPushButton>(box, "cmdCrop", 10, y + 28, 148, 26);
+    cmdCrop_ = theme::placed<QPushButton>(box, "cmdCrop", 10, y + 28, 148, 26);
     cmdCrop_->setText(QStringLiteral("Cortar"));
     cmdCrop_->setToolTip(QStringLiteral("Cortar parte da imagem"));
 
-    auto* claro = make<QLabel>(this, "lblClaro", x0 + 4, 216, 70, 18);
+    auto* claro = theme::placed<QLabel>(this, "lblClaro", x0 + 4, 216, 70, 18);
     claro->setText(QStringLiteral("Claro"));
-    cmdMais_ = make<QPushButton>(this, "cmdMais", x0 + 80, 212, 40, 26);
+    cmdMais_ = theme::placed<QPushButton>(this, "cmdMais", x0 + 80, 212, 40, 26);
     cmdMais_->setText(QStringLiteral("+"));
     cmdMais_->setAccessibleName(QStringLiteral("Claro"));
     cmdMais_->setToolTip(QStringLiteral("Clarear a foto"));
-    auto* escuro = make<QLabel>(this, "lblEscuro", x0 + 4, 248, 70, 18);
+    auto* escuro = theme::placed<QLabel>(this, "lblEscuro", x0 + 4, 248, 70, 18);
     escuro->setText(QStringLiteral("Escuro"));
-    cmdMenos_ = make<QPushButton>(this, "cmdMenos", x0 + 80, 244, 40, 26);
+    cmdMenos_ = theme::placed<QPushButton>(this, "cmdMenos", x0 + 80, 244, 40, 26);
     cmdMenos_->setText(QStringLiteral("−"));
     cmdMenos_->setAccessibleName(QStringLiteral("Escuro"));
     cmdMenos_->setToolTip(QStringLiteral("Escurecer a foto"));
 
     auto button = [this, x0](const char* name, const char* caption, const char* hint, int top) {
-        auto* b = make<QPushButton>(this, name, x0, top, 172, 28);
+        auto* b = theme::placed<QPushButton>(this, name, x0, top, 172, 28);
         b->setText(QString::fromUtf8(caption));
         b->setToolTip(QString::fromUtf8(hint));
         return b;
@@ -137,7 +130,7 @@ void frmEditFoto::build() {
     cmdGravar_ = button("cmdGravar", "Salvar", "Salvar os dados alterados/incluidos", 374);
     cmdVoltar_ = button("cmdVoltar", "Voltar", "Voltar para tela principal", 408);
     cmdAjuda_ = button("cmdAjuda", "Ajuda", "AJUDA desta tela", 442);
-    lblMensagem_ = make<QLabel>(this, "lblMensagem", x0, 480, 172, 72);
+    lblMensagem_ = theme::placed<QLabel>(this, "lblMensagem", x0, 480, 172, 72);
     lblMensagem_->setWordWrap(true);
     lblMensagem_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
