@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -89,7 +90,12 @@ frmPermuto::frmPermuto(ui::Ui& ui, db::Connection& connection, QWidget* parent)
     bottom->addWidget(prgProgresso_, 1);
     bottom->addWidget(cmdCancelar_);
     main->addLayout(bottom);
-    resize(1000, 760);
+    // Room for the preview's columns, but never more than the screen shows (down to the smallest
+    // size the window's rows allow).
+    QSize size(1000, 760);
+    if (const QScreen* s = screen())
+        size = size.boundedTo(s->availableGeometry().size()).expandedTo(minimumSizeHint());
+    resize(size);
     if (!connection_.isOpen()) tabs_->setEnabled(false);
 }
 

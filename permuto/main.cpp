@@ -8,6 +8,7 @@
 
 #include "db/connection.h"
 #include "middle/frame/frame.h"
+#include "middle/theme/focus_style.h"
 #include "middle/ui/qt_ui.h"
 #include "permuto/command_line.h"
 #include "permuto/frm_permuto.h"
@@ -41,7 +42,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Permuto"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    theme::useFocusStyle();
     ui::installPortugueseTranslations();
     ui::QtUi ui;
     // The database Telmora hands over, or the one of "Db.txt" as Telmora would open it.
