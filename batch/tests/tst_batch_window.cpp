@@ -2,8 +2,8 @@
 // menu entry, filled by object names, its messages read word for word.
 #include <QFile>
 #include <QGroupBox>
-#include <QListView>
 #include <QLayout>
+#include <QListView>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTest>
