@@ -27,6 +27,7 @@ enum class ErrorKind {
     Damaged,  // the file is damaged or not a database of ours
     Io,       // reading or writing the file failed (also: the file or its folder cannot be
               // opened or written, the disk is full)
+    Changed,  // the row was changed or deleted by another desk since this cursor read it
     Other,
 };
 

@@ -844,15 +844,18 @@ const std::vector<QVariant>& RowPages::row(Connection& c, const std::vector<qint
         from = std::max<qint64>(0, pos - kPage + 1), to = pos + 1;
     QStringList cols{QStringLiteral("rowid")};
     for (const Field& f : fields_) cols << sqlIdentifier(physical(f.name));
+    cols << QStringLiteral("xmin::text");  // the row's version
     Result r = c.run(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ANY($1::bigint[])")
                          .arg(cols.join(QLatin1Char(',')), sqlIdentifier(physical(table_))),
                      {arrayOf(ids, size_t(from), size_t(to))});
     rows_.clear();
+    versions_.clear();
     for (int i = 0; i < r.rows(); ++i) {
         std::vector<QVariant> row(size_t(fields_.size()));
         for (int k = 0; k < fields_.size(); ++k)
             row[size_t(k)] = fromText(fields_[k].type, r, i, k + 1);
         rows_.emplace(r.integer(i, 0), std::move(row));
+        versions_.emplace(r.integer(i, 0), r.text(i, int(fields_.size()) + 1));
     }
     last_ = pos;
     it = rows_.find(id);
@@ -895,18 +898,32 @@ qint64 insertRow(Connection& c, const QString& table, const QStringList& columns
     return r.rows() > 0 ? r.integer(0, 0) : -1;
 }
 
-void updateRow(Connection& c, const QString& table, const QStringList& columns,
-               const QList<QVariant>& values, qint64 id) {
-    if (columns.isEmpty()) return;
+QString updateRow(Connection& c, const QString& table, const QStringList& columns,
+                  const QList<QVariant>& values, qint64 id, const QString& version) {
+    if (columns.isEmpty()) return version;  // nothing to write, nothing overwritten
     QStringList sets;
     for (int i = 0; i < columns.size(); ++i)
         sets << QStringLiteral("%1=$%2").arg(sqlIdentifier(physical(columns[i]))).arg(i + 1);
     QList<QVariant> params = values;
     params << id;
-    c.change(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=$%3")
-                 .arg(sqlIdentifier(physical(table)), sets.join(QLatin1Char(',')))
-                 .arg(columns.size() + 1),
-             params);
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=$%3")
+                      .arg(sqlIdentifier(physical(table)), sets.join(QLatin1Char(',')))
+                      .arg(params.size());
+    if (!version.isEmpty()) {
+        params << version;
+        sql += QStringLiteral(" AND xmin::text=$%1").arg(params.size());
+    }
+    Result r = c.change(sql + QStringLiteral(" RETURNING xmin::text"), params);
+    if (r.rows() > 0) return r.text(0, 0);
+    Result there =
+        c.run(QStringLiteral("SELECT 1 FROM %1 WHERE rowid=$1").arg(sqlIdentifier(physical(table))),
+              {id});
+    throw Error(there.rows() > 0
+                    ? QStringLiteral("Este registro foi alterado em outro computador depois de "
+                                     "lido aqui; nada foi gravado.")
+                    : QStringLiteral("Este registro foi excluído em outro computador; nada foi "
+                                     "gravado."),
+                ErrorKind::Changed);
 }
 
 void deleteRow(Connection& c, const QString& table, qint64 id) {

@@ -124,13 +124,23 @@ class RowPages {
         : table_(std::move(table)), fields_(std::move(fields)) {}
     // The row of ids[pos], reading its page when needed; throws when the row is gone.
     const std::vector<QVariant>& row(Connection& c, const std::vector<qint64>& ids, qint64 pos);
-    void forget() { rows_.clear(); }
+    void forget() {
+        rows_.clear();
+        versions_.clear();
+    }
+    // The version of a row read (the server's transaction id that wrote it); empty when the
+    // row is not among those read.
+    QString version(qint64 id) const {
+        const auto it = versions_.find(id);
+        return it == versions_.end() ? QString() : it->second;
+    }
 
   private:
     QString table_;
     QList<Field> fields_;
     qint64 counter_ = -1;
     std::unordered_map<qint64, std::vector<QVariant>> rows_;
+    std::unordered_map<qint64, QString> versions_;
     qint64 last_ = -1;
 };
 
@@ -139,8 +149,10 @@ std::unordered_set<qint64> matching(Connection& c, const QString& table, const Q
                                     const std::vector<qint64>* candidates = nullptr);
 qint64 insertRow(Connection& c, const QString& table, const QStringList& columns,
                  const QList<QVariant>& values);
-void updateRow(Connection& c, const QString& table, const QStringList& columns,
-               const QList<QVariant>& values, qint64 id);
+// Changes row id. With a version, only when the row still has it (another desk has not changed
+// it since it was read); otherwise an Error of kind Changed. Returns the row's new version.
+QString updateRow(Connection& c, const QString& table, const QStringList& columns,
+                  const QList<QVariant>& values, qint64 id, const QString& version = QString());
 void deleteRow(Connection& c, const QString& table, qint64 id);
 // (ordem, column) of the rows with these ids, in this order, into a temporary table.
 qint64 copyColumn(Connection& c, const QString& tempTable, const QString& table,

@@ -33,9 +33,23 @@ struct Recordset::Impl {
     // The server's connection when the database is on a server (pg_impl.h), else null.
     pg::Connection* server() const { return db->pg.get(); }
     mutable std::unique_ptr<pg::RowPages> pages;
+    // The current row as this cursor read it when it moved there, and the row's version then: a
+    // change written through the cursor must find the row still at that version (another desk
+    // may have changed it since it was shown). Read again after a move or after a change made on
+    // this connection.
+    mutable qint64 seenId = -1;
+    mutable qint64 seenCounter = -1;
+    mutable QString seenVersion;
+    mutable std::vector<QVariant> seenRow;
     const std::vector<QVariant>& serverRow() const {
+        const qint64 id = (*ids)[size_t(pos)];
+        if (seenId == id && seenCounter == server()->changes) return seenRow;
         if (!pages) pages = std::make_unique<pg::RowPages>(table, fields);
-        return pages->row(*server(), *ids, pos);
+        seenRow = pages->row(*server(), *ids, pos);
+        seenId = id;
+        seenCounter = server()->changes;
+        seenVersion = pages->version(id);
+        return seenRow;
     }
     QString source;
     RecordsetType type = RecordsetType::Dynaset;
@@ -84,6 +98,7 @@ struct Recordset::Impl {
         pos = p;
         curId = inRange() ? (*ids)[size_t(pos)] : -1;
         afterDelete = false;
+        seenId = -1;  // the version goes with the values read at the new place
     }
 
     // Another cursor over the same rows may have removed rows: find ours again.
@@ -384,7 +399,18 @@ struct Recordset::Impl {
                 if (wasAtEnd) pos = size();
                 lastMod = id;
             } else {
-                pg::updateRow(*c, table, cols, values, curId);
+                const QString version = seenId == curId ? seenVersion : QString();
+                try {
+                    pg::updateRow(*c, table, cols, values, curId, version);
+                    seenId = -1;  // read again: what was written
+                } catch (const Error& e) {
+                    if (e.kind() == ErrorKind::Changed) {
+                        // What is read next is what the other desk wrote.
+                        seenId = -1;
+                        if (pages) pages->forget();
+                    }
+                    throw;
+                }
                 lastMod = curId;
             }
             mode = Mode::None;

@@ -149,6 +149,9 @@ class PersonScreen : public QObject {
     bool checkBeforeSave(const QString& shown);
     int nextPersonNumber();
     void writeColumns(db::Recordset& rs, const QString& number, bool isNew);
+    // Another desk changed or deleted the shown person since it was shown: it is shown again as it
+    // is now (deleted: the person now at its place), without what was typed here.
+    void showAgainAfterConflict();
     void writeMemberships(int number);
     void dateLostFocus(MaskedEdit* input, const QString& message);
     void emailLostFocus();

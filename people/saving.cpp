@@ -186,6 +186,28 @@ void PersonScreen::writeMemberships(int number) {
     }
 }
 
+void PersonScreen::showAgainAfterConflict() {
+    db::Recordset* rs = connection_.mainRecordset();
+    Alterou_Nome = Alterou_Matricula = false;
+    const int position = rs->absolutePosition();
+    try {
+        Carrega_Pessoa(true);
+    } catch (const db::Error&) {
+        // Deleted there: the selection is read again without it.
+        try {
+            rs->requery();
+            Verif_tot_reg();
+            if (rs->recordCount() > 0) {
+                rs->setAbsolutePosition(std::clamp(position, 0, rs->recordCount() - 1));
+                Carrega_Pessoa(true);
+            }
+        } catch (const db::Error& e) {
+            ui_.inform(e.description(), QString(), ui::Icon::Exclamation);
+        }
+    }
+    w_.cmdGravar->setEnabled(false);
+}
+
 void PersonScreen::cmdGravar() {
     db::Recordset* rs = connection_.mainRecordset();
     if (!rs || !connection_.database()) return;
@@ -223,6 +245,15 @@ void PersonScreen::cmdGravar() {
         dtCadastro->setText(wasCadastro);
         Alterou_Nome = wasNome;
         Alterou_Matricula = wasMatricula;
+        if (e.kind() == db::ErrorKind::Changed) {
+            ui_.inform(QStringLiteral("Não foi possível salvar os dados desta pessoa.") + kCr +
+                           e.description() + kCr +
+                           QStringLiteral("Ela é mostrada de novo como está agora; o que foi "
+                                          "digitado aqui não foi gravado."),
+                       QString(), ui::Icon::Exclamation);
+            showAgainAfterConflict();
+            return;
+        }
         ui_.inform(QStringLiteral("Não foi possível salvar os dados desta pessoa.") + kCr +
                        e.description(),
                    QString(), ui::Icon::Exclamation);

@@ -187,6 +187,70 @@ class TstServer : public QObject {
         db::Database::setBusyTimeout(3000);
     }
 
+    // Two desks on one person: a change written through a cursor must find the row as the cursor
+    // read it. A row changed or deleted by the other desk since then is not overwritten: the
+    // write is refused (kind Changed) and the cursor reads the row as it is now; its own
+    // successive saves never conflict with each other.
+    void rowChangedByAnotherDeskIsNotOverwritten() {
+        QTemporaryDir dir;
+        auto mine = fixture::make(dir);
+        auto theirs = db::Database::open(fixture::location(dir, QStringLiteral("f.dbk")));
+        auto rs = mine->openRecordset(QStringLiteral("select * from PESSOAS order by numero"),
+                                      db::RecordsetType::Dynaset);
+        rs->moveFirst();
+        QCOMPARE(rs->value(QStringLiteral("numero")).toInt(), 1);
+        // My own saves one after the other.
+        for (const char* email : {"a@x", "b@x"}) {
+            rs->edit();
+            rs->setValue(QStringLiteral("email"), QString::fromLatin1(email));
+            rs->update();
+        }
+        const QString shown = rs->value(QStringLiteral("nome")).toString();
+        QCOMPARE(rs->value(QStringLiteral("email")).toString(), QStringLiteral("b@x"));
+        // The other desk renames the person; mine still shows the name it read.
+        theirs->execute(QStringLiteral("update PESSOAS set nome='DE LÁ' where numero=1"));
+        QCOMPARE(rs->value(QStringLiteral("nome")).toString(), shown);
+        rs->edit();
+        rs->setValue(QStringLiteral("email"), QStringLiteral("c@x"));
+        try {
+            rs->update();
+            QFAIL("overwrote the other desk's change");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.kind(), db::ErrorKind::Changed);
+            QVERIFY2(e.description().contains(QLatin1String("alterado em outro computador")),
+                     qPrintable(e.description()));
+        }
+        if (rs->editing()) rs->cancelUpdate();
+        QCOMPARE(
+            fixture::rows(*mine, QStringLiteral("select nome, email from PESSOAS where numero=1")),
+            QStringList{"DE LÁ|b@x"});
+        // Read again, the row is as the other desk left it, and it can be changed.
+        QCOMPARE(rs->value(QStringLiteral("nome")).toString(), QStringLiteral("DE LÁ"));
+        rs->edit();
+        rs->setValue(QStringLiteral("email"), QStringLiteral("c@x"));
+        rs->update();
+        QCOMPARE(fixture::rows(*theirs,
+                               QStringLiteral("select nome, email from PESSOAS where numero=1")),
+                 QStringList{"DE LÁ|c@x"});
+        // Deleted there: said so, nothing written.
+        rs->moveNext();
+        QCOMPARE(rs->value(QStringLiteral("numero")).toInt(), 2);
+        theirs->execute(QStringLiteral("delete from PESSOAS where numero=2"));
+        rs->edit();
+        rs->setValue(QStringLiteral("email"), QStringLiteral("d@x"));
+        try {
+            rs->update();
+            QFAIL("wrote a deleted row");
+        } catch (const db::Error& e) {
+            QCOMPARE(e.kind(), db::ErrorKind::Changed);
+            QVERIFY2(e.description().contains(QStringLiteral("excluído")),
+                     qPrintable(e.description()));
+        }
+        QCOMPARE(fixture::rows(*mine, QStringLiteral("select count(*) from PESSOAS where "
+                                                     "numero=2")),
+                 QStringList{"0"});
+    }
+
     // Inside a transaction a refused statement is undone alone, as on a file: the work before
     // and after it commits.
     void refusedStatementLeavesTheTransactionGoing() {
