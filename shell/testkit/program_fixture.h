@@ -81,12 +81,22 @@ class Screen {
             }
             for (const QString& s : setup) d->execute(s);
         }
+        start({}, before);
+    }
+
+    // A database that exists already, given by its location (a server's address): the program
+    // is started on it from the command line, in a sandbox of its own.
+    struct OnDatabase {};
+    Screen(OnDatabase, const QString& location) { start({location}, {}); }
+
+  private:
+    void start(const QStringList& arguments, const std::function<void()>& before) {
         settings::writeBool(QStringLiteral("usar_abertura"), false);
         settings::writeBool(QStringLiteral("dicas_iniciais"), false);
         if (before) before();
         ui.setScreenSize({1280, 800});
         ui.setNow(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
-        program = std::make_unique<shell::Program>(ui, startOptions(box));
+        program = std::make_unique<shell::Program>(ui, startOptions(box, arguments));
         QSignalSpy started(program.get(), &shell::Program::started);
         program->start();
         if (started.isEmpty()) started.wait(5000);
@@ -95,6 +105,8 @@ class Screen {
         QApplication::setActiveWindow(w);
         if (!QTest::qWaitForWindowActive(w)) qWarning("the main window is not active");
     }
+
+  public:
     people::PersonScreen& screen() { return w->screen(); }
     db::Recordset* rs() { return w->connection().mainRecordset(); }
     db::Database* db() { return w->connection().database(); }

@@ -1,0 +1,91 @@
+// Two desks, two programs, one registry on a PostgreSQL server (TELMORA_PG_ADDRESS, started by
+// scripts/pg-cluster.sh): a save in one is seen by the other when it shows the person again; a
+// save of a person the other desk changed since it was shown is refused with a message, writes
+// nothing, and shows the person as the other desk left it.
+#include <QRandomGenerator>
+
+#include "shell/testkit/program_fixture.h"
+
+using person_test::Screen;
+
+namespace {
+
+QString serverDatabase(const char* name) {
+    const QString base = qEnvironmentVariable("TELMORA_PG_ADDRESS");
+    if (base.isEmpty())
+        qFatal(
+            "these tests need a server: TELMORA_PG_ADDRESS is not set. Run them through "
+            "scripts/pg-cluster.sh (scripts/test.sh does), or leave them out with ctest -LE "
+            "postgresql.");
+    return base + QStringLiteral("/%1_%2")
+                      .arg(QString::fromLatin1(name))
+                      .arg(QRandomGenerator::global()->bounded(1000000));
+}
+
+QStringList rows(const QString& address, const QString& sql) {
+    auto d = db::Database::open(address);
+    auto rs = d->openRecordset(sql, db::RecordsetType::Snapshot);
+    QStringList out;
+    for (; !rs->eof(); rs->moveNext()) {
+        QStringList cells;
+        for (int i = 0; i < rs->fieldCount(); ++i) cells << rs->value(i).toString();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+}  // namespace
+
+class TstTwoDesks : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void conflictingSaveIsRefused() {
+        const QString address = serverDatabase("duas_mesas");
+        person_test::Quiet quiet;
+        QVERIFY(db::Cria_Banco(address, {}, quiet));
+        {
+            auto d = db::Database::open(address);
+            d->execute(QStringLiteral(
+                "insert into CLIENTES (numero,nome,nome_sem_acento,sel,status) values "
+                "(1,'ANA','ANA','N',''),(2,'BIA','BIA','N','')"));
+        }
+        Screen a(Screen::OnDatabase{}, address);
+        Screen b(Screen::OnDatabase{}, address);
+        QCOMPARE(a.text("txtNome"), QStringLiteral("ANA"));
+        QCOMPARE(b.text("txtNome"), QStringLiteral("ANA"));
+
+        // Desk B renames the person and saves.
+        b.set("txtNome", QStringLiteral("ANA MARIA"));
+        b.click("cmdGravar");
+        b.ui.verifyDone();
+        QCOMPARE(rows(address, QStringLiteral("select nome from CLIENTES where numero=1")),
+                 QStringList{"ANA MARIA"});
+
+        // Desk A, still showing "ANA", types an e-mail and saves: refused, nothing written, and
+        // the person shown as desk B left it.
+        a.set("txtEmail", QStringLiteral("ana@x.com.br"));
+        a.ui.expectMessage(QStringLiteral("alterado em outro computador"));
+        a.click("cmdGravar");
+        a.ui.verifyDone();
+        QCOMPARE(rows(address, QStringLiteral("select nome, email from CLIENTES where numero=1")),
+                 QStringList{"ANA MARIA|"});
+        QCOMPARE(a.text("txtNome"), QStringLiteral("ANA MARIA"));
+        QCOMPARE(a.text("txtEmail"), QString());
+        QVERIFY(!a.enabled("cmdGravar"));
+
+        // Typed again on what it now shows, desk A's save goes through and desk B sees it when
+        // it shows the person again.
+        a.set("txtEmail", QStringLiteral("ana@x.com.br"));
+        a.click("cmdGravar");
+        a.ui.verifyDone();
+        QCOMPARE(rows(address, QStringLiteral("select nome, email from CLIENTES where numero=1")),
+                 QStringList{"ANA MARIA|ana@x.com.br"});
+        b.click("CmdNavegProx");
+        b.click("CmdNavegAnt");
+        QCOMPARE(b.text("txtEmail"), QStringLiteral("ana@x.com.br"));
+    }
+};
+
+QTEST_MAIN(TstTwoDesks)
+#include "tst_two_desks.moc"
