@@ -48,7 +48,7 @@ class TstTwoDesks : public QObject {
             auto d = db::Database::open(address);
             d->execute(QStringLiteral(
                 "insert into CLIENTES (numero,nome,nome_sem_acento,sel,status) values "
-                "(1,'ANA','ANA','N',''),(2,'BIA','BIA','N','')"));
+                "(1,'ANA','ANA','N',''),(2,'BIA','BIA','N',''),(3,'CAIO','CAIO','N','')"));
         }
         Screen a(Screen::OnDatabase{}, address);
         Screen b(Screen::OnDatabase{}, address);
@@ -84,6 +84,32 @@ class TstTwoDesks : public QObject {
         b.click("CmdNavegProx");
         b.click("CmdNavegAnt");
         QCOMPARE(b.text("txtEmail"), QStringLiteral("ana@x.com.br"));
+    }
+
+    // Desk B deletes the person desk A is about to walk onto: desk A is told, and walks on.
+    void personDeletedAtTheOtherDesk() {
+        const QString address = serverDatabase("excluida");
+        person_test::Quiet quiet;
+        QVERIFY(db::Cria_Banco(address, {}, quiet));
+        {
+            auto d = db::Database::open(address);
+            d->execute(QStringLiteral(
+                "insert into CLIENTES (numero,nome,nome_sem_acento,sel,status) values "
+                "(1,'ANA','ANA','N',''),(2,'BIA','BIA','N',''),(3,'CAIO','CAIO','N','')"));
+        }
+        Screen a(Screen::OnDatabase{}, address);
+        Screen b(Screen::OnDatabase{}, address);
+        b.click("CmdNavegProx");
+        QCOMPARE(b.text("txtNome"), QStringLiteral("BIA"));
+        b.ui.expectMessage(ui::Answer::Yes);
+        b.click("cmdExcluir");
+        b.ui.verifyDone();
+        QCOMPARE(rows(address, QStringLiteral("select count(*) from CLIENTES")), QStringList{"2"});
+        a.ui.expectMessage(QStringLiteral("excluído"));
+        a.click("CmdNavegProx");
+        a.ui.verifyDone();
+        a.click("CmdNavegProx");
+        QCOMPARE(a.text("txtNome"), QStringLiteral("CAIO"));
     }
 };
 
