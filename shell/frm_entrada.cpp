@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QToolBar>
 
+#include "db/address.h"
 #include "db/schema.h"
 #include "middle/ui/ui.h"
 #include "people/masked_edit.h"
@@ -125,11 +126,15 @@ void frmEntrada::onKey(int key, Qt::KeyboardModifiers modifiers, std::function<b
 }
 
 void frmEntrada::refreshTitle() {
-    QString title = frame::kProductName + QStringLiteral(" - ") + context_.userName;
+    // On a server database without a user name set, the server's login names the user.
+    const QString user = context_.userName.isEmpty() && connection_->isOpen()
+                             ? db::serverLogin(connection_->path())
+                             : context_.userName;
+    QString title = frame::kProductName + QStringLiteral(" - ") + user;
     if (connection_->isOpen() && connection_->path() != context_.folders.dataFolder +
                                                             frame::kProductName +
                                                             QStringLiteral(".dbk"))
-        title += QStringLiteral(" - ") + connection_->path();
+        title += QStringLiteral(" - ") + db::shownLocation(connection_->path());
     setWindowTitle(title);
 }
 

@@ -3,6 +3,7 @@
 // save of a person the other desk changed since it was shown is refused with a message, writes
 // nothing, and shows the person as the other desk left it.
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include "shell/testkit/program_fixture.h"
 
@@ -51,9 +52,19 @@ class TstTwoDesks : public QObject {
                 "(1,'ANA','ANA','N',''),(2,'BIA','BIA','N',''),(3,'CAIO','CAIO','N','')"));
         }
         Screen a(Screen::OnDatabase{}, address);
-        Screen b(Screen::OnDatabase{}, address);
+        // Desk B has a password written into its address (the test server takes any): never
+        // shown.
+        QUrl withPassword(address);
+        withPassword.setPassword(QStringLiteral("segredo"));
+        Screen b(Screen::OnDatabase{}, withPassword.toString());
+        QVERIFY2(!b.w->windowTitle().contains(QStringLiteral("segredo")),
+                 qPrintable(b.w->windowTitle()));
         QCOMPARE(a.text("txtNome"), QStringLiteral("ANA"));
         QCOMPARE(b.text("txtNome"), QStringLiteral("ANA"));
+        // No user name set: the title names the server's login.
+        QVERIFY2(a.w->windowTitle().startsWith(QStringLiteral("Telmora - ") +
+                                               QUrl(address).userName() + QStringLiteral(" - ")),
+                 qPrintable(a.w->windowTitle()));
 
         // Desk B renames the person and saves.
         b.set("txtNome", QStringLiteral("ANA MARIA"));
