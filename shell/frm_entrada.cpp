@@ -79,7 +79,9 @@ QAction* frmEntrada::toolAction(const char* key) const {
 }
 
 QString frmEntrada::imagesFolder() const {
-    return connection_->isOpen() ? frame::Pasta_Imagens(connection_->path()) : QString();
+    return connection_->isOpen()
+               ? frame::Pasta_Imagens(connection_->path(), context_.folders.dataFolder)
+               : QString();
 }
 
 void frmEntrada::message(const QString& text) {
@@ -248,7 +250,7 @@ void frmEntrada::Carrega_Paremetros_do_DB() {
     screen_->applyParameters(parameters_);
     screen_->applyColumnSizes(connection_->database()->tableDef(QStringLiteral("CLIENTES")));
     if (parameters_.hasRow) freeFieldLabels_ = parameters_.labels;
-    frame::Pasta_Imagens(connection_->database()->path());
+    frame::Pasta_Imagens(connection_->database()->path(), context_.folders.dataFolder);
     screen_->Verif_tot_reg();
     for (const char* k : {"IMPRIMIRCARTOES", "IMPDIRETO", "SELECIONAR"})
         toolAction(k)->setEnabled(false);

@@ -536,10 +536,12 @@ void frmParametros::load() {
     const bool same = padrao.compare(current, Qt::CaseInsensitive) == 0;
     rowEmUso_->setVisible(!same && open);
     if (open && same) {
-        lblPastaFotos1_->setText(frame::Pasta_Imagens(current));
+        lblPastaFotos1_->setText(frame::Pasta_Imagens(current, main_.context().folders.dataFolder));
     } else {
         txtEmUso_->setText(current);
-        if (open) lblPastaFotos2_->setText(frame::Pasta_Imagens(current));
+        if (open)
+            lblPastaFotos2_->setText(
+                frame::Pasta_Imagens(current, main_.context().folders.dataFolder));
         lblPastaFotos1_->setText(frame::Pasta_De(padrao) + QStringLiteral("/imagens/") +
                                  frame::Nome_Base(padrao));
     }

@@ -52,20 +52,20 @@ QList<db::ChooserItem> groupsOf(frmEntrada& w) {
 void openBatch(frmEntrada& w) {
     if (!w.connection().isOpen() || !w.Verifica_Alteracoes()) return;
     frmEntrada* win = &w;
-    batch::MassaLink link{w.connection(),
-                          w.context().ui,
-                          w.context().settings,
-                          w.context().folders,
-                          groupsOf(w),
-                          frame::Catalogo_Campos(w.connection().database()),
-                          frame::Pasta_Imagens(w.connection().path()),
-                          [win] { win->screen().Verif_tot_reg(); },
-                          [win] { showCurrentAgain(*win); },
-                          [win] {
-                              if (db::Recordset* rs = win->connection().mainRecordset())
-                                  rs->requery();
-                          },
-                          [win] { filterMarked(*win); }};
+    batch::MassaLink link{
+        w.connection(),
+        w.context().ui,
+        w.context().settings,
+        w.context().folders,
+        groupsOf(w),
+        frame::Catalogo_Campos(w.connection().database()),
+        frame::Pasta_Imagens(w.connection().path(), w.context().folders.dataFolder),
+        [win] { win->screen().Verif_tot_reg(); },
+        [win] { showCurrentAgain(*win); },
+        [win] {
+            if (db::Recordset* rs = win->connection().mainRecordset()) rs->requery();
+        },
+        [win] { filterMarked(*win); }};
     batch::frmMassa dlg(std::move(link), &w);
     w.context().ui.runModal(dlg);
     // Back on the main window at the selection's first person.

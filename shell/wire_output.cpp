@@ -53,7 +53,7 @@ void openListings(frmEntrada& w, print::Printer& printer) {
         w.catalogue ? w.catalogue() : frame::Catalogo_Campos(&database),
         w.context().userName,
         w.context().folders.tempFolder,
-        frame::Pasta_Imagens(w.connection().path()),
+        frame::Pasta_Imagens(w.connection().path(), w.context().folders.dataFolder),
         freeLabels,
         db::groupChoices(database),
         db::occurrenceTypeChoices(database),

@@ -15,7 +15,9 @@ void wirePhotos(frmEntrada& w) {
     auto* panel = new people::PhotoPanel(&w, w.context().settings, w.context().ui,
                                          people::makeSystemCamera());
     panel->imagesFolder = [&w] {
-        return w.connection().isOpen() ? frame::Pasta_Imagens(w.connection().path()) : QString();
+        return w.connection().isOpen()
+                   ? frame::Pasta_Imagens(w.connection().path(), w.context().folders.dataFolder)
+                   : QString();
     };
     panel->isNewPerson = [&w] { return w.screen().Novo; };
     panel->saveNewPerson = [&w] {

@@ -1,12 +1,14 @@
 #include "middle/frame/frame.h"
 
-#include "ground/codec/windows1252.h"
-
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
+#include "db/address.h"
 #include "db/recordset.h"
+#include "ground/codec/windows1252.h"
 #include "ground/settings/settings.h"
 #include "middle/ui/ui.h"
 
@@ -63,9 +65,24 @@ QString Escolhe_Banco(const QStringList& arguments, const QString& dataFolder) {
     return candidate.isEmpty() ? defaultPath : candidate;
 }
 
-QString Pasta_Imagens(const QString& databasePath) {
-    const QString folder = Pasta_De(databasePath);
-    const QString images = withSlash(folder) + QStringLiteral("imagens/") + Nome_Base(databasePath);
+QString Pasta_Imagens(const QString& databasePath, const QString& dataFolder) {
+    QString images;
+    if (db::isServerAddress(databasePath)) {
+        const QUrl url(databasePath.trimmed());
+        QString name = url.host() + QLatin1Char('_') + QString::number(url.port(5432)) +
+                       QLatin1Char('_') + url.path().mid(1);
+        static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
+        name.replace(unsafe, QStringLiteral("_"));
+        const QString base =
+            !dataFolder.isEmpty()
+                ? dataFolder
+                : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                      QStringLiteral("/Zarn/") + kProductName;
+        images = withSlash(base) + QStringLiteral("imagens/") + name;
+    } else {
+        images = withSlash(Pasta_De(databasePath)) + QStringLiteral("imagens/") +
+                 Nome_Base(databasePath);
+    }
     QDir().mkpath(images);  // errors (no permission, a file in the way) are ignored
     return images + QLatin1Char('/');
 }

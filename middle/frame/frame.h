@@ -38,7 +38,10 @@ QString Nome_Base(const QString& path);
 // or written, or is empty.
 QString Escolhe_Banco(const QStringList& arguments, const QString& dataFolder);
 // Makes sure <folder of db>/imagens/<base name of db> exists; returns it with a trailing "/".
-QString Pasta_Imagens(const QString& databasePath);
+// A database on a server has no folder: its photos are kept in <dataFolder>/imagens/<server,
+// port and database name> on this computer (dataFolder empty: the user's data folder as the
+// programs choose it at start).
+QString Pasta_Imagens(const QString& databasePath, const QString& dataFolder = QString());
 // A field's text padded with spaces to its width (Integer 5, Long and Date 10, Text its size).
 QString Texto_Largura(const db::Field& field, const QVariant& value);
 

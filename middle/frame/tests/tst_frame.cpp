@@ -1,4 +1,5 @@
 // Frame helpers: path pieces, the database chosen at start, padded field texts, output files.
+#include <QFileInfo>
 #include <QTest>
 
 #include "middle/frame/frame.h"
@@ -9,6 +10,32 @@ class TstFrame : public QObject {
     Q_OBJECT
 
   private slots:
+    // A file's photos beside it; a server database's in the data folder, named after the server,
+    // its port and the database (never a folder named after the address in the current folder).
+    void pastaImagens_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("under");  // relative to the sandbox
+        QTest::newRow("file") << QStringLiteral("{raiz}dados/agenda.2009.dbk")
+                              << QStringLiteral("dados/imagens/agenda/");
+        QTest::newRow("server with port") << QStringLiteral("postgresql://ana@servidor:5433/clube")
+                                          << QStringLiteral("base/imagens/servidor_5433_clube/");
+        QTest::newRow("server, default port, password and options")
+            << QStringLiteral("postgres://ana:segredo@10.0.0.2/clube?sslmode=require")
+            << QStringLiteral("base/imagens/10.0.0.2_5432_clube/");
+    }
+    void pastaImagens() {
+        QFETCH(QString, location);
+        QFETCH(QString, under);
+        Sandbox box;
+        const QString root = box.dir.path() + QLatin1Char('/');
+        location.replace(QStringLiteral("{raiz}"), root);
+        const QString folder = frame::Pasta_Imagens(location, root + QStringLiteral("base/"));
+        QCOMPARE(folder, root + under);
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("postgresql:")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("postgres:")));
+    }
+
     void pastaDe_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder");
