@@ -23,6 +23,18 @@ QString serverDatabase(const char* name) {
                       .arg(QRandomGenerator::global()->bounded(1000000));
 }
 
+// A new registry on the server with ANA (1), BIA (2) and CAIO (3).
+QString registryOnServer(const char* name) {
+    const QString address = serverDatabase(name);
+    person_test::Quiet quiet;
+    if (!db::Cria_Banco(address, {}, quiet)) qFatal("no registry made on the server");
+    auto d = db::Database::open(address);
+    d->execute(
+        QStringLiteral("insert into CLIENTES (numero,nome,nome_sem_acento,sel,status) values "
+                       "(1,'ANA','ANA','N',''),(2,'BIA','BIA','N',''),(3,'CAIO','CAIO','N','')"));
+    return address;
+}
+
 QStringList rows(const QString& address, const QString& sql) {
     auto d = db::Database::open(address);
     auto rs = d->openRecordset(sql, db::RecordsetType::Snapshot);
@@ -42,15 +54,7 @@ class TstTwoDesks : public QObject {
 
   private slots:
     void conflictingSaveIsRefused() {
-        const QString address = serverDatabase("duas_mesas");
-        person_test::Quiet quiet;
-        QVERIFY(db::Cria_Banco(address, {}, quiet));
-        {
-            auto d = db::Database::open(address);
-            d->execute(QStringLiteral(
-                "insert into CLIENTES (numero,nome,nome_sem_acento,sel,status) values "
-                "(1,'ANA','ANA','N',''),(2,'BIA','BIA','N',''),(3,'CAIO','CAIO','N','')"));
-        }
+        const QString address = registryOnServer("duas_mesas");
         Screen a(Screen::OnDatabase{}, address);
         // Desk B has a password written into its address (the test server takes any): never
         // shown.
@@ -99,15 +103,7 @@ class TstTwoDesks : public QObject {
 
     // Desk B deletes the person desk A is about to walk onto: desk A is told, and walks on.
     void personDeletedAtTheOtherDesk() {
-        const QString address = serverDatabase("excluida");
-        person_test::Quiet quiet;
-        QVERIFY(db::Cria_Banco(address, {}, quiet));
-        {
-            auto d = db::Database::open(address);
-            d->execute(QStringLiteral(
-                "insert into CLIENTES (numero,nome,nome_sem_acento,sel,status) values "
-                "(1,'ANA','ANA','N',''),(2,'BIA','BIA','N',''),(3,'CAIO','CAIO','N','')"));
-        }
+        const QString address = registryOnServer("excluida");
         Screen a(Screen::OnDatabase{}, address);
         Screen b(Screen::OnDatabase{}, address);
         b.click("CmdNavegProx");
