@@ -296,8 +296,7 @@ void sessionSettings(Connection& c) {
 }
 
 constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700,
-              kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114,
-              kTimestamptz = 1184, kNumeric = 1700;
+              kFloat8 = 701, kDate = 1082, kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700;
 
 // A value as the program reads it, from the server's text form.
 QVariant fromText(int type, const Result& r, int row, int col) {
@@ -469,6 +468,35 @@ Result Connection::change(const QString& sql, const QList<QVariant>& params) {
     return r;
 }
 
+// A column's type and size as the registry's fields give them, from the server's type and its
+// modifier (a varchar(n) has n + 4).
+static void setType(Field& f, Oid type, int mod) {
+    switch (type) {
+        case kInt2:
+        case kBool:
+            f.type = Integer, f.size = 2;
+            break;
+        case kInt4:
+        case kInt8:
+            f.type = Long, f.size = 4;
+            break;
+        case kFloat4:
+            f.type = Single, f.size = 4;
+            break;
+        case kFloat8:
+        case kNumeric:
+            f.type = Double, f.size = 8;
+            break;
+        case kTimestamp:
+        case kTimestamptz:
+        case kDate:
+            f.type = Date, f.size = 8;
+            break;
+        default:
+            f.type = Text, f.size = mod > 4 ? mod - 4 : 255;
+    }
+}
+
 const TableDef& Connection::def(const QString& table) {
     requireOpen();
     const QString key = table.toLower();
@@ -500,29 +528,7 @@ const TableDef& Connection::def(const QString& table) {
             shown.insert(r.text(i, 0), f.name);
             const Oid type = Oid(r.integer(i, 1));
             const int mod = int(r.integer(i, 2));
-            switch (type) {
-                case kInt2:
-                    f.type = Integer, f.size = 2;
-                    break;
-                case kInt4:
-                case kInt8:
-                    f.type = Long, f.size = 4;
-                    break;
-                case kFloat4:
-                    f.type = Single, f.size = 4;
-                    break;
-                case kFloat8:
-                case kNumeric:
-                    f.type = Double, f.size = 8;
-                    break;
-                case kTimestamp:
-                case kTimestamptz:
-                case kDate:
-                    f.type = Date, f.size = 8;
-                    break;
-                default:
-                    f.type = Text, f.size = mod > 4 ? mod - 4 : 255;
-            }
+            setType(f, type, mod);
             t.fields << f;
         }
     }
@@ -774,34 +780,7 @@ void materialize(Connection& c, const QString& sql, QList<Field>& fields,
         f.name = name;
         const Oid type = PQftype(r.get(), k);
         const int mod = PQfmod(r.get(), k);
-        switch (type) {
-            case kInt2:
-            case kBool:
-                f.type = Integer, f.size = 2;
-                break;
-            case kInt4:
-            case kInt8:
-                f.type = Long, f.size = 4;
-                break;
-            case kFloat4:
-                f.type = Single, f.size = 4;
-                break;
-            case kFloat8:
-            case kNumeric:
-                f.type = Double, f.size = 8;
-                break;
-            case kTimestamp:
-            case kTimestamptz:
-            case kDate:
-                f.type = Date, f.size = 8;
-                break;
-            case kVarchar:
-            case kBpchar:
-                f.type = Text, f.size = mod > 4 ? mod - 4 : 255;
-                break;
-            default:
-                f.type = Text, f.size = 255;
-        }
+        setType(f, type, mod);
         fields << f;
         cols.push_back(k);
         types.push_back(type);

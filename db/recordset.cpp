@@ -265,6 +265,19 @@ struct Recordset::Impl {
             throw Error(QStringLiteral("Item não encontrado nesta coleção: campo %1.").arg(index));
     }
 
+    // Moves to the first row from p towards step whose id is among the matches read; noMatch
+    // when there is none.
+    void landOnMatch(qint64 p, int step) {
+        for (; p >= 0 && p < size(); p += step) {
+            if (matches.count((*ids)[size_t(p)])) {
+                setPos(p);
+                noMatch = false;
+                return;
+            }
+        }
+        noMatch = true;
+    }
+
     // Moves to the first row, from `start` towards `step`, that meets the criteria.
     void find(const QString& criteria, qint64 start, int step) {
         if (!keyset)
@@ -305,14 +318,7 @@ struct Recordset::Impl {
             findCriteria = criteria;
             findCounter = counter;
         }
-        for (; p >= 0 && p < size(); p += step) {
-            if (matches.count((*ids)[size_t(p)])) {
-                setPos(p);
-                noMatch = false;
-                return;
-            }
-        }
-        noMatch = true;
+        landOnMatch(p, step);
     }
 
     // The same search on a server: the next 200 rows are asked in one statement, then every
@@ -339,14 +345,7 @@ struct Recordset::Impl {
                 findCounter = counter;
             }
         }
-        for (; p >= 0 && p < size(); p += step) {
-            if (matches.count((*ids)[size_t(p)])) {
-                setPos(p);
-                noMatch = false;
-                return;
-            }
-        }
-        noMatch = true;
+        landOnMatch(p, step);
     }
 
     // The statement for this set of changed fields, built once per set.

@@ -33,8 +33,9 @@ void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
-    if ((element == PE_FrameLineEdit || element == PE_PanelLineEdit) &&
-        (option->state & State_HasFocus) && (option->state & State_Enabled))
+    // The line edit's panel draws its frame through this style: one mark, on the frame.
+    if (element == PE_FrameLineEdit && (option->state & State_HasFocus) &&
+        (option->state & State_Enabled))
         drawFocusMark(painter, option->rect);
 }
 
