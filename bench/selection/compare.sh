@@ -10,36 +10,18 @@ file="$1"
 runs="${2:-5}"
 here="$(cd "$(dirname "$0")" && pwd)"
 db="$here/../../build/telmora-db"
-cols="numero,nome,nome_sem_acento,sexo,logradouro,rua,numero_casa,complemento,cidade,bairro,estado,pais,cep,ddd,telefone1,telefone2,fax,celular,email,dominio,observacao,status,dtnascimento,dtcadastro,sel,matricula,dtadesao,campo1,campo2,campo3,campo4,campo5,campo6,campo7,campo8,campo9,campo10,campo11,campo12"
-jg="select DISTINCTROW $cols from CLIENTES inner join CLIENTES_GRUPOS on CLIENTES.numero = CLIENTES_GRUPOS.numero_cliente"
-jo="select DISTINCTROW $cols from CLIENTES inner join OCORRENCIAS on CLIENTES.numero = OCORRENCIAS.numero_cliente"
-
-names=(); ours=(); theirs=()
-add() { names+=("$1"); ours+=("$2"); theirs+=("$3"); }
-add "birth month 03, by name" \
-    "select * from CLIENTES where  Month(dtNascimento) >= 03 And Month(dtNascimento) <= 03 order by nome" \
+source "$here/../common/filter_statements.sh"
+# The same people, hand-written for this engine, in the same order.
+theirs=(
     "select numero from CLIENTES where substr(dtnascimento,6,2)='03' order by +nome"
-add "groups 1 or 2, marked" \
-    "$jg where sel='S' and ( numero_grupo=1 or  numero_grupo=2)" \
     "select numero from CLIENTES where sel='S' and +numero in (select numero_cliente from CLIENTES_GRUPOS where numero_grupo in (1,2))"
-add "groups 1, 2 or 3, unmarked" \
-    "$jg where sel<>'S' and ( numero_grupo=1 or  numero_grupo=2 or  numero_grupo=3)" \
     "select numero from CLIENTES where sel<>'S' and +numero in (select numero_cliente from CLIENTES_GRUPOS where numero_grupo in (1,2,3))"
-add "sem type 3" \
-    "select * from CLIENTES where  numero not in (select numero_cliente from OCORRENCIAS where tipo_ocorrencia=3)" \
     "select numero from CLIENTES where numero not in (select numero_cliente from OCORRENCIAS where tipo_ocorrencia=3)"
-add "com type 3 in 2010-2012" \
-    "$jo where  tipo_ocorrencia = 3 and  data_ocorrencia >=#01/01/2010# and data_ocorrencia <=#12/31/2012# " \
     "select numero from CLIENTES where numero in (select numero_cliente from OCORRENCIAS where tipo_ocorrencia=3 and data_ocorrencia>='2010-01-01' and data_ocorrencia<='2012-12-31')"
-add "no group, unmarked" \
-    "select * from CLIENTES where sel<>'S' and  numero not in (select numero_cliente from CLIENTES_GRUPOS)" \
     "select numero from CLIENTES where rowid in (select rowid from CLIENTES where numero not in (select numero_cliente from CLIENTES_GRUPOS)) and sel<>'S'"
-add "marked filter" \
-    "select * from CLIENTES where sel='S' order by nome" \
     "select numero from CLIENTES where sel='S' order by +nome"
-add "sex F, born 1970-1980, by city, name" \
-    "select * from CLIENTES where sexo ='F' and  dtnascimento >=#01/01/1970# and dtnascimento <=#12/31/1980#  order by cidade ,nome" \
     "select numero from CLIENTES where sexo='F' and dtnascimento>='1970-01-01' and dtnascimento<='1980-12-31' order by +cidade, +nome"
+)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
