@@ -30,9 +30,16 @@ struct ProgramWorld {
     bool startOn(const QString& copyName, const std::function<void()>& moreSettings = {}) {
         const QString demo = QString::fromLocal8Bit(qgetenv("TELMORA_BENCH_DB"));
         if (demo.isEmpty() || !QFile::exists(demo)) return false;
-        file = QDir(QFileInfo(demo).absolutePath()).filePath(copyName);
-        QFile::remove(file);
-        if (!QFile::copy(demo, file)) return false;
+        const QString copy = QDir(QFileInfo(demo).absolutePath()).filePath(copyName);
+        QFile::remove(copy);
+        if (!QFile::copy(demo, copy)) return false;
+        copy_ = copy;
+        return startProgram(copy, moreSettings);
+    }
+
+    // Starts the program on database itself (no copy), its settings in a store of its own.
+    bool startProgram(const QString& database, const std::function<void()>& moreSettings = {}) {
+        file = database;
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            dir.filePath(QStringLiteral("config")));
         settings::writeBool(QStringLiteral("usar_abertura"), false);
@@ -52,8 +59,11 @@ struct ProgramWorld {
     db::Database& db() { return *w->connection().database(); }
     ~ProgramWorld() {
         program.reset();
-        if (!file.isEmpty()) QFile::remove(file);
+        if (!copy_.isEmpty()) QFile::remove(copy_);  // only the copy made here
     }
+
+  private:
+    QString copy_;
 };
 
 }  // namespace bench

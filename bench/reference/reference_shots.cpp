@@ -10,7 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "bench/common/silent_ui.h"
+#include "bench/common/program_world.h"
 #include "db/connection.h"
 #include "ground/settings/settings.h"
 #include "middle/ui/ui.h"
@@ -22,8 +22,6 @@
 #include "shell/startup.h"
 
 namespace {
-
-using bench::SilentUi;
 
 void settle(QWidget* w) {
     w->show();
@@ -37,21 +35,14 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const QString file = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
-    QTemporaryDir dir;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       dir.filePath(QStringLiteral("config")));
-    settings::writeBool(QStringLiteral("usar_abertura"), false);
-    settings::writeBool(QStringLiteral("dicas_iniciais"), false);
-    settings::writeInt(QStringLiteral("mostra_ocorrencias2"), 1);
-    settings::writeInt(QStringLiteral("FKey1"), 2);
-    SilentUi ui;
-    shell::Program program(ui, shell::StartOptions{dir.path(), dir.path(), dir.path(), {file}});
-    program.start();
-    QApplication::processEvents();
-    shell::frmEntrada* w = program.mainWindow();
-    if (!w || !w->connection().isOpen()) return 1;
+    bench::ProgramWorld world;
+    if (!world.startProgram(file, [] {
+            settings::writeInt(QStringLiteral("mostra_ocorrencias2"), 1);
+            settings::writeInt(QStringLiteral("FKey1"), 2);
+        }))
+        return 1;
+    shell::frmEntrada* w = world.w;
     db::Database& d = *w->connection().database();
-    w->resize(1024, 700);
 
     // The first person with three or more occurrences, its list panel open too.
     auto* total = w->findChild<QLabel*>(QStringLiteral("lblTotOcorr"));
@@ -69,20 +60,20 @@ int main(int argc, char** argv) {
     w->grab().save(out + QStringLiteral("/frmEntrada_lista_ocorrencias.png"));
 
     {
-        reference::frmGrupos g(d, w->context().settings, ui, w);
+        reference::frmGrupos g(d, w->context().settings, world.ui, w);
         auto* list = g.findChild<QListWidget*>();
         list->setCurrentRow(list->count() - 1);
         settle(&g);
         g.grab().save(out + QStringLiteral("/frmGrupos.png"));
     }
     {
-        reference::frmLogradouros l(d, w->context().settings, ui, w);
+        reference::frmLogradouros l(d, w->context().settings, world.ui, w);
         l.findChild<QListWidget*>()->setCurrentRow(1);
         settle(&l);
         l.grab().save(out + QStringLiteral("/frmLogradouros.png"));
     }
     {
-        reference::frmOcorrencias o(d, w->context().settings, ui, w);
+        reference::frmOcorrencias o(d, w->context().settings, world.ui, w);
         o.findChild<QListWidget*>()->setCurrentRow(0);
         settle(&o);
         o.grab().save(out + QStringLiteral("/frmOcorrencias.png"));

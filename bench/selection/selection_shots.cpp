@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "bench/common/silent_ui.h"
+#include "bench/common/program_world.h"
 #include "db/connection.h"
 #include "ground/settings/settings.h"
 #include "middle/frame/frame.h"
@@ -26,8 +26,6 @@
 #include "shell/startup.h"
 
 namespace {
-
-using bench::SilentUi;
 
 void settle(QWidget* w) {
     w->show();
@@ -41,17 +39,9 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const QString file = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
-    QTemporaryDir dir;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       dir.filePath(QStringLiteral("config")));
-    settings::writeBool(QStringLiteral("usar_abertura"), false);
-    settings::writeBool(QStringLiteral("dicas_iniciais"), false);
-    SilentUi ui;
-    shell::Program program(ui, shell::StartOptions{dir.path(), dir.path(), dir.path(), {file}});
-    program.start();
-    QApplication::processEvents();
-    shell::frmEntrada* w = program.mainWindow();
-    if (!w || !w->connection().isOpen()) return 1;
+    bench::ProgramWorld world;
+    if (!world.startProgram(file)) return 1;
+    shell::frmEntrada* w = world.w;
     db::Connection& c = w->connection();
     const theme::Cores cores;
 
@@ -63,7 +53,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < c.mainRecordset()->fieldCount(); ++i)
             src.columns << c.mainRecordset()->field(i).name;
         src.cores = cores;
-        selection::frmFiltrar f(*c.database(), ui, src);
+        selection::frmFiltrar f(*c.database(), world.ui, src);
         f.findChild<QRadioButton*>(QStringLiteral("Option1_1"))->setChecked(true);
         auto* groups = f.findChild<QListWidget*>(QStringLiteral("lstGrupos3"));
         groups->item(0)->setSelected(true);
@@ -78,7 +68,7 @@ int main(int argc, char** argv) {
         f.grab().save(out + QStringLiteral("/frmFiltrar.png"));
     }
     {
-        selection::frmMarcar m(*c.database(), c.mainRecordset(), ui, cores);
+        selection::frmMarcar m(*c.database(), c.mainRecordset(), world.ui, cores);
         settle(&m);
         m.findChild<QLineEdit*>(QStringLiteral("txtIrLinha"))->setText(QStringLiteral("500000"));
         m.cmdIrLinha();
@@ -90,7 +80,7 @@ int main(int argc, char** argv) {
     }
     {
         w->findChild<QAction*>(QStringLiteral("FILTRAMARCADOS"))->trigger();
-        selection::frmNomes n(c, ui);
+        selection::frmNomes n(c, world.ui);
         n.activate(cores);
         n.list()->setCurrentIndex(n.model()->index(3));
         settle(&n);
