@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "bench/common/silent_ui.h"
 #include "ground/settings/settings.h"
 #include "middle/frame/photo_files.h"
 #include "middle/ui/ui.h"
@@ -59,7 +60,7 @@ struct PanelWindow {
         fotos->setGeometry(488, 40, 164, 92);
         for (const char* n :
              {"cmdFotoAnt", "cmdFotoProx", "cmdFotoTam", "cmdFotoPeq", "cmdFotoExcluirPeq",
-              "cmdFotoJanela", "cmdFotoCapturar", "cmdFotoFonte", "cmdEditarFoto"})
+              "cmdFotoJanela", "cmdFotoCapturar", "cmdFotoFonte", "cmdFotoFormat", "cmdEditarFoto"})
             (new QPushButton(fotos))->setObjectName(QString::fromLatin1(n));
         (new QLabel(fotos))->setObjectName(QStringLiteral("lblFotoNum"));
         auto* nseq = new QLabel(QStringLiteral("12"), &window);
@@ -73,29 +74,6 @@ struct PanelWindow {
             (new QLabel(f))->setObjectName(QString::fromLatin1(labelName));
         }
     }
-};
-
-class NoUi : public ui::Ui {
-  public:
-    ui::Answer message(const QString&, ui::Buttons, ui::Icon, const QString&, ui::Answer) override {
-        return ui::Answer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    QString openFileName(const ui::FileRequest&) override { return {}; }
-    QString saveFileName(const ui::FileRequest&) override { return {}; }
-    std::optional<QFont> chooseFont(const QFont&) override { return std::nullopt; }
-    std::optional<QColor> chooseColor(const QColor&) override { return std::nullopt; }
-    bool choosePrinter(QPrinter&, QWidget*) override { return false; }
-    void openUrl(const QUrl&) override {}
-    bool startProgram(const QString&, const QStringList&, const QString&) override { return false; }
-    QDateTime now() override { return {}; }
-    void pause(int) override {}
-    QSize screenSize() override { return {1280, 800}; }
-    void beep() override {}
-    void setBusy(bool) override {}
-    int runModal(QDialog&) override { return 0; }
 };
 
 void DecodeFirstRead(benchmark::State& state) {
@@ -123,7 +101,7 @@ BENCHMARK(FitDecoded)
 void PaintAfterFirstRead(benchmark::State& state) {
     PanelWindow w;
     settings::Settings s;
-    NoUi ui;
+    bench::SilentUi ui;
     people::PhotoPanel panel(&w.window, s, ui, nullptr);
     panel.imagesFolder = [] { return fixture().images; };
     panel.Mostra_Foto(1);  // the first read
@@ -138,7 +116,7 @@ BENCHMARK(PaintAfterFirstRead)->Unit(benchmark::kMillisecond);
 void ShowAgainSamePhoto(benchmark::State& state) {
     PanelWindow w;
     settings::Settings s;
-    NoUi ui;
+    bench::SilentUi ui;
     people::PhotoPanel panel(&w.window, s, ui, nullptr);
     panel.imagesFolder = [] { return fixture().images; };
     panel.Mostra_Foto(1);
