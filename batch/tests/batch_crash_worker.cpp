@@ -1,13 +1,16 @@
 // Runs one batch operation on a registry file and prints the count after every committed chunk,
 // so that a test can kill it at any moment and compare the last count printed with the disk.
-//   batch_crash_worker FILE delete|move|check CHUNK
+//   batch_crash_worker FILE delete|move|mark|check CHUNK
 // delete: every person numbered at most half the highest number, ordered by name;
 // move: every person, ordered by name, leaves group 1 and enters group 3;
+// mark: the people numbered at most half the highest number, named by their e-mails in a file
+//       beside the registry, are marked from that file, everybody unmarked first;
 // check: prints the result of the integrity check.
 #include <QCoreApplication>
 #include <cstdio>
 
 #include "batch/batch_engine.h"
+#include "batch/file_operations.h"
 #include "db/recordset.h"
 
 namespace {
@@ -42,6 +45,15 @@ int main(int argc, char** argv) {
             auto rs = d->openRecordset(QStringLiteral("select max(numero) from CLIENTES"),
                                        db::RecordsetType::Snapshot);
             highest = rs->value(0).toLongLong();
+        }
+        if (op == QLatin1String("mark")) {
+            std::printf("start 0\n");  // the file is read by the run itself
+            std::fflush(stdout);
+            Printer printer;
+            const batch::FileCounts c = batch::markFromFile(
+                *d, batch::MarkOptions{path + QStringLiteral(".nomes.txt"), true}, &printer, chunk);
+            std::printf("end %lld\n", static_cast<long long>(c.included));
+            return c.ok() ? 0 : 1;
         }
         const QString sql = op == QLatin1String("delete")
                                 ? QStringLiteral(

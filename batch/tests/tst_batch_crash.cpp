@@ -190,6 +190,68 @@ class TestBatchCrash : public QObject {
             if (r.finished) QCOMPARE(left, r.reported);
         }
     }
+
+    // Marking from a file (everybody unmarked first) killed at any moment: the file stays sound,
+    // at least the people reported marked are marked, and a run that finished marked exactly the
+    // people the file names.
+    void killedMarkFromFile() {
+        const QString path = dir_.filePath(QStringLiteral("mar.dbk"));
+        QSet<qint64> named;
+        {
+            // The e-mails of the people numbered up to half the highest number; the file names
+            // everybody who has one of them.
+            auto d = db::Database::open(base_);
+            auto rs = d->openRecordset(
+                QStringLiteral("select numero, email, numero <= (select max(numero) from "
+                               "CLIENTES)/2 from CLIENTES where email<>''"),
+                db::RecordsetType::Snapshot);
+            QSet<QString> emails;
+            QHash<qint64, QString> emailOf;
+            for (; !rs->eof(); rs->moveNext()) {
+                const QString e = rs->value(1).toString().toLower();
+                emailOf.insert(rs->value(0).toLongLong(), e);
+                if (rs->value(2).toInt() != 0) emails.insert(e);
+            }
+            for (auto it = emailOf.cbegin(); it != emailOf.cend(); ++it)
+                if (emails.contains(it.value())) named.insert(it.key());
+            QFile f(path + QStringLiteral(".nomes.txt"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (const QString& e : emails) f.write(e.toUtf8() + '\n');
+        }
+        QVERIFY(named.size() >= 100);
+        auto marked = [&path] {
+            QSet<qint64> out;
+            auto d = db::Database::open(path);
+            auto rs = d->openRecordset(QStringLiteral("select numero from CLIENTES where sel='S'"),
+                                       db::RecordsetType::Snapshot);
+            for (; !rs->eof(); rs->moveNext()) out.insert(rs->value(0).toLongLong());
+            return out;
+        };
+        auto fresh = [&] {
+            QFile::remove(path);
+            QFile::remove(path + QStringLiteral("-journal"));
+            return QFile::copy(base_, path);
+        };
+        QVERIFY(fresh());
+        const Run full = runWorker(path, QStringLiteral("mark"), chunk_, -1);
+        QVERIFY(full.finished);
+        QCOMPARE(marked(), named);
+        auto* rng = QRandomGenerator::global();
+        for (int round = 0; round < 4; ++round) {
+            QVERIFY(fresh());
+            const qint64 at = qint64(rng->bounded(int(qMax<qint64>(1, full.ms))));
+            const Run r = runWorker(path, QStringLiteral("mark"), chunk_, at);
+            QCOMPARE(integrity(path), QStringLiteral("ok"));
+            const QSet<qint64> now = marked();
+            qint64 namedMarked = 0;
+            for (qint64 n : now)
+                if (named.contains(n)) ++namedMarked;
+            qInfo("marking killed at %lld ms: %lld reported, %lld named people marked%s", at,
+                  r.reported, namedMarked, r.finished ? " (it had finished)" : "");
+            QVERIFY(namedMarked >= qMax<qint64>(0, r.reported));
+            if (r.finished) QCOMPARE(now, named);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBatchCrash)
