@@ -2,6 +2,9 @@
 // Where a database lives: a ".dbk" file, or a database on a PostgreSQL server given by its
 // address ("postgresql://user@host:port/name"). Database::open and create choose the engine from
 // it; a caller only needs this to skip what belongs to files (existence checks, temporary names).
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QString>
 #include <QUrl>
 
@@ -28,7 +31,29 @@ inline QString serverLogin(const QString& location) {
     const QString user = QUrl(location.trimmed()).userName();
     if (!user.isEmpty()) return user;
     const QString pgUser = qEnvironmentVariable("PGUSER");
-    return pgUser.isEmpty() ? qEnvironmentVariable("USER") : pgUser;
+    if (!pgUser.isEmpty()) return pgUser;
+    const passwd* account = getpwuid(geteuid());
+    return account ? QString::fromLocal8Bit(account->pw_name) : qEnvironmentVariable("USER");
 }
+
+// The address that names a server database, whatever password is written into it: what the
+// password of this run is known by, and the name it is kept under in the desktop's keyring.
+// Empty for a file.
+inline QString serverKey(const QString& location) {
+    if (!isServerAddress(location)) return {};
+    QUrl url(location.trimmed());
+    url.setPassword(QString());
+    if (url.userName().isEmpty()) url.setUserName(serverLogin(location));
+    return url.toString();
+}
+
+// A server's password is never part of the address the program keeps (that address goes to
+// "Db.txt", the title, messages): the password typed or read from the keyring is given here,
+// for this run, and every connection to that database (by serverKey) uses it. An empty password
+// forgets it, and the server's own means apply again (~/.pgpass, PGPASSWORD). A password written
+// into the address itself wins over this one. Files have their own password in the connect
+// string (";pwd=") and are not concerned.
+void setServerPassword(const QString& location, const QString& password);
+bool hasServerPassword(const QString& location);
 
 }  // namespace db

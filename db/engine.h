@@ -29,6 +29,7 @@ enum class ErrorKind {
               // opened or written, the disk is full)
     Changed,  // the row was changed or deleted by another desk since this cursor read it
     Other,
+    Password,  // the server asks for a password, or refused the one it was given
 };
 
 // Every failure of the engine: a description to show inside the caller's own message.

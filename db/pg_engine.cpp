@@ -1,8 +1,11 @@
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 #include "db/dialect_target.h"
 #include "db/pg_impl.h"
@@ -184,16 +187,28 @@ QByteArray utf8(const QString& s) {
 // A connection's own failure (before any statement), in Portuguese.
 [[noreturn]] void failConnect(PGconn* conn, const QString& address) {
     const QString msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    // The server asked for a password and had none, or refused the one given: the caller asks
+    // the user (the client library's texts may be translated, so its own flags decide).
+    const bool databaseMissing =
+        msg.contains(QLatin1String("does not exist")) && msg.contains(QLatin1String("database"));
+    const bool noPassword = PQconnectionNeedsPassword(conn) != 0;
+    const bool refused = !noPassword && PQconnectionUsedPassword(conn) != 0 && !databaseMissing;
     QString why;
-    if (msg.contains(QLatin1String("timeout expired")))
+    ErrorKind kind = ErrorKind::Io;
+    if (noPassword) {
+        why = QStringLiteral("o servidor pede uma senha");
+        kind = ErrorKind::Password;
+    } else if (refused) {
+        why = QStringLiteral("usuário ou senha incorretos");
+        kind = ErrorKind::Password;
+    } else if (msg.contains(QLatin1String("timeout expired")))
         why = QStringLiteral("o servidor não respondeu a tempo");
     else if (msg.contains(QLatin1String("Connection refused")))
         why = QStringLiteral("o servidor recusou a conexão (ele está ligado?)");
     else if (msg.contains(QLatin1String("password authentication failed")) ||
              msg.contains(QLatin1String("no password supplied")))
         why = QStringLiteral("usuário ou senha incorretos");
-    else if (msg.contains(QLatin1String("does not exist")) &&
-             msg.contains(QLatin1String("database")))
+    else if (databaseMissing)
         why = QStringLiteral("o banco de dados não existe no servidor");
     else if (msg.contains(QLatin1String("could not translate host name")))
         why = QStringLiteral("o nome do servidor não foi encontrado");
@@ -208,7 +223,23 @@ QByteArray utf8(const QString& s) {
     shown.replace(secret, QStringLiteral("\\1:***@"));
     throw Error(QStringLiteral("Não foi possível conectar ao banco de dados '%1': %2. (%3)")
                     .arg(shown, why, msg.section(QLatin1Char('\n'), 0, 0)),
-                ErrorKind::Io);
+                kind);
+}
+
+// The passwords given for this run (setServerPassword), by serverKey.
+std::mutex passwordsMutex;
+QHash<QString, QByteArray>& passwords() {
+    static QHash<QString, QByteArray> known;
+    return known;
+}
+
+// The password to connect to address with: none when the address carries its own.
+std::optional<QByteArray> passwordFor(const QString& address) {
+    if (!QUrl(address.trimmed()).password().isEmpty()) return std::nullopt;
+    std::lock_guard<std::mutex> lock(passwordsMutex);
+    const auto it = passwords().constFind(serverKey(address));
+    if (it == passwords().constEnd()) return std::nullopt;
+    return *it;
 }
 
 PGconn* openConn(const QString& address, const char* otherDbname = nullptr) {
@@ -222,6 +253,11 @@ PGconn* openConn(const QString& address, const char* otherDbname = nullptr) {
     if (otherDbname) {
         keys.push_back("dbname");
         values.push_back(otherDbname);
+    }
+    const std::optional<QByteArray> password = passwordFor(address);
+    if (password) {
+        keys.push_back("password");
+        values.push_back(password->constData());
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
@@ -1009,3 +1045,23 @@ void copyRows(Connection& c, const QString& table, const QList<Field>& fields,
 }
 
 }  // namespace db::pg
+
+namespace db {
+
+void setServerPassword(const QString& location, const QString& password) {
+    const QString key = serverKey(location);
+    if (key.isEmpty()) return;
+    std::lock_guard<std::mutex> lock(pg::passwordsMutex);
+    if (password.isEmpty())
+        pg::passwords().remove(key);
+    else
+        pg::passwords().insert(key, password.toUtf8());
+}
+
+bool hasServerPassword(const QString& location) {
+    const QString key = serverKey(location);
+    std::lock_guard<std::mutex> lock(pg::passwordsMutex);
+    return !key.isEmpty() && pg::passwords().contains(key);
+}
+
+}  // namespace db

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "ground/text_rules/text_rules.h"
-#include "mail/password_store.h"
 #include "middle/frame/frame.h"
+#include "middle/keyring/password_store.h"
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 

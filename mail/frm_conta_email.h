@@ -17,9 +17,13 @@ namespace ui {
 class Ui;
 }
 
+namespace keyring {
+class PasswordStore;
+}
+
 namespace mail {
 
-class PasswordStore;
+using keyring::PasswordStore;
 
 class frmContaEmail : public QDialog {
     Q_OBJECT

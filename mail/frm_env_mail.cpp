@@ -19,9 +19,9 @@
 #include "ground/text_rules/text_rules.h"
 #include "mail/frm_conta_email.h"
 #include "mail/mail_error.h"
-#include "mail/password_store.h"
 #include "mail/placeholders.h"
 #include "mail/smtp_sender.h"
+#include "middle/keyring/password_store.h"
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 

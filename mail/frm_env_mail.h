@@ -25,9 +25,13 @@ namespace ui {
 class Ui;
 }
 
+namespace keyring {
+class PasswordStore;
+}
+
 namespace mail {
 
-class PasswordStore;
+using keyring::PasswordStore;
 
 class frmEnvMail : public QDialog, private RunObserver {
     Q_OBJECT

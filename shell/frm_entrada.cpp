@@ -16,12 +16,14 @@
 
 #include "db/address.h"
 #include "db/schema.h"
+#include "middle/keyring/password_store.h"
 #include "middle/ui/ui.h"
 #include "people/masked_edit.h"
 #include "people/person_screen.h"
 #include "shell/entrada_layout.h"
 #include "shell/frm_dicas.h"
 #include "shell/wire.h"
+#include "startup/server_login.h"
 
 namespace shell {
 
@@ -229,7 +231,12 @@ bool frmEntrada::openDatabase(const QString& path, const QString& errorPrefix) {
             message(QStringLiteral("Banco de dados não encontrado."));
             return false;
         }
-        if (!connection_->Abre_Banco(path)) return false;
+        if (!serverLogin_) {
+            serverPasswords_ = std::make_unique<keyring::PasswordStore>();
+            serverLogin_ = std::make_unique<startup::ServerLogin>(context_.ui, *serverPasswords_);
+        }
+        if (!serverLogin_->open(path, [&] { return connection_->Abre_Banco(path); }))
+            return false;
         refreshTitle();
         return true;
     } catch (const db::Error& e) {

@@ -19,6 +19,12 @@ class Ui;
 namespace people {
 class PersonScreen;
 }
+namespace keyring {
+class PasswordStore;
+}
+namespace startup {
+class ServerLogin;
+}
 
 namespace shell {
 
@@ -142,6 +148,9 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
     Context& context_;
     const CatalogueSource& catalogue_;
     std::unique_ptr<db::Connection> connection_;
+    // The password of a server database: from the desktop's keyring, or asked.
+    std::unique_ptr<keyring::PasswordStore> serverPasswords_;
+    std::unique_ptr<startup::ServerLogin> serverLogin_;
     EntradaFrame frame_;
     people::PersonScreen* screen_ = nullptr;
     db::DbParameters parameters_;

@@ -1,6 +1,6 @@
 // The main window's entries that open the mail windows.
 #include "mail/frm_env_mail.h"
-#include "mail/password_store.h"
+#include "middle/keyring/password_store.h"
 #include "middle/ui/ui.h"
 #include "shell/frm_entrada.h"
 #include "shell/wire.h"
@@ -9,7 +9,7 @@ namespace shell {
 
 void wireMail(frmEntrada& w) {
     // The SMTP password, when no keyring runs, lives here for as long as the program does.
-    auto passwords = std::make_shared<mail::PasswordStore>();
+    auto passwords = std::make_shared<keyring::PasswordStore>();
     w.onCommand(QStringLiteral("mnu_opc_EnvMails"), [&w, passwords] {
         if (!w.Verifica_Alteracoes()) return;
         mail::frmEnvMail::Sources s;

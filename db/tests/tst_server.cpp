@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <QUrl>
 
+#include "db/address.h"
 #include "db/connection.h"
 #include "db/schema.h"
 #include "db/tests/fixture.h"
@@ -58,6 +60,48 @@ class SilentPort {
     int fd_ = -1;
     int port_ = 0;
 };
+
+// A login of the test server that must give a password (the cluster trusts every other one
+// on loopback): the role and the first line of the server's access rules, made once.
+const QString kRolePassword = QStringLiteral("Senha d'Água;pwd=1");
+QString psql(const QString& sql) {
+    QProcess p;
+    p.start(QStringLiteral("psql"),
+            {QStringLiteral("-X"), QStringLiteral("-qAt"), QStringLiteral("-v"),
+             QStringLiteral("ON_ERROR_STOP=1"),
+             qEnvironmentVariable("TELMORA_PG_ADDRESS") + QStringLiteral("/postgres"),
+             QStringLiteral("-c"), sql});
+    p.waitForFinished(30000);
+    if (p.exitCode() != 0) qFatal("psql: %s", p.readAllStandardError().constData());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+QString passwordRoleAddress(const QString& database) {
+    psql(QStringLiteral("DO $do$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+                        "'telmora_senha') THEN CREATE ROLE telmora_senha LOGIN SUPERUSER "
+                        "PASSWORD $pw$%1$pw$; END IF; END $do$")
+             .arg(kRolePassword));
+    psql(QStringLiteral(
+        "DO $do$ DECLARE f text := current_setting('hba_file'); body text := "
+        "pg_read_file(current_setting('hba_file')); BEGIN IF position('telmora_senha' in "
+        "body) = 0 THEN EXECUTE format($q$COPY (SELECT l FROM (SELECT 0::bigint AS n, 'host "
+        "all telmora_senha 127.0.0.1/32 scram-sha-256' AS l UNION ALL SELECT n, "
+        "replace(l, E'\\t', ' ') FROM unnest(string_to_array(%L, E'\\n')) WITH ORDINALITY "
+        "AS t(l, n)) s ORDER BY n) TO %L$q$, body, f); PERFORM pg_reload_conf(); END IF; "
+        "END $do$"));
+    QTest::qWait(300);  // the server reads its rules again in the background
+    QUrl url(qEnvironmentVariable("TELMORA_PG_ADDRESS") + QLatin1Char('/') + database);
+    url.setUserName(QStringLiteral("telmora_senha"));
+    return url.toString();
+}
+
+// The login the client library takes when neither the address nor PGUSER names one.
+QString systemLogin() {
+    if (!qEnvironmentVariableIsEmpty("PGUSER")) return qEnvironmentVariable("PGUSER");
+    QProcess p;
+    p.start(QStringLiteral("id"), {QStringLiteral("-un")});
+    p.waitForFinished();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
 
 const char* const kPeople[] = {"ÁLVARO",  "álvaro", "BRUNO", "ÇAPÉ",
                                "D'ÁVILA", "JOSÉ",   "josé",  "ZÉLIA"};
@@ -158,6 +202,77 @@ class TstServer : public QObject {
                      qPrintable(e.description()));
             QCOMPARE(e.kind(), db::ErrorKind::Io);
         }
+    }
+
+    // A server that wants a password: without one, or with a wrong one, the failure is its own
+    // kind (the program asks the user), the password never shows in the description; with the
+    // right one given for the run, the database is created and opened, and every connection to
+    // it (another desk of the same program, the program's connection) finds it.
+    void serverPasswordIsAskedFor() {
+        qputenv("PGPASSFILE", "/nonexistent");  // no password from the user's own file
+        qunsetenv("PGPASSWORD");
+        const QString address =
+            passwordRoleAddress(QStringLiteral("senha_%1").arg(QCoreApplication::applicationPid()));
+        auto refusedWith = [&](const QString& password, const QString& why) {
+            db::setServerPassword(address, password);
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                db::Database::open(address);
+                QFAIL("opened");
+            } catch (const db::Error& e) {
+                QCOMPARE(e.kind(), db::ErrorKind::Password);
+                QVERIFY2(e.description().contains(why), qPrintable(e.description()));
+                if (!password.isEmpty())
+                    QVERIFY2(!e.description().contains(password), qPrintable(e.description()));
+            }
+            QVERIFY(clock.elapsed() < 5000);
+        };
+        refusedWith(QString(), QStringLiteral("o servidor pede uma senha"));
+        QVERIFY(!db::hasServerPassword(address));
+        refusedWith(QStringLiteral("errada'; drop"), QStringLiteral("usuário ou senha incorretos"));
+        // A wrong password written into the address wins over the one given for the run.
+        db::setServerPassword(address, kRolePassword);
+        QVERIFY(db::hasServerPassword(address));
+        {
+            QUrl wrong(address);
+            wrong.setPassword(QStringLiteral("outra"));
+            QVERIFY_THROWS_EXCEPTION(db::Error, db::Database::open(wrong.toString()));
+        }
+        Recorder r;
+        QVERIFY2(db::Cria_Banco(address, {}, r), qPrintable(r.messages.join(' ')));
+        db::Connection c(r);
+        QVERIFY(c.Abre_Banco(address));
+        QCOMPARE(c.path(), address);  // the program's address stays without the password
+        auto other = db::Database::open(address);
+        QCOMPARE(fixture::rows(*other, QStringLiteral("select count(*) from GRUPOS")),
+                 QStringList{"3"});
+        c.Fecha_Banco();
+        // Forgotten: the server's own means again, and none here.
+        db::setServerPassword(address, QString());
+        refusedWith(QString(), QStringLiteral("o servidor pede uma senha"));
+        psql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                 .arg(QUrl(address).path().mid(1)));
+    }
+
+    // The name a server password is known by: the same whatever password the address carries,
+    // with the login the client library would use when the address names none.
+    void serverKeyOfAnAddress_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("plain") << "postgresql://ana@srv:5432/reg"
+                               << "postgresql://ana@srv:5432/reg";
+        QTest::newRow("password in it") << " postgresql://ana:x%3By@srv:5432/reg "
+                                        << "postgresql://ana@srv:5432/reg";
+        QTest::newRow("no login") << "postgresql://srv/reg"
+                                  << "postgresql://" + systemLogin() + "@srv/reg";
+        QTest::newRow("a file") << "/dados/Telmora.dbk"
+                                << "";
+    }
+    void serverKeyOfAnAddress() {
+        QFETCH(QString, location);
+        QFETCH(QString, key);
+        QCOMPARE(db::serverKey(location), key);
     }
 
     // A row another desk holds in its transaction is reported as locked after the wait, and

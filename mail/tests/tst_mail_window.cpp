@@ -15,8 +15,8 @@
 
 #include "mail/frm_conta_email.h"
 #include "mail/frm_env_mail.h"
-#include "mail/password_store.h"
 #include "mail_fixture.h"
+#include "middle/keyring/password_store.h"
 #include "middle/testkit/sandbox.h"
 #include "middle/testkit/scripted_ui.h"
 

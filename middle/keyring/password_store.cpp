@@ -1,11 +1,11 @@
-#include "mail/password_store.h"
+#include "middle/keyring/password_store.h"
 
 #include <qt6keychain/keychain.h>
 
 #include <QEventLoop>
 #include <QTimer>
 
-namespace mail {
+namespace keyring {
 
 namespace {
 
@@ -75,4 +75,4 @@ void PasswordStore::forget(const QString& key) {
     runJob(job);
 }
 
-}  // namespace mail
+}  // namespace keyring

@@ -1,12 +1,12 @@
 #pragma once
-// Where the SMTP password is kept: the desktop's keyring (Secret Service, KWallet) through
-// QtKeychain, never the settings file. Where no keyring runs, the password lives in this
-// object's memory only, for as long as the program runs.
+// Where the program's passwords are kept (the mail account's, a server database's): the
+// desktop's keyring (Secret Service, KWallet) through QtKeychain, never the settings file. Where no
+// keyring runs, the password lives in this object's memory only, for as long as the program runs.
 #include <QHash>
 #include <QString>
 #include <optional>
 
-namespace mail {
+namespace keyring {
 
 class PasswordStore {
   public:
@@ -31,4 +31,4 @@ class PasswordStore {
     std::optional<bool> keyringRuns_;
 };
 
-}  // namespace mail
+}  // namespace keyring

@@ -1,0 +1,77 @@
+#include "startup/server_login.h"
+
+#include <QUrl>
+#include <optional>
+
+#include "db/address.h"
+#include "db/engine.h"
+#include "middle/keyring/password_store.h"
+#include "middle/ui/ui.h"
+#include "startup/frm_senha_servidor.h"
+
+namespace startup {
+
+QString keyringKey(const QString& location) {
+    return QStringLiteral("Banco de dados %1").arg(db::serverKey(location));
+}
+
+ServerLogin::ServerLogin(ui::Ui& ui, keyring::PasswordStore& passwords)
+    : ui_(ui), passwords_(passwords) {}
+
+bool ServerLogin::open(const QString& location, const std::function<bool()>& open) {
+    // A file keeps its own password; an address that carries one is used as it is written.
+    if (!db::isServerAddress(location) || !QUrl(location.trimmed()).password().isEmpty())
+        return open();
+    const QString key = keyringKey(location);
+    // Where the password in use came from. The keyring is read only once the server asks for a
+    // password: a server that wants none (or a file) never wakes a locked keyring.
+    enum class Source { Run, Keyring, Typed } source = Source::Run;
+    bool keyringRead = false;
+    QString typed;
+    bool keep = false;
+    for (;;) {
+        try {
+            const bool opened = open();
+            if (opened && source == Source::Typed) {
+                if (keep)
+                    passwords_.keep(key, typed);
+                else
+                    passwords_.forget(key);  // an older one the user no longer wants kept
+            }
+            return opened;
+        } catch (const db::Error& e) {
+            if (e.kind() != db::ErrorKind::Password) throw;
+            QString notice;
+            if (db::hasServerPassword(location)) {
+                // Refused: forgotten for this run; one not typed just now may have come from the
+                // keyring, where it is no use any more.
+                db::setServerPassword(location, QString());
+                if (source == Source::Typed) {
+                    notice = QStringLiteral("Usuário ou senha incorretos. Tente de novo.");
+                } else {
+                    passwords_.forget(key);
+                    keyringRead = true;
+                    notice = QStringLiteral(
+                        "A senha guardada neste computador não foi aceita pelo servidor. "
+                        "Digite a senha de novo.");
+                }
+            }
+            if (!keyringRead) {
+                keyringRead = true;
+                if (const std::optional<QString> kept = passwords_.find(key)) {
+                    db::setServerPassword(location, *kept);
+                    source = Source::Keyring;
+                    continue;
+                }
+            }
+            frmSenhaServidor ask(db::shownLocation(location), db::serverLogin(location), notice);
+            if (ui_.runModal(ask) != QDialog::Accepted) throw;
+            typed = ask.password();
+            keep = ask.keep();
+            source = Source::Typed;
+            db::setServerPassword(location, typed);
+        }
+    }
+}
+
+}  // namespace startup

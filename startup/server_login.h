@@ -1,0 +1,36 @@
+#pragma once
+// Opening a database on a server that wants a password: the one kept in the desktop's keyring
+// when there is one, else the one the user types (frmSenhaServidor), kept there when the user
+// wishes. A kept password the server refuses is forgotten and asked again. The password never
+// becomes part of the address the program keeps (settings, "Db.txt", the title, messages).
+#include <QString>
+#include <functional>
+
+namespace ui {
+class Ui;
+}
+namespace keyring {
+class PasswordStore;
+}
+
+namespace startup {
+
+// The name the password of a server database is kept under in the keyring.
+QString keyringKey(const QString& location);
+
+class ServerLogin {
+  public:
+    ServerLogin(ui::Ui& ui, keyring::PasswordStore& passwords);
+
+    // Runs open (which opens location and returns whether it did). For a server database the
+    // password the server asks for is found or asked first and open runs again; a file, or a
+    // server that wants none, is opened as it is. Engine errors other than a missing or refused
+    // password reach the caller, as does the one the user cancels the question on.
+    bool open(const QString& location, const std::function<bool()>& open);
+
+  private:
+    ui::Ui& ui_;
+    keyring::PasswordStore& passwords_;
+};
+
+}  // namespace startup
