@@ -2,21 +2,28 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QUrl>
 #include <cstdio>
 
+#include "db/address.h"
 #include "db/connection.h"
 #include "db/engine.h"
 #include "db/recordset.h"
+#include "db/schema.h"
+#include "db/transfer.h"
 #include "ground/settings/settings.h"
 #include "middle/frame/frame.h"
 #include "middle/ui/ui.h"
 #include "people/person_screen.h"
+#include "shell/frm_abrir_outro.h"
 #include "shell/frm_entrada.h"
 
 namespace shell {
@@ -26,6 +33,10 @@ namespace {
 const QString kRepairFailed = QStringLiteral(
     "Não foi possivel Reparar o Banco de Dados - possivelmente o programa está sendo utilizado "
     "por outro usuário");
+const QString kServerRepairNote = QStringLiteral(
+    "O banco de dados está em um servidor: seus índices foram refeitos. Compactar não se aplica "
+    "a ele: o próprio servidor recupera o espaço livre (VACUUM), e as cópias bk.bak e bk_2.dbk "
+    "não são feitas.");
 const QString kBackupFailed = QStringLiteral(
     "Não foi possivel Salvar o arquivo   - possivelmente o programa está sendo utilizado por "
     "outro usuário");
@@ -120,12 +131,31 @@ void mnu_arquivo_Abrir(frmEntrada& w) {
     if (!w.Verifica_Alteracoes()) return;
     w.screen().Mostra_Campos(false);
     ui::Ui& ui = w.context().ui;
-    const QString name = ui.openFileName({QString(), w.context().folders.dataFolder, QString(),
-                                          QStringLiteral("*.dbk|*.dbk"), QStringLiteral("dbk")})
-                             .trimmed();
-    if (name.isEmpty() || !QFileInfo::exists(name)) {
+    // A file (chosen next in the file dialog) or a database on a server, by its address.
+    frmAbrirOutro choice(w.connection().path(), &w);
+    if (ui.runModal(choice) != QDialog::Accepted) {
         w.screen().Carrega_Pessoa();
         return;
+    }
+    QString name;
+    if (choice.server()) {
+        name = choice.address();
+        // A password typed into the address is used for this run, never kept with the
+        // address (which the title and the messages show).
+        QUrl url(name);
+        if (!url.password().isEmpty()) {
+            db::setServerPassword(name, url.password());
+            url.setPassword(QString());
+            name = url.toString();
+        }
+    } else {
+        name = ui.openFileName({QString(), w.context().folders.dataFolder, QString(),
+                                QStringLiteral("*.dbk|*.dbk"), QStringLiteral("dbk")})
+                   .trimmed();
+        if (name.isEmpty() || !QFileInfo::exists(name)) {
+            w.screen().Carrega_Pessoa();
+            return;
+        }
     }
     if (w.connection().isOpen()) w.connection().Fecha_Banco();
     const bool opened =
@@ -134,12 +164,136 @@ void mnu_arquivo_Abrir(frmEntrada& w) {
     if (opened) w.screen().Carrega_Pessoa();
 }
 
+void copyServerToFile(const QString& address, const QString& file, db::WorkObserver* observer) {
+    // Built beside its name and put in place only when whole and counted.
+    const QString part = file + QStringLiteral(".parcial");
+    QFile::remove(part);
+    class Reasons : public db::Feedback {
+      public:
+        void message(const QString& text) override { texts << text; }
+        QStringList texts;
+    } reasons;
+    if (!db::Cria_Banco(part, {}, reasons)) {
+        QFile::remove(part);
+        throw db::Error(reasons.texts.join(QLatin1Char(' ')));
+    }
+    try {
+        auto from = db::Database::open(address);
+        auto to = db::Database::open(part);
+        const QList<db::TableCount> counts = db::copyDatabase(*from, *to, observer);
+        to->close();
+        for (const db::TableCount& c : counts)
+            if (c.source != c.destination)
+                throw db::Error(QStringLiteral("A cópia da tabela %1 ficou incompleta (%2 de %3 "
+                                               "registros).")
+                                    .arg(c.table)
+                                    .arg(c.destination)
+                                    .arg(c.source));
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    if (QFileInfo::exists(file) || !QFile::rename(part, file)) {
+        QFile::remove(part);
+        throw db::Error(QStringLiteral("Não foi possível gravar '%1'.").arg(file));
+    }
+}
+
+namespace {
+
+// The copy of a server database shown on the main window's message strip; Esc stops it
+// between chunks.
+class CopyProgress : public QObject, public db::WorkObserver {
+  public:
+    explicit CopyProgress(QLabel* strip) : strip_(strip) { qApp->installEventFilter(this); }
+    ~CopyProgress() override {
+        qApp->removeEventFilter(this);
+        strip_->hide();
+    }
+    void progress(qint64 done, qint64 total) override {
+        strip_->setText(QStringLiteral("Copiando o banco de dados do servidor: %1 de %2 "
+                                       "registros (Esc interrompe)")
+                            .arg(done)
+                            .arg(total));
+        strip_->adjustSize();
+        strip_->raise();
+        strip_->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::sendPostedEvents();
+    }
+    bool cancelRequested() override {
+        QCoreApplication::processEvents();
+        return cancelled_;
+    }
+    bool cancelled() const { return cancelled_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            cancelled_ = true;
+            return true;
+        }
+        // Nothing else is typed or clicked while the copy runs.
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QLabel* strip_;
+    bool cancelled_ = false;
+};
+
+// A server database's backup: a ".dbk" file holding a copy of it, made while it stays open (the
+// other computers go on working on it).
+void backupServer(frmEntrada& w, const QString& current) {
+    ui::Ui& ui = w.context().ui;
+    settings::Settings& s = w.context().settings;
+    const QString folder =
+        s.pasta_backup.isEmpty() ? w.context().folders.dataFolder : s.pasta_backup;
+    const QString chosen = ui.saveFileName({QString(), folder, backupName(current, ui.today()),
+                                            QStringLiteral("*.dbk|*.dbk"), QStringLiteral("dbk")});
+    if (chosen.isEmpty()) {
+        w.screen().Carrega_Pessoa();
+        return;
+    }
+    busy(w, true);
+    QString failure;
+    bool stopped = false;
+    try {
+        CopyProgress progress(w.frameWidgets().picMens);
+        try {
+            copyServerToFile(current, freeBackupName(chosen), &progress);
+        } catch (const db::Error&) {
+            if (!progress.cancelled()) throw;
+            stopped = true;
+        }
+        if (!stopped && s.pasta_backup_lembrar) s.write_pasta_backup(frame::Pasta_De(chosen));
+    } catch (const db::Error& e) {
+        failure = e.description();
+    }
+    busy(w, false);
+    if (stopped)
+        ui.inform(QStringLiteral("Cópia interrompida: nenhum arquivo foi gravado."));
+    else if (!failure.isEmpty())
+        ui.inform(kBackupFailed + QChar(13) + failure);
+    w.screen().Carrega_Pessoa();
+}
+
+}  // namespace
+
 void mnu_arquivo_SalvarComo(frmEntrada& w) {
     if (!w.Verifica_Alteracoes()) return;
     w.screen().Mostra_Campos(false);
     ui::Ui& ui = w.context().ui;
     settings::Settings& s = w.context().settings;
     const QString current = w.connection().path();
+    if (db::isServerAddress(current)) {
+        backupServer(w, current);
+        return;
+    }
     const QString folder =
         s.pasta_backup.isEmpty() ? w.context().folders.dataFolder : s.pasta_backup;
     const QString chosen = ui.saveFileName({QString(), folder, backupName(current, ui.today()),
@@ -171,22 +325,33 @@ void mnu_arquivo_reparar(frmEntrada& w) {
     w.screen().Mostra_Campos(false);
     ui::Ui& ui = w.context().ui;
     const QString current = w.connection().path();
-    if (ui.ask(QStringLiteral("Reparar Banco de Dados agora ?"), QString(), ui::Answer::No)) {
+    const bool onServer = db::isServerAddress(current);
+    const bool reopenMain =
+        !ui.ask(QStringLiteral("Reparar Banco de Dados agora ?"), QString(), ui::Answer::No);
+    if (!reopenMain) {
         busy(w, true);
         QString failure;
         try {
-            w.connection().Fecha_Banco();
-            repairAndCompact(current, w.context().folders.dataFolder);
+            if (onServer) {
+                // The server keeps its files sound and recovers free space itself; what is left
+                // to do is rebuilding the indexes, with the database open (others work on it).
+                db::Database::repair(current);
+            } else {
+                w.connection().Fecha_Banco();
+                repairAndCompact(current, w.context().folders.dataFolder);
+            }
         } catch (const db::Error& e) {
             failure = e.description();
         }
         busy(w, false);
         if (failure.isEmpty())
-            ui.inform(QStringLiteral("Reparar-Terminado"));
+            ui.inform(onServer ? QStringLiteral("Reparar-Terminado") + QChar(13) + kServerRepairNote
+                               : QStringLiteral("Reparar-Terminado"));
         else
             ui.inform(kRepairFailed + QChar(13) + failure);
-        w.Desabilita_Tudo(w.openDatabase(current));
-    } else if (w.connection().isOpen()) {
+        if (!onServer) w.Desabilita_Tudo(w.openDatabase(current));
+    }
+    if (w.connection().isOpen() && (reopenMain || onServer)) {
         // The main record set is opened again: a filter that was active is gone.
         w.connection().setMainRecordset(w.connection().database()->openRecordset(
             QStringLiteral("clientes"), db::RecordsetType::Dynaset));

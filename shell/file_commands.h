@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QString>
 
+#include "db/chunked.h"
+
 namespace shell {
 
 class frmEntrada;
@@ -19,6 +21,11 @@ QString freeBackupName(const QString& chosen);
 // was; the database file is replaced by a rename at the very end, so that on any failure (or a
 // kill) it is either the old file or the compacted one. Throws db::Error with the reason.
 void repairAndCompact(const QString& databasePath, const QString& dataFolder);
+
+// Copies the whole database at a server's address into a new ".dbk" file (built beside its name,
+// put in place only when complete and every table's count matches). Throws db::Error.
+void copyServerToFile(const QString& address, const QString& file,
+                      db::WorkObserver* observer = nullptr);
 
 void mnu_arquivo_Abrir(frmEntrada& w);
 void mnu_arquivo_SalvarComo(frmEntrada& w);

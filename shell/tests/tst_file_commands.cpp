@@ -3,6 +3,7 @@
 // and the import/export companion.
 #include <QAction>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -20,6 +21,13 @@ QByteArray digest(const QString& path) {
 }
 void trigger(Screen& s, const char* name) {
     s.w->findChild<QAction*>(QString::fromLatin1(name))->trigger();
+}
+// "Abrir (Outro)" first asks what to open; a file is proposed while a file is open.
+int chooseAFile(QDialog& d) {
+    auto* file = d.findChild<QRadioButton*>(QStringLiteral("optArquivo"));
+    if (!file || !file->isChecked()) QTest::qFail("a file is not proposed", __FILE__, __LINE__);
+    d.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    return d.result();
 }
 QList<Row> somePeople() {
     return {Row(1, QStringLiteral("ANA")), Row(2, QStringLiteral("BRUNO")),
@@ -117,6 +125,7 @@ class TstFileCommands : public QObject {
         Screen s(somePeople());
         const QString other = s.box.dataFolder + QStringLiteral("outro.dbk");
         Sandbox::writeFile(other, QByteArray(4096, 'x'));
+        s.ui.expectModal(chooseAFile, QStringLiteral("frmAbrirOutro"));
         s.ui.expectOpenFile(other);
         s.ui.expectMessage();  // the engine's reason, whatever its words
         trigger(s, "mnu_arquivo_Abrir");
@@ -124,6 +133,7 @@ class TstFileCommands : public QObject {
         QVERIFY(!s.w->connection().isOpen());
         QVERIFY(!s.w->findChild<QAction*>(QStringLiteral("mnu_arquivo_reparar"))->isEnabled());
         // Another database of ours brings the commands back.
+        s.ui.expectModal(chooseAFile, QStringLiteral("frmAbrirOutro"));
         s.ui.expectOpenFile(s.databasePath());
         trigger(s, "mnu_arquivo_Abrir");
         s.ui.verifyDone();

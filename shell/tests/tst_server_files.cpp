@@ -1,0 +1,284 @@
+// A registry on a PostgreSQL server (TELMORA_PG_ADDRESS, started by scripts/pg-cluster.sh)
+// through the program: opened at start from "Db.txt" (the password asked when the server wants
+// one, never written anywhere), through "Abrir (Outro)" by its address, and the File menu's
+// backup and repair on it.
+#include <QDialog>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include "db/address.h"
+#include "shell/file_commands.h"
+#include "shell/testkit/program_fixture.h"
+#include "startup/tests/server_password_role.h"
+
+using person_test::Row;
+using person_test::Screen;
+
+namespace {
+
+void trigger(shell::frmEntrada* w, const char* name) {
+    w->findChild<QAction*>(QString::fromLatin1(name))->trigger();
+}
+
+// A new registry with ANA (1), BIA (2) and CAIO (3) at address (whose password, if it needs one,
+// is given for the making only).
+void makeRegistry(const QString& address, const QString& password = QString()) {
+    db::setServerPassword(address, password);
+    person_test::Quiet quiet;
+    if (!db::Cria_Banco(address, {}, quiet)) qFatal("no registry made on the server");
+    auto d = db::Database::open(address);
+    d->execute(
+        QStringLiteral("insert into CLIENTES (numero,nome,nome_sem_acento,sel,status) values "
+                       "(1,'ANA','ANA','N',''),(2,'BIA','BIA','N',''),(3,'CAIO','CAIO','N','')"));
+    d->close();
+    db::setServerPassword(address, QString());
+}
+
+QString trustedRegistry(const char* name) {
+    const QString address =
+        server_test::clusterAddress() + QStringLiteral("/%1_%2")
+                                            .arg(QString::fromLatin1(name))
+                                            .arg(QRandomGenerator::global()->bounded(1000000));
+    makeRegistry(address);
+    return address;
+}
+
+// A program started with "Db.txt" naming location, its scripted Ui prepared by expect first.
+struct Desk {
+    Sandbox box;
+    ui::ScriptedUi ui;
+    std::unique_ptr<shell::Program> program;
+    shell::frmEntrada* w = nullptr;
+
+    Desk(const QString& location, const std::function<void(ui::ScriptedUi&)>& expect) {
+        QDir().mkpath(box.dataFolder);
+        settings::writeDbTxt(box.dataFolder, location);
+        settings::writeBool(QStringLiteral("usar_abertura"), false);
+        settings::writeBool(QStringLiteral("dicas_iniciais"), false);
+        ui.setScreenSize({1280, 800});
+        ui.setNow(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
+        expect(ui);
+        program = std::make_unique<shell::Program>(ui, startOptions(box));
+        QSignalSpy started(program.get(), &shell::Program::started);
+        program->start();
+        if (started.isEmpty()) started.wait(5000);
+        w = program->mainWindow();
+    }
+    QString nome() const { return w->findChild<QLineEdit*>(QStringLiteral("txtNome"))->text(); }
+    // Every file the program may have written: settings, "Db.txt", the data folder.
+    QByteArray everythingWritten() const {
+        QByteArray all;
+        QDirIterator it(box.dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) all += Sandbox::readFile(it.next());
+        return all;
+    }
+};
+
+// Answers the password window with password (not kept: no keyring runs here).
+std::function<int(QDialog&)> typePassword(const QString& password) {
+    return [password](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("txtSenha"))->setText(password);
+        d.findChild<QCheckBox*>(QStringLiteral("chkGuardar"))->setChecked(false);
+        d.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        return d.result();
+    };
+}
+
+// Answers "Abrir (Outro)": a server address typed, or a file when address is empty.
+std::function<int(QDialog&)> chooseToOpen(const QString& address,
+                                          const QString& proposed = QString()) {
+    return [=](QDialog& d) {
+        auto* field = d.findChild<QLineEdit*>(QStringLiteral("txtEndereco"));
+        auto* label = d.findChild<QLabel*>(QStringLiteral("lblEndereco"));
+        if (!field || !label || label->buddy() != field)
+            QTest::qFail("the address field lacks its label", __FILE__, __LINE__);
+        if (field->text() != proposed)
+            QTest::qFail(qPrintable(QStringLiteral("proposed: ") + field->text()), __FILE__,
+                         __LINE__);
+        if (address.isEmpty()) {
+            d.findChild<QRadioButton*>(QStringLiteral("optArquivo"))->setChecked(true);
+        } else {
+            d.findChild<QRadioButton*>(QStringLiteral("optServidor"))->setChecked(true);
+            if (!field->isEnabled())
+                QTest::qFail("the address is not open to typing", __FILE__, __LINE__);
+            field->setText(address);
+        }
+        d.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        return d.result();
+    };
+}
+
+int peopleIn(const QString& location) {
+    auto d = db::Database::open(location);
+    return d
+        ->openRecordset(QStringLiteral("select count(*) from CLIENTES"),
+                        db::RecordsetType::Snapshot)
+        ->value(0)
+        .toInt();
+}
+
+}  // namespace
+
+class TstServerFiles : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        qputenv("PGPASSFILE", "/nonexistent");  // nothing from the user's own file
+        qunsetenv("PGPASSWORD");
+    }
+
+    // "Db.txt" names a server database that wants a password: asked at start, the registry
+    // opens; the password is in no file the program wrote, nor in the title. Cancelling the
+    // question leaves no database open and says why.
+    void serverInDbTxtAsksForItsPassword() {
+        const QString address = server_test::passwordDatabase("dbtxt");
+        makeRegistry(address, server_test::kRolePassword);
+        {
+            Desk desk(address, [](ui::ScriptedUi& ui) {
+                ui.expectModal(typePassword(server_test::kRolePassword),
+                               QStringLiteral("frmSenhaServidor"));
+            });
+            desk.ui.verifyDone();
+            QVERIFY(desk.w->connection().isOpen());
+            QCOMPARE(desk.w->connection().path(), address);
+            QCOMPARE(desk.nome(), QStringLiteral("ANA"));
+            QVERIFY2(desk.w->windowTitle().contains(QUrl(address).path().mid(1)),
+                     qPrintable(desk.w->windowTitle()));
+            QVERIFY(!desk.w->windowTitle().contains(server_test::kRolePassword));
+            desk.w->close();
+            const QByteArray written = desk.everythingWritten();
+            QVERIFY(written.contains(address.toUtf8()));  // "Db.txt" keeps the address
+            QVERIFY(!written.contains(server_test::kRolePassword.toUtf8()));
+        }
+        db::setServerPassword(address, QString());  // a new run of the program
+        Desk desk(address, [](ui::ScriptedUi& ui) {
+            ui.expectModal(
+                [](QDialog& d) {
+                    d.reject();
+                    return int(QDialog::Rejected);
+                },
+                QStringLiteral("frmSenhaServidor"));
+            ui.expectMessage(QStringLiteral("Erro ao tentar abrir banco de dados "));
+        });
+        desk.ui.verifyDone();
+        QVERIFY2(desk.ui.lastMessage().text.contains(QStringLiteral("o servidor pede uma senha")),
+                 qPrintable(desk.ui.lastMessage().text));
+        QVERIFY(!desk.w->connection().isOpen());
+        QVERIFY(!desk.w->findChild<QAction*>(QStringLiteral("mnu_arquivo_reparar"))->isEnabled());
+    }
+
+    // From a file to a server database by its address and back; a password written into the
+    // typed address opens it but is kept out of the program's address; a server nobody answers
+    // at is a message within a few seconds and leaves the commands disabled.
+    void openAnotherTakesAnAddress() {
+        const QString address = trustedRegistry("abrir");
+        Screen s({Row(1, QStringLiteral("ZECA"))});
+        QCOMPARE(s.text("txtNome"), QStringLiteral("ZECA"));
+        QUrl typed(address);
+        typed.setPassword(QStringLiteral("qualquer"));  // the test server takes any
+        s.ui.expectModal(chooseToOpen(typed.toString()), QStringLiteral("frmAbrirOutro"));
+        trigger(s.w, "mnu_arquivo_Abrir");
+        s.ui.verifyDone();
+        QVERIFY(s.w->connection().isOpen());
+        QCOMPARE(s.w->connection().path(), address);
+        QCOMPARE(s.text("txtNome"), QStringLiteral("ANA"));
+        QVERIFY(!s.w->windowTitle().contains(QStringLiteral("qualquer")));
+        QVERIFY(s.w->findChild<QAction*>(QStringLiteral("mnu_arquivo_reparar"))->isEnabled());
+
+        // The server's address is proposed again; the user goes back to the file.
+        s.ui.expectModal(chooseToOpen(QString(), address), QStringLiteral("frmAbrirOutro"));
+        s.ui.expectOpenFile(s.databasePath());
+        trigger(s.w, "mnu_arquivo_Abrir");
+        s.ui.verifyDone();
+        QCOMPARE(s.w->connection().path(), s.databasePath());
+        QCOMPARE(s.text("txtNome"), QStringLiteral("ZECA"));
+
+        // Cancelled: nothing changes.
+        s.ui.expectModal(
+            [](QDialog& d) {
+                d.reject();
+                return int(QDialog::Rejected);
+            },
+            QStringLiteral("frmAbrirOutro"));
+        trigger(s.w, "mnu_arquivo_Abrir");
+        s.ui.verifyDone();
+        QCOMPARE(s.w->connection().path(), s.databasePath());
+
+        // Nobody listening there (typed without the "postgresql://" part, which is added).
+        const QString nobody = QStringLiteral("postgres@127.0.0.1:1/cadastro");
+        s.ui.expectModal(chooseToOpen(nobody), QStringLiteral("frmAbrirOutro"));
+        s.ui.expectMessage(
+            QStringLiteral("Erro ao tentar abrir outro banco de dados - "
+                           "Não foi possível conectar ao banco de dados "
+                           "'postgresql://postgres@127.0.0.1:1/cadastro'"));
+        QElapsedTimer clock;
+        clock.start();
+        trigger(s.w, "mnu_arquivo_Abrir");
+        QVERIFY(clock.elapsed() < 8000);
+        s.ui.verifyDone();
+        QVERIFY(!s.w->connection().isOpen());
+        QVERIFY(!s.w->findChild<QAction*>(QStringLiteral("mnu_arquivo_reparar"))->isEnabled());
+    }
+
+    // The backup of a server database is a ".dbk" file holding all of it, made while the
+    // database stays open; a backup that cannot be written says so and changes nothing.
+    void backupOfAServerDatabaseIsAFile() {
+        const QString address = trustedRegistry("copia");
+        Screen s(Screen::OnDatabase{}, address);
+        const QString proposed = s.box.dataFolder + shell::backupName(address, QDate(2024, 3, 15));
+        QVERIFY2(proposed.endsWith(QStringLiteral("_15-03-2024.dbk")), qPrintable(proposed));
+        s.ui.expectSaveFile(proposed);
+        trigger(s.w, "mnu_arquivo_SalvarComo");
+        s.ui.verifyDone();
+        QVERIFY(QFileInfo::exists(proposed));
+        QVERIFY(!QFileInfo::exists(proposed + QStringLiteral(".parcial")));
+        QCOMPARE(peopleIn(proposed), 3);
+        QCOMPARE(peopleIn(address), 3);
+        QVERIFY(s.w->connection().isOpen());
+        QCOMPARE(s.w->connection().path(), address);
+        QCOMPARE(s.text("txtNome"), QStringLiteral("ANA"));
+        // A second backup the same day gets the next free name.
+        s.ui.expectSaveFile(proposed);
+        trigger(s.w, "mnu_arquivo_SalvarComo");
+        s.ui.verifyDone();
+        QCOMPARE(peopleIn(proposed.left(proposed.size() - 4) + QStringLiteral("-002.dbk")), 3);
+
+        s.ui.expectSaveFile(s.box.dataFolder + QStringLiteral("nao_ha/copia.dbk"));
+        s.ui.expectMessage(QStringLiteral("Não foi possivel Salvar o arquivo"));
+        trigger(s.w, "mnu_arquivo_SalvarComo");
+        s.ui.verifyDone();
+        QVERIFY(s.w->connection().isOpen());
+        QVERIFY(!QFileInfo::exists(s.box.dataFolder + QStringLiteral("nao_ha")));
+    }
+
+    // Repairing a server database rebuilds its indexes and says that compacting does not apply
+    // (no bk.bak, no bk_2.dbk); either answer drops an active filter.
+    void repairOfAServerDatabase() {
+        const QString address = trustedRegistry("reparo");
+        Screen s(Screen::OnDatabase{}, address);
+        for (const ui::Answer answer : {ui::Answer::Yes, ui::Answer::No}) {
+            s.w->connection().setMainRecordset(
+                s.db()->openRecordset(QStringLiteral("select * from CLIENTES where numero=3"),
+                                      db::RecordsetType::Dynaset));
+            s.ui.expectMessage(QStringLiteral("Reparar Banco de Dados agora ?"), answer);
+            if (answer == ui::Answer::Yes)
+                s.ui.expectMessage(
+                    QStringLiteral("Reparar-Terminado\rO banco de dados está em "
+                                   "um servidor: seus índices foram refeitos. "
+                                   "Compactar não se aplica a ele"));
+            trigger(s.w, "mnu_arquivo_reparar");
+            s.ui.verifyDone();
+            QVERIFY(s.w->connection().isOpen());
+            QCOMPARE(s.rs()->recordCount(), 3);
+            QCOMPARE(s.text("txtNome"), QStringLiteral("ANA"));
+        }
+        QVERIFY(!QFileInfo::exists(s.box.dataFolder + QStringLiteral("bk.bak")));
+        QVERIFY(!QFileInfo::exists(s.box.dataFolder + QStringLiteral("bk_2.dbk")));
+    }
+};
+
+QTEST_MAIN(TstServerFiles)
+#include "tst_server_files.moc"
