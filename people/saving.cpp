@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 #include "db/dialect.h"
+#include "db/engine.h"
 #include "db/recordset.h"
 #include "ground/settings/settings.h"
 #include "ground/text_rules/text_rules.h"
@@ -228,7 +230,13 @@ void PersonScreen::cmdGravar() {
 
     const bool isNew = Novo;
     QString number = shown;
+    const int shownAt = rs->absolutePosition();
+    bool rowWritten = false;
+    // The person and the group links are one transaction: a failure anywhere leaves nothing of
+    // this save written.
+    std::optional<db::Transaction> tx;
     try {
+        tx.emplace(*connection_.database());
         if (isNew) {
             number = QString::number(nextPersonNumber());
             nseq->setText(number);
@@ -238,9 +246,22 @@ void PersonScreen::cmdGravar() {
         }
         writeColumns(*rs, number, isNew);
         rs->update();
+        rowWritten = true;
+        writeMemberships(number.toInt());
+        tx->commit();
     } catch (const db::Error& e) {
         // Nothing was written: the person stays as typed, unsaved, and can be corrected.
         if (rs->editing()) rs->cancelUpdate();
+        tx.reset();  // undone here
+        if (rowWritten) {
+            // The record set saw the row as written: it reads the selection again, at the same
+            // place, without it.
+            try {
+                rs->requery();
+                if (shownAt >= 0 && shownAt < rs->recordCount()) rs->setAbsolutePosition(shownAt);
+            } catch (const db::Error&) {
+            }
+        }
         nseq->setText(shown);
         dtCadastro->setText(wasCadastro);
         Alterou_Nome = wasNome;
@@ -262,14 +283,6 @@ void PersonScreen::cmdGravar() {
     if (isNew) {
         rs->moveLast();
         Novo = false;
-    }
-    try {
-        writeMemberships(number.toInt());
-    } catch (const db::Error& e) {
-        ui_.inform(QStringLiteral("Os dados foram salvos, mas não foi possível gravar os grupos "
-                                  "desta pessoa.") +
-                       kCr + e.description(),
-                   QString(), ui::Icon::Exclamation);
     }
     const int position = rs->absolutePosition();
     Verif_tot_reg();
