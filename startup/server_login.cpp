@@ -51,9 +51,13 @@ bool ServerLogin::open(const QString& location, const std::function<bool()>& ope
                 } else {
                     passwords_.forget(key);
                     keyringRead = true;
-                    notice = QStringLiteral(
-                        "A senha guardada neste computador não foi aceita pelo servidor. "
-                        "Digite a senha de novo.");
+                    notice = source == Source::Keyring
+                                 ? QStringLiteral(
+                                       "A senha guardada neste computador não foi "
+                                       "aceita pelo servidor. Digite a senha de novo.")
+                                 : QStringLiteral(
+                                       "A senha não foi aceita pelo servidor. Digite "
+                                       "a senha de novo.");
                 }
             }
             if (!keyringRead) {
