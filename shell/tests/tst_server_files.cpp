@@ -254,6 +254,33 @@ class TstServerFiles : public QObject {
         QVERIFY(!QFileInfo::exists(s.box.dataFolder + QStringLiteral("nao_ha")));
     }
 
+    // Esc stops the backup between chunks: no file is left, and the user is told.
+    void backupStoppedWithEsc() {
+        const QString address = trustedRegistry("parada");
+        server_test::psql(QStringLiteral("insert into clientes (numero,nome,nome_sem_acento,"
+                                         "sel,status) select g, 'P' || g, 'P' || g, 'N', '' from "
+                                         "generate_series(4, 25003) g"),
+                          QUrl(address).path().mid(1));
+        Screen s(Screen::OnDatabase{}, address);
+        const QString target = s.box.dataFolder + QStringLiteral("parada.dbk");
+        s.ui.expectSaveFile(target);
+        s.ui.expectMessage(QStringLiteral("Cópia interrompida: nenhum arquivo foi gravado."));
+        // Pressed while the copy runs: waiting among the program's events.
+        QCoreApplication::postEvent(
+            s.w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        trigger(s.w, "mnu_arquivo_SalvarComo");
+        s.ui.verifyDone();
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".parcial")));
+        QVERIFY(s.w->connection().isOpen());
+        QCOMPARE(s.people(), 25003);
+        // Without Esc the same copy is whole.
+        s.ui.expectSaveFile(target);
+        trigger(s.w, "mnu_arquivo_SalvarComo");
+        s.ui.verifyDone();
+        QCOMPARE(peopleIn(target), 25003);
+    }
+
     // Repairing a server database rebuilds its indexes and says that compacting does not apply
     // (no bk.bak, no bk_2.dbk); either answer drops an active filter.
     void repairOfAServerDatabase() {

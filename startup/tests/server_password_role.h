@@ -24,12 +24,13 @@ inline QString clusterAddress() {
     return base;
 }
 
-inline QString psql(const QString& sql) {
+// Runs sql in a database of the test server (by default its "postgres"), as its owner.
+inline QString psql(const QString& sql, const QString& database = QStringLiteral("postgres")) {
     QProcess p;
     p.start(QStringLiteral("psql"),
             {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"),
              QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-             clusterAddress() + QStringLiteral("/postgres"), QStringLiteral("-c"), sql});
+             clusterAddress() + QLatin1Char('/') + database, QStringLiteral("-c"), sql});
     p.waitForFinished(30000);
     if (p.exitCode() != 0) qFatal("psql: %s", p.readAllStandardError().constData());
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
