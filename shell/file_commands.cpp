@@ -139,15 +139,7 @@ void mnu_arquivo_Abrir(frmEntrada& w) {
     }
     QString name;
     if (choice.server()) {
-        name = choice.address();
-        // A password typed into the address is used for this run, never kept with the
-        // address (which the title and the messages show).
-        QUrl url(name);
-        if (!url.password().isEmpty()) {
-            db::setServerPassword(name, url.password());
-            url.setPassword(QString());
-            name = url.toString();
-        }
+        name = choice.address();  // (a password typed into it is taken out when it opens)
     } else {
         name = ui.openFileName({QString(), w.context().folders.dataFolder, QString(),
                                 QStringLiteral("*.dbk|*.dbk"), QStringLiteral("dbk")})

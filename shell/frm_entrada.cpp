@@ -235,7 +235,8 @@ bool frmEntrada::openDatabase(const QString& path, const QString& errorPrefix) {
             serverPasswords_ = std::make_unique<keyring::PasswordStore>();
             serverLogin_ = std::make_unique<startup::ServerLogin>(context_.ui, *serverPasswords_);
         }
-        if (!serverLogin_->open(path, [&] { return connection_->Abre_Banco(path); }))
+        if (!serverLogin_->open(path,
+                                [&](const QString& at) { return connection_->Abre_Banco(at); }))
             return false;
         refreshTitle();
         return true;

@@ -18,10 +18,20 @@ QString keyringKey(const QString& location) {
 ServerLogin::ServerLogin(ui::Ui& ui, keyring::PasswordStore& passwords)
     : ui_(ui), passwords_(passwords) {}
 
-bool ServerLogin::open(const QString& location, const std::function<bool()>& open) {
-    // A file keeps its own password; an address that carries one is used as it is written.
-    if (!db::isServerAddress(location) || !QUrl(location.trimmed()).password().isEmpty())
-        return open();
+bool ServerLogin::open(const QString& given, const std::function<bool(const QString&)>& openAt) {
+    // A file keeps its own password.
+    if (!db::isServerAddress(given)) return openAt(given);
+    QString location = given.trimmed();
+    {
+        // Never kept with the address, which the title, "Db.txt" and the messages may show.
+        QUrl url(location);
+        if (!url.password().isEmpty()) {
+            db::setServerPassword(location, url.password());
+            url.setPassword(QString());
+            location = url.toString();
+        }
+    }
+    const auto open = [&] { return openAt(location); };
     const QString key = keyringKey(location);
     // Where the password in use came from. The keyring is read only once the server asks for a
     // password: a server that wants none (or a file) never wakes a locked keyring.

@@ -22,11 +22,13 @@ class ServerLogin {
   public:
     ServerLogin(ui::Ui& ui, keyring::PasswordStore& passwords);
 
-    // Runs open (which opens location and returns whether it did). For a server database the
-    // password the server asks for is found or asked first and open runs again; a file, or a
-    // server that wants none, is opened as it is. Engine errors other than a missing or refused
-    // password reach the caller, as does the one the user cancels the question on.
-    bool open(const QString& location, const std::function<bool()>& open);
+    // Runs open on location (open opens the address it is given and returns whether it did).
+    // For a server database the password the server asks for is found or asked first and open
+    // runs again; a file, or a server that wants none, is opened as it is. A password written
+    // into the address is taken out of it (open gets the address without it) and used like a
+    // typed one. Engine errors other than a missing or refused password reach the caller, as
+    // does the one the user cancels the question on.
+    bool open(const QString& location, const std::function<bool(const QString&)>& open);
 
   private:
     ui::Ui& ui_;

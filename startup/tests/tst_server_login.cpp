@@ -66,12 +66,13 @@ class TstServerLogin : public QObject {
     int opens_ = 0;
 
     // What the program does to open: the connection of the main window.
-    std::function<bool()> opener() {
-        return [this] {
+    std::function<bool(const QString&)> opener() {
+        return [this](const QString& at) {
             ++opens_;
+            if (at != address_) QTest::qFail(qPrintable(at), __FILE__, __LINE__);
             Quiet q;
             db::Connection c(q);
-            const bool ok = c.Abre_Banco(address_);
+            const bool ok = c.Abre_Banco(at);
             c.Fecha_Banco();
             return ok;
         };
@@ -193,6 +194,33 @@ class TstServerLogin : public QObject {
         QVERIFY(quiet.calls().isEmpty());
     }
 
+    // A password written into the address is taken out of it: the database opens at the address
+    // without it; a wrong one is asked again like a typed one.
+    void passwordWrittenIntoTheAddress() {
+        keyring::PasswordStore store(kService);
+        store.forget(key());
+        QUrl right(address_);
+        right.setPassword(kRolePassword);
+        {
+            ui::ScriptedUi quiet;
+            startup::ServerLogin login(quiet, store);
+            QVERIFY(login.open(right.toString(), opener()));  // opener checks the address
+            QCOMPARE(opens_, 1);
+            QVERIFY(quiet.calls().isEmpty());
+        }
+        db::setServerPassword(address_, QString());
+        opens_ = 0;
+        QUrl wrong(address_);
+        wrong.setPassword(QStringLiteral("errada"));
+        ui::ScriptedUi ui;
+        ui.expectModal(answer(kRolePassword, false, QStringLiteral("A senha não foi aceita")),
+                       QStringLiteral("frmSenhaServidor"));
+        startup::ServerLogin login(ui, store);
+        QVERIFY(login.open(wrong.toString(), opener()));
+        ui.verifyDone();
+        QCOMPARE(opens_, 2);
+    }
+
     // A file, and a server database that wants no password, are opened as they are: nothing
     // asked.
     void nothingAskedWhenNoPasswordIsWanted_data() {
@@ -207,8 +235,9 @@ class TstServerLogin : public QObject {
         ui::ScriptedUi quiet;
         startup::ServerLogin login(quiet, store);
         int opens = 0;
-        QVERIFY(!login.open(location, [&] {
+        QVERIFY(!login.open(location, [&](const QString& at) {
             ++opens;
+            if (at != location) QTest::qFail(qPrintable(at), __FILE__, __LINE__);
             return false;
         }));
         QCOMPARE(opens, 1);
