@@ -281,6 +281,41 @@ class TstServerFiles : public QObject {
         QCOMPARE(peopleIn(target), 25003);
     }
 
+    // On a server too a person's save is one whole with its group links: refused links leave
+    // the new person unsaved, and saving again once they are taken writes both.
+    void wholeSaveOnTheServer() {
+        const QString address = trustedRegistry("inteira");
+        const QString database = QUrl(address).path().mid(1);
+        server_test::psql(
+            QStringLiteral("CREATE FUNCTION teste_recusa() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$f$BEGIN RAISE EXCEPTION 'vínculo recusado'; END$f$; CREATE TRIGGER "
+                           "teste_recusa BEFORE INSERT ON clientes_grupos FOR EACH ROW EXECUTE "
+                           "FUNCTION teste_recusa()"),
+            database);
+        Screen s(Screen::OnDatabase{}, address);
+        s.click("cmdNovo");
+        s.set("txtNome", QStringLiteral("DORA"));
+        s.c<QComboBox>("cmbGrupos")->setCurrentIndex(0);
+        s.click("cmdGrupoEntrar");
+        s.ui.expectMessage(QStringLiteral("Não foi possível salvar os dados desta pessoa.\r"));
+        s.click("cmdGravar");
+        s.ui.verifyDone();
+        QCOMPARE(peopleIn(address), 3);
+        QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES_GRUPOS")), 0);
+        QCOMPARE(s.rs()->recordCount(), 3);
+        QCOMPARE(s.text("txtNome"), QStringLiteral("DORA"));
+        QVERIFY(s.saveEnabled());
+
+        server_test::psql(QStringLiteral("DROP TRIGGER teste_recusa ON clientes_grupos"), database);
+        s.click("cmdGravar");
+        s.ui.verifyDone();
+        QCOMPARE(peopleIn(address), 4);
+        QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES_GRUPOS")), 1);
+        QCOMPARE(s.rs()->recordCount(), 4);
+        QCOMPARE(s.text("txtNome"), QStringLiteral("DORA"));
+        QVERIFY(!s.saveEnabled());
+    }
+
     // Repairing a server database rebuilds its indexes and says that compacting does not apply
     // (no bk.bak, no bk_2.dbk); either answer drops an active filter.
     void repairOfAServerDatabase() {
