@@ -69,6 +69,10 @@ bool ServerLogin::open(const QString& given, const std::function<bool(const QStr
                                        "A senha não foi aceita pelo servidor. Digite "
                                        "a senha de novo.");
                 }
+            } else if (source == Source::Typed) {
+                notice = QStringLiteral(
+                    "Digite a senha: o servidor não abre o banco de dados "
+                    "sem ela.");
             }
             if (!keyringRead) {
                 keyringRead = true;

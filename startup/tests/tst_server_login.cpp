@@ -172,20 +172,22 @@ class TstServerLogin : public QObject {
         QCOMPARE(keyring::PasswordStore(kService).find(key()).value_or(QString()), kRolePassword);
     }
 
-    // A wrong password typed is asked again with the reason; a password the user does not want
-    // kept opens the database for this run only and leaves nothing in the keyring (not even an
+    // An empty or wrong password typed is asked again with the reason; a password the user does not
+    // want kept opens the database for this run only and leaves nothing in the keyring (not even an
     // older one).
     void wrongTypedPasswordAndOneNotKept() {
         keyring::PasswordStore store(kService);
         store.forget(key());
         ui::ScriptedUi ui;
-        ui.expectModal(answer(QStringLiteral("errada"), true), QStringLiteral("frmSenhaServidor"));
+        ui.expectModal(answer(QString(), true), QStringLiteral("frmSenhaServidor"));
+        ui.expectModal(answer(QStringLiteral("errada"), true, QStringLiteral("Digite a senha")),
+                       QStringLiteral("frmSenhaServidor"));
         ui.expectModal(answer(kRolePassword, false, QStringLiteral("Usuário ou senha incorretos")),
                        QStringLiteral("frmSenhaServidor"));
         startup::ServerLogin login(ui, store);
         QVERIFY(login.open(address_, opener()));
         ui.verifyDone();
-        QCOMPARE(opens_, 3);  // none, the wrong one, the right one
+        QCOMPARE(opens_, 4);  // none, an empty one, the wrong one, the right one
         QVERIFY(!keyring::PasswordStore(kService).find(key()));
         // Known for the rest of this run: another open asks nothing.
         ui::ScriptedUi quiet;
