@@ -11,6 +11,7 @@
 
 #include "db/collation.h"
 #include "db/dialect.h"
+#include "db/marks.h"
 #include "db/pg_impl.h"
 #include "db/recordset.h"
 #include "db/sqlite_impl.h"
@@ -92,7 +93,12 @@ QString withOldCollation(const QString& sql) {
 }  // namespace
 
 Stmt::Stmt(sqlite3* db, const QString& sql) : db_(db) {
-    const QByteArray utf8 = (isOldForm(db) ? withOldCollation(sql) : sql).toUtf8();
+    // On a file that keeps the marks apart, CLIENTES.sel is read from and written to there.
+    QString text = sql;
+    if (const QStringList clientes = marks::splitColumns(db); !clientes.isEmpty())
+        text = marks::rewrite(text, clientes);
+    if (isOldForm(db)) text = withOldCollation(text);
+    const QByteArray utf8 = text.toUtf8();
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt_, &tail);
     if (rc != SQLITE_OK) {
@@ -304,9 +310,6 @@ QString declOf(const Field& f) {
         QStringLiteral("Tipo de campo não suportado (%1) no campo '%2'.").arg(f.type).arg(f.name));
 }
 
-namespace {
-
-// The column definition with the checks that keep the field's type and size.
 QString columnSql(const Field& f) {
     const QString q = sqlIdentifier(f.name);
     QString sql = q + QLatin1Char(' ') + declOf(f);
@@ -346,6 +349,8 @@ QString columnSql(const Field& f) {
     }
     return sql;
 }
+
+namespace {
 
 std::optional<double> numberOf(const QVariant& v) {
     bool ok = false;
@@ -802,6 +807,7 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& con
     db->d->path = info.absoluteFilePath();
     db->d->password = passwordOf(connectString);
     if (db->hasOldCollation()) markOldForm(db->d->handle, true);
+    marks::prepare(*db->d);
     return db;
 }
 
@@ -881,6 +887,8 @@ void Database::compact(const QString& source, const QString& destination,
                            QStringLiteral("SELECT sqlcipher_export('telmora_copia')"));
             exportAll.step();
         }
+        // The copy may number its people afresh: their marks follow them.
+        marks::renumberCopy(*from->d, QStringLiteral("telmora_copia"));
         // The file's form travels with it.
         int form = 0;
         {
@@ -915,6 +923,7 @@ void Database::close() {
     }
     if (!d->handle) return;
     markOldForm(d->handle, false);
+    marks::forget(d->handle);
     sqlite3_close_v2(d->handle);
     d->handle = nullptr;
     d->transDepth = 0;
@@ -982,7 +991,8 @@ qint64 Database::execute(const QString& sql) {
     const int before = sqlite3_total_changes(d->handle);
     while (s.step()) {
     }
-    d->affected = sqlite3_total_changes(d->handle) - before;
+    // The rows the statement itself changed: not those its triggers changed (the marks).
+    d->affected = sqlite3_total_changes(d->handle) != before ? sqlite3_changes(d->handle) : 0;
     return d->affected;
 }
 
@@ -997,7 +1007,8 @@ QStringList Database::tableNames() const {
     if (d->names.isEmpty()) {
         Stmt s(d->handle,
                QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
-                              "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+                              "'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE 'telmora\\_%' ESCAPE "
+                              "'\\' ORDER BY rowid"));
         while (s.step()) d->names << s.text(0);
     }
     return d->names;
@@ -1030,6 +1041,7 @@ void Database::createTable(const TableDef& table) {
                 .arg(sqlIdentifier(table.name), cols.join(QStringLiteral(", "))));
     d->schemaChanged();
     for (const Index& ix : table.indexes) createIndex(table.name, ix);
+    if (table.name.compare(QLatin1String("CLIENTES"), Qt::CaseInsensitive) == 0) marks::prepare(*d);
 }
 
 void Database::appendField(const QString& table, const Field& field) {
@@ -1043,6 +1055,7 @@ void Database::appendField(const QString& table, const Field& field) {
     d->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
                 .arg(sqlIdentifier(t.name), columnSql(field)));
     d->schemaChanged();
+    if (t.name.compare(QLatin1String("CLIENTES"), Qt::CaseInsensitive) == 0) marks::prepare(*d);
 }
 
 namespace {
@@ -1069,8 +1082,11 @@ void Database::dropIndex(const QString& table, const QString& indexName) {
     requireOpen(d.get());
     if (d->pg) return pg::dropIndex(*d->pg, table, indexName);
     const TableDef& t = d->def(table);
-    d->exec(
-        QStringLiteral("DROP INDEX %1").arg(sqlIdentifier(t.name + QLatin1Char('.') + indexName)));
+    // An index of the engine's own may not exist on this file (the marks keep theirs apart).
+    d->exec(QStringLiteral("DROP INDEX %1%2")
+                .arg(indexName.startsWith(QLatin1String("telmora_")) ? QStringLiteral("IF EXISTS ")
+                                                                     : QString(),
+                     sqlIdentifier(t.name + QLatin1Char('.') + indexName)));
     d->schemaChanged();
 }
 
@@ -1079,6 +1095,11 @@ void Database::ensureInternalIndex(const QString& table, const Index& index) {
     if (!index.name.startsWith(QLatin1String("telmora_")))
         throw Error(QStringLiteral("Nome de índice interno inválido: '%1'.").arg(index.name));
     if (d->pg) return pg::createIndex(*d->pg, table, index, true);
+    // The marks of a file have a table and an index of their own.
+    if (!marks::splitColumns(d->handle).isEmpty() &&
+        table.compare(QLatin1String("CLIENTES"), Qt::CaseInsensitive) == 0 &&
+        index.fields == QStringList{QStringLiteral("sel")})
+        return;
     d->exec(indexSql(d->def(table), index, true));
     d->schemaChanged();
 }
@@ -1247,9 +1268,11 @@ void Database::upgradeCollation(const std::function<void(int, int)>& progress) {
     // This connection still holds the schema as it was parsed: open the file again.
     sqlite3* fresh = connect(d->path, d->password, false);
     markOldForm(d->handle, false);
+    marks::forget(d->handle);
     sqlite3_close_v2(d->handle);
     d->handle = fresh;
     d->schemaChanged();
+    marks::prepare(*d);
     if (progress) progress(total, total);
 }
 

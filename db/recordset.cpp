@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +16,20 @@
 namespace db {
 
 namespace {
+// The lower-case columns that lead an index of a table of the file.
+QSet<QString> leadingIndexedColumns(sqlite3* h, const QString& table) {
+    QSet<QString> columns;
+    Stmt s(h, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' "
+                             "AND tbl_name=?1 COLLATE NOCASE AND sql IS NOT NULL"));
+    s.bind(1, table);
+    static const QRegularExpression first(QStringLiteral(R"(\(\s*"?(\w+))"));
+    while (s.step()) {
+        const auto m = first.match(s.text(0));
+        if (m.hasMatch()) columns << m.captured(1).toLower();
+    }
+    return columns;
+}
+
 Error noCurrentRow() {
     return Error(QStringLiteral("Não há registro atual."));
 }
@@ -514,17 +529,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
                     source,
                     [&](const QString& table) {
                         if (d->pg) return pg::indexedColumns(*d->pg, table);
-                        QSet<QString> columns;
-                        Stmt s(r->h(), QStringLiteral(
-                                           "SELECT sql FROM sqlite_master WHERE type='index' "
-                                           "AND tbl_name=?1 COLLATE NOCASE AND sql IS NOT NULL"));
-                        s.bind(1, table);
-                        static const QRegularExpression first(QStringLiteral(R"(\(\s*"?(\w+))"));
-                        while (s.step()) {
-                            const auto m = first.match(s.text(0));
-                            if (m.hasMatch()) columns << m.captured(1).toLower();
-                        }
-                        return columns;
+                        return leadingIndexedColumns(r->h(), table);
                     },
                     target);
                 if (notIn) r->keysetSql = *notIn;
@@ -662,19 +667,58 @@ qint64 Recordset::copyColumnTo(const QString& tempTable, const QString& column) 
                          .arg(sqlIdentifier(tempTable)));
     qint64 n = 0;
     if (d->keyset) {
-        // One lookup per row id; rows deleted since the keyset was read are left out.
-        Stmt read(d->h(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?1")
-                              .arg(sqlIdentifier(d->fields[col].name), sqlIdentifier(d->table)));
-        for (qint64 id : *d->ids) {
-            sqlite3_bind_int64(read.get(), 1, id);
-            if (read.step()) {
-                ins.bindInt(1, n);
-                ins.bind(2, fromStorage(d->fields[col].type, read.get(), 0));
-                ins.step();
-                ins.reset();
-                ++n;
+        // Rows deleted since the keyset was read are left out.
+        const std::vector<qint64>& ids = *d->ids;
+        std::vector<QVariant> values(ids.size());
+        std::vector<bool> found(ids.size(), false);
+        const QString name = d->fields[col].name;
+        if (ids.size() >= 10000 &&
+            leadingIndexedColumns(d->h(), d->table).contains(name.toLower())) {
+            // Many rows of a column that leads an index: one pass over that index (a few bytes a
+            // row) rather than a lookup into each row (half a kilobyte of a person).
+            std::unordered_map<qint64, size_t> at;
+            at.reserve(ids.size());
+            for (size_t k = 0; k < ids.size(); ++k) at.emplace(ids[k], k);
+            Stmt all(d->h(), QStringLiteral("SELECT rowid, %1 FROM %2")
+                                 .arg(sqlIdentifier(name), sqlIdentifier(d->table)));
+            while (all.step()) {
+                const auto it = at.find(sqlite3_column_int64(all.get(), 0));
+                if (it == at.end()) continue;
+                values[it->second] = fromStorage(d->fields[col].type, all.get(), 1);
+                found[it->second] = true;
             }
-            read.reset();
+            // A row id listed twice (a join without DISTINCTROW) takes the value too.
+            for (size_t k = 0; k < ids.size(); ++k)
+                if (!found[k]) {
+                    const size_t first = at.at(ids[k]);
+                    if (found[first]) values[k] = values[first], found[k] = true;
+                }
+        } else {
+            // One lookup per row id, made in the order of the ids so that the table's pages are
+            // read once each, front to back (in the selection's order a million people by name
+            // jump across the whole file).
+            Stmt read(d->h(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?1")
+                                  .arg(sqlIdentifier(name), sqlIdentifier(d->table)));
+            std::vector<size_t> byId(ids.size());
+            for (size_t k = 0; k < byId.size(); ++k) byId[k] = k;
+            std::sort(byId.begin(), byId.end(),
+                      [&](size_t a, size_t b) { return ids[a] < ids[b]; });
+            for (size_t k : byId) {
+                sqlite3_bind_int64(read.get(), 1, ids[k]);
+                if (read.step()) {
+                    values[k] = fromStorage(d->fields[col].type, read.get(), 0);
+                    found[k] = true;
+                }
+                read.reset();
+            }
+        }
+        for (size_t k = 0; k < ids.size(); ++k) {
+            if (!found[k]) continue;
+            ins.bindInt(1, n);
+            ins.bind(2, values[k]);
+            ins.step();
+            ins.reset();
+            ++n;
         }
     } else {
         for (qint64 id : *d->ids) {

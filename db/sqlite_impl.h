@@ -57,6 +57,8 @@ QVariant fromStorage(int type, sqlite3_stmt* stmt, int col);
 // Field metadata from a declared column type ("TEXT(60)", "SMALLINT", ...).
 Field fieldFromDecl(const QString& name, const QString& decl);
 QString declOf(const Field& field);
+// The column's definition in CREATE TABLE, with the checks that keep its type and size.
+QString columnSql(const Field& field);
 
 struct Database::Impl {
     sqlite3* handle = nullptr;

@@ -83,8 +83,9 @@ inline QString formOf(const QString& path) {
     if (!c.ok() || version.isEmpty()) return c.error();
     const QStringList rows = c.run(QStringLiteral(
         "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND "
-        "instr(sql,'COLLATE NOCASE')), (SELECT count(*) FROM sqlite_master WHERE type='table' "
-        "AND instr(sql,'COLLATE TELMORA_PT'))"));
+        "instr(sql,'COLLATE NOCASE') AND name NOT LIKE 'telmora%'), (SELECT count(*) FROM "
+        "sqlite_master WHERE type='table' AND instr(sql,'COLLATE TELMORA_PT') AND name NOT LIKE "
+        "'telmora%')"));
     return c.ok() && !rows.isEmpty() ? version.first() + QLatin1Char('|') + rows.first()
                                      : c.error();
 }

@@ -150,7 +150,9 @@ class TstSchema : public QObject {
         const QString path = newDatabase(dir);
         QProcess p;
         p.start(QStringLiteral("sqlcipher"), {path});
-        p.write("PRAGMA key='rTqx482uzw';\nselect name from sqlite_master where type='table';\n");
+        p.write(
+            "PRAGMA key='rTqx482uzw';\nselect name from sqlite_master where type='table' and name "
+            "not like 'telmora%';\n");
         p.closeWriteChannel();
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput())

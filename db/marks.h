@@ -1,0 +1,46 @@
+#pragma once
+// Private to db/: the marks of the people (CLIENTES.sel) kept in a narrow table of their own.
+//
+// A person's row is about 500 bytes; a mark is one letter. Marking or unmarking everybody by
+// rewriting CLIENTES rewrote the whole table (half a gigabyte on a million people). On a file,
+// the marks live in `telmora_marcas(id, sel)`, one row per person keyed by the person's row id,
+// kept in step by triggers of the file itself (a person added, deleted or written with a mark
+// through any statement). Every statement the program runs on such a file is rewritten here so
+// that CLIENTES.sel is read from that table, and an update that changes only marks writes only
+// that table. The column CLIENTES.sel stays in the table, so the table's definition, its fields
+// and every statement of the program are unchanged; what it holds is no longer read.
+#include <QString>
+#include <QStringList>
+
+#include "db/engine.h"
+
+struct sqlite3;
+
+namespace db::marks {
+
+inline constexpr char kTable[] = "telmora_marcas";
+
+// The statement with every reference to CLIENTES.sel read from the marks table: a join added to
+// each select that reads it, `*` and `CLIENTES.*` spelled out (columns: CLIENTES's columns in
+// order), an update that sets only the mark sent to the marks table, and a WHERE of an update or
+// deletion that reads the mark turned into a select. Statements that do not read the mark come
+// back unchanged.
+QString rewrite(const QString& sql, const QStringList& columns);
+
+// The columns of CLIENTES when the connection keeps marks apart (the statements of that
+// connection are rewritten), else an empty list.
+QStringList splitColumns(const sqlite3* handle);
+
+// Makes the marks table, its index and triggers when the file has CLIENTES with a mark column and
+// no marks table yet (one transaction), mends a file whose triggers went missing, and registers
+// the connection. A file that cannot be written stays as it is, read as before.
+void prepare(Database::Impl& d);
+// Forgets the connection (before it closes).
+void forget(const sqlite3* handle);
+
+// After a compaction: the copy's people keep their order but may have new row ids (the engine
+// keeps them only when it copies a table whole); its marks are written again in that order from
+// the source's, so each person keeps their own.
+void renumberCopy(Database::Impl& source, const QString& attachedCopy);
+
+}  // namespace db::marks

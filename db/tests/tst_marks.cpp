@@ -1,0 +1,315 @@
+// The marks of the people kept in a table of their own on a file: every statement of the program
+// reads and writes them there, every way of writing a person keeps them in step, and copies of
+// the file carry them to the right people.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "db/collation.h"
+#include "db/feedback.h"
+#include "db/marks.h"
+#include "db/recordset.h"
+#include "db/schema.h"
+#include "db/transfer.h"
+#include "fixture.h"
+#include "standard_connection.h"
+
+namespace {
+
+struct Recorder : db::Feedback {
+    QStringList messages;
+    void message(const QString& text) override { messages << text; }
+};
+
+// A registry with people 1..n, every third one marked (1, 4, 7...).
+QString registry(const QTemporaryDir& dir, int n, const char* name = "marcas.dbk") {
+    Recorder r;
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    if (!db::Cria_Banco(path, {}, r)) qFatal("Cria_Banco: %s", qPrintable(r.messages.join(' ')));
+    auto d = db::Database::open(path);
+    db::Transaction tx(*d);
+    auto rs = d->openRecordset(QStringLiteral("CLIENTES"));
+    for (int i = 1; i <= n; ++i) {
+        rs->addNew();
+        rs->setValue(QStringLiteral("numero"), i);
+        rs->setValue(QStringLiteral("nome"), QStringLiteral("PESSOA %1").arg(i, 3, 10, QChar('0')));
+        rs->setValue(QStringLiteral("sel"), i % 3 == 1 ? QStringLiteral("S") : QStringLiteral("N"));
+        rs->update();
+    }
+    tx.commit();
+    return path;
+}
+
+// Statements run as another tool that knows our collation runs them (no trigger of its own).
+QString asAnotherTool(const QString& path, const QString& sql) {
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    const QByteArray key = db::kPassword.toUtf8();
+    sqlite3_key(h, key.constData(), int(key.size()));
+    sqlite3_create_collation(h, db::text::kCollation, SQLITE_UTF8, nullptr,
+                             [](void*, int n1, const void* a, int n2, const void* b) {
+                                 return db::text::compare(
+                                     std::string_view(static_cast<const char*>(a), size_t(n1)),
+                                     std::string_view(static_cast<const char*>(b), size_t(n2)));
+                             });
+    char* error = nullptr;
+    sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString out = error ? QString::fromUtf8(error) : QString();
+    sqlite3_free(error);
+    sqlite3_close(h);
+    return out;
+}
+
+QString marked(db::Database& d) {
+    return fixture::rows(d, QStringLiteral("select numero from CLIENTES where sel='S' order by "
+                                           "numero"))
+        .join(QLatin1Char(','));
+}
+
+// What another tool sees: one marks row per person, none left over.
+QString pairing(const QString& path) {
+    standard::Connection c(path);
+    const QStringList r = c.run(QStringLiteral(
+        "SELECT (SELECT count(*) FROM CLIENTES), (SELECT count(*) FROM telmora_marcas), "
+        "(SELECT count(*) FROM CLIENTES c LEFT JOIN telmora_marcas m ON m.id=c.rowid WHERE "
+        "m.id IS NULL)"));
+    return c.ok() && !r.isEmpty() ? r.first() : c.error();
+}
+
+}  // namespace
+
+class TstMarks : public QObject {
+    Q_OBJECT
+  private slots:
+    void rewriting_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* tag, const char* sql, const char* expected) {
+            QTest::newRow(tag) << QString::fromUtf8(sql) << QString::fromUtf8(expected);
+        };
+        row("a row read by its id", R"(SELECT "numero","sel" FROM "CLIENTES" WHERE rowid=?1)",
+            R"(SELECT "numero",telmora_m1.sel FROM "CLIENTES"  JOIN telmora_marcas AS telmora_m1 ON telmora_m1.id="CLIENTES".rowid WHERE "CLIENTES".rowid=?1)");
+        row("mark everybody", "update clientes set sel='S'", "UPDATE telmora_marcas SET sel='S'");
+        row("unmark some",
+            "update CLIENTES set sel='N' where sel='S' COLLATE TELMORA_PT and numero in (1,2)",
+            "UPDATE telmora_marcas SET sel='N' WHERE (sel='S' COLLATE TELMORA_PT) AND id IN "
+            "(SELECT CLIENTES.rowid FROM CLIENTES WHERE (numero in (1,2)))");
+        row("invert some",
+            "update CLIENTES set sel=jet_iif(sel='S','N','S') where numero in (select numero "
+            "from temp.x)",
+            "UPDATE telmora_marcas SET sel=jet_iif(sel='S','N','S') WHERE id IN (SELECT "
+            "CLIENTES.rowid FROM CLIENTES WHERE numero in (select numero from temp.x))");
+        row("a condition with or", "update CLIENTES set sel='S' where sel='N' or numero=3",
+            "UPDATE telmora_marcas SET sel='S' WHERE id IN (SELECT CLIENTES.rowid FROM CLIENTES  "
+            "JOIN telmora_marcas AS telmora_m1 ON telmora_m1.id=CLIENTES.rowid WHERE "
+            "telmora_m1.sel='N' or numero=3)");
+        row("the mark and another field", "update CLIENTES set nome='X', sel='S' where sel='N'",
+            "update CLIENTES set nome='X', sel='S' WHERE CLIENTES.rowid IN (SELECT CLIENTES.rowid "
+            "FROM CLIENTES  JOIN telmora_marcas AS telmora_m1 ON telmora_m1.id=CLIENTES.rowid "
+            "WHERE telmora_m1.sel='N')");
+        row("the mark from another field", "update CLIENTES set sel=nome where numero=1",
+            "update CLIENTES set sel=nome where numero=1");
+        row("another field from the mark", "update CLIENTES set status=sel where numero=1",
+            "update CLIENTES set status=(SELECT sel FROM telmora_marcas WHERE "
+            "id=CLIENTES.rowid) where numero=1");
+        row("a cursor writing the mark", R"(UPDATE "CLIENTES" SET "sel"=?1 WHERE rowid=?2)",
+            R"(UPDATE telmora_marcas SET sel=?1 WHERE id IN (SELECT "CLIENTES".rowid FROM "CLIENTES" WHERE rowid=?2))");
+        row("a cursor writing the mark and more",
+            R"(UPDATE "CLIENTES" SET "nome"=?1,"sel"=?2 WHERE rowid=?3)",
+            R"(UPDATE "CLIENTES" SET "nome"=?1,"sel"=?2 WHERE rowid=?3)");
+        row("deleting the marked", "delete from CLIENTES where sel='S'",
+            "delete from CLIENTES WHERE rowid IN (SELECT CLIENTES.rowid FROM CLIENTES  JOIN "
+            "telmora_marcas AS telmora_m1 ON telmora_m1.id=CLIENTES.rowid WHERE "
+            "telmora_m1.sel='S')");
+        row("every column", "SELECT * FROM CLIENTES WHERE numero=1",
+            R"(SELECT CLIENTES."numero",CLIENTES."nome",telmora_m1.sel AS "sel",CLIENTES."status" FROM CLIENTES  JOIN telmora_marcas AS telmora_m1 ON telmora_m1.id=CLIENTES.rowid WHERE numero=1)");
+        row("a count", "SELECT count(*) FROM CLIENTES", "SELECT count(*) FROM CLIENTES");
+        row("every column of a joined table",
+            "SELECT CLIENTES.*, GRUPOS.nome FROM CLIENTES INNER JOIN CLIENTES_GRUPOS ON "
+            "CLIENTES.numero = CLIENTES_GRUPOS.numero_cliente INNER JOIN GRUPOS ON "
+            "GRUPOS.numero=CLIENTES_GRUPOS.numero_grupo",
+            R"(SELECT CLIENTES."numero",CLIENTES."nome",telmora_m1.sel AS "sel",CLIENTES."status", GRUPOS.nome FROM CLIENTES INNER JOIN CLIENTES_GRUPOS ON CLIENTES.numero = CLIENTES_GRUPOS.numero_cliente INNER JOIN GRUPOS ON GRUPOS.numero=CLIENTES_GRUPOS.numero_grupo JOIN telmora_marcas AS telmora_m1 ON telmora_m1.id=CLIENTES.rowid )");
+        row("an alias", "SELECT c.sel FROM CLIENTES AS c WHERE c.rowid=1",
+            "SELECT telmora_m1.sel FROM CLIENTES AS c  JOIN telmora_marcas AS telmora_m1 ON "
+            "telmora_m1.id=c.rowid WHERE c.rowid=1");
+        row("texts and names that only look like the mark",
+            "SELECT 'sel' AS x, nome AS sel FROM CLIENTES",
+            "SELECT 'sel' AS x, nome AS sel FROM CLIENTES");
+        row("the marks table itself",
+            "UPDATE telmora_marcas SET sel='S' WHERE id IN (SELECT CLIENTES.rowid FROM CLIENTES)",
+            "UPDATE telmora_marcas SET sel='S' WHERE id IN (SELECT CLIENTES.rowid FROM "
+            "CLIENTES)");
+        row("a new person", "INSERT INTO CLIENTES (numero, sel) VALUES (1,'S')",
+            "INSERT INTO CLIENTES (numero, sel) VALUES (1,'S')");
+        row("numbers of the marked",
+            "INSERT INTO temp.x (numero) SELECT numero FROM CLIENTES WHERE sel='S';",
+            "INSERT INTO temp.x (numero) SELECT numero FROM CLIENTES  JOIN telmora_marcas AS "
+            "telmora_m1 ON telmora_m1.id=CLIENTES.rowid WHERE telmora_m1.sel='S';");
+        row("a subquery",
+            "SELECT nome FROM GRUPOS WHERE numero IN (SELECT numero FROM CLIENTES WHERE "
+            "CLIENTES.sel = 'S')",
+            "SELECT nome FROM GRUPOS WHERE numero IN (SELECT numero FROM CLIENTES  JOIN "
+            "telmora_marcas AS telmora_m1 ON telmora_m1.id=CLIENTES.rowid WHERE telmora_m1.sel "
+            "= 'S')");
+        row("people on the right of a left join",
+            "SELECT CLIENTES_GRUPOS.numero_grupo, CLIENTES.sel FROM CLIENTES_GRUPOS LEFT JOIN "
+            "CLIENTES ON CLIENTES.numero=CLIENTES_GRUPOS.numero_cliente",
+            "SELECT CLIENTES_GRUPOS.numero_grupo, telmora_m1.sel FROM CLIENTES_GRUPOS LEFT JOIN "
+            "CLIENTES ON CLIENTES.numero=CLIENTES_GRUPOS.numero_cliente LEFT JOIN "
+            "telmora_marcas AS telmora_m1 ON telmora_m1.id=CLIENTES.rowid ");
+        row("a find on a row", "SELECT rowid FROM CLIENTES WHERE rowid=?1 AND (sel='S')",
+            "SELECT CLIENTES.rowid FROM CLIENTES  JOIN telmora_marcas AS telmora_m1 ON "
+            "telmora_m1.id=CLIENTES.rowid WHERE CLIENTES.rowid=?1 AND (telmora_m1.sel='S')");
+    }
+    void rewriting() {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        const QStringList columns = {QStringLiteral("numero"), QStringLiteral("nome"),
+                                     QStringLiteral("sel"), QStringLiteral("status")};
+        QCOMPARE(db::marks::rewrite(sql, columns), expected);
+    }
+
+    // Every statement shape of the program, and every way of writing a person, against what a
+    // person's mark is.
+    void marksFollowEveryWrite() {
+        QTemporaryDir dir;
+        const QString path = registry(dir, 12);
+        auto d = db::Database::open(path);
+        QCOMPARE(marked(*d), QStringLiteral("1,4,7,10"));
+        QVERIFY(!d->tableNames().contains(QLatin1String(db::marks::kTable)));
+
+        QCOMPARE(d->execute(QStringLiteral("update clientes set sel='S'")), 12);
+        QCOMPARE(d->recordsAffected(), 12);
+        auto all = d->openRecordset(QStringLiteral("CLIENTES"));
+        for (; !all->eof(); all->moveNext())
+            QCOMPARE(all->value(QStringLiteral("sel")).toString(), QStringLiteral("S"));
+        const QStringList everyColumn = fixture::rows(
+            *d,
+            QStringLiteral("select sel, numero from CLIENTES where numero < 3 order by numero"));
+        QCOMPARE(everyColumn, (QStringList{"S|1", "S|2"}));
+        {
+            auto snap = d->openRecordset(QStringLiteral("select * from CLIENTES order by nome"),
+                                         db::RecordsetType::Snapshot);
+            QCOMPARE(snap->field(snap->fieldIndex(QStringLiteral("sel"))).size, 1);
+            QCOMPARE(snap->fieldCount(), d->tableDef(QStringLiteral("CLIENTES")).fields.size());
+            QCOMPARE(snap->value(QStringLiteral("sel")).toString(), QStringLiteral("S"));
+        }
+
+        QCOMPARE(d->execute(QStringLiteral("update CLIENTES set sel=iif(sel='S','N','S') where "
+                                           "numero in (1,2,3)")),
+                 3);
+        QCOMPARE(d->execute(QStringLiteral("update CLIENTES set sel='N' where sel='S' and "
+                                           "numero <= 6")),
+                 3);
+        QCOMPARE(d->execute(QStringLiteral("update CLIENTES set sel='S' where nz(sel,'')<>'S' "
+                                           "and numero in (2,9)")),
+                 1);
+        QCOMPARE(marked(*d), QStringLiteral("2,7,8,9,10,11,12"));
+
+        // A cursor: the mark alone, then with other fields; a new person; a deleted one.
+        auto rs = d->openRecordset(QStringLiteral("select * from CLIENTES where numero=7"));
+        rs->edit();
+        rs->setValue(QStringLiteral("sel"), QStringLiteral("N"));
+        rs->update();
+        rs->edit();
+        rs->setValue(QStringLiteral("nome"), QStringLiteral("SETE"));
+        rs->setValue(QStringLiteral("sel"), QStringLiteral("S"));
+        rs->update();
+        QCOMPARE(rs->value(QStringLiteral("sel")).toString(), QStringLiteral("S"));
+        auto people = d->openRecordset(QStringLiteral("CLIENTES"));
+        people->addNew();
+        people->setValue(QStringLiteral("numero"), 13);
+        people->setValue(QStringLiteral("sel"), QStringLiteral("S"));
+        people->update();
+        QCOMPARE(marked(*d), QStringLiteral("2,7,8,9,10,11,12,13"));
+        QCOMPARE(d->execute(QStringLiteral("delete from CLIENTES where sel='S' and numero > 10")),
+                 3);
+        QCOMPARE(d->execute(QStringLiteral("update CLIENTES set status='X', sel='N' where "
+                                           "sel='S'")),
+                 5);
+        QCOMPARE(marked(*d), QString());
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select count(*) from CLIENTES where "
+                                                  "status='X'")),
+                 QStringList{"5"});
+
+        // A mark too long is refused as the column refuses it, nothing written.
+        try {
+            d->execute(QStringLiteral("update clientes set sel='SS'"));
+            QFAIL("a two-letter mark was accepted");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.description().contains(QLatin1String("'sel'")), qPrintable(e.description()));
+        }
+        QCOMPARE(marked(*d), QString());
+        QCOMPARE(d->integrityCheck(), QStringList{"ok"});
+        d->close();
+        QCOMPARE(pairing(path), QStringLiteral("10|10|0"));
+    }
+
+    // A file written before the marks had a table of their own gets it at the first open, with
+    // the marks the people had.
+    void olderFileGetsItsMarksAtOpen() {
+        QTemporaryDir dir;
+        const QString path = registry(dir, 9);
+        QCOMPARE(asAnotherTool(
+                     path, QStringLiteral("DROP TRIGGER telmora_marcas_novo; DROP TRIGGER "
+                                          "telmora_marcas_fora; DROP TRIGGER telmora_marcas_muda; "
+                                          "DROP TABLE telmora_marcas; UPDATE CLIENTES SET sel=CASE "
+                                          "WHEN numero IN (2,3) THEN 'S' ELSE 'N' END")),
+                 QString());
+        auto d = db::Database::open(path);
+        QCOMPARE(marked(*d), QStringLiteral("2,3"));
+        d->close();
+        QCOMPARE(pairing(path), QStringLiteral("9|9|0"));
+
+        // Another tool that dropped a trigger and then added and removed people: mended at the
+        // next open.
+        QCOMPARE(asAnotherTool(
+                     path, QStringLiteral("DROP TRIGGER telmora_marcas_novo; DROP TRIGGER "
+                                          "telmora_marcas_fora; INSERT INTO CLIENTES (numero, sel) "
+                                          "VALUES (10, 'S'); DELETE FROM CLIENTES WHERE numero=2")),
+                 QString());
+        d = db::Database::open(path);
+        QCOMPARE(marked(*d), QStringLiteral("3,10"));
+        d->close();
+        QCOMPARE(pairing(path), QStringLiteral("9|9|0"));
+    }
+
+    // A compacted copy may number its people afresh (the engine's copy of a table keeps the row
+    // ids only when it can copy the table whole): each person keeps their own mark either way.
+    void compactionKeepsEachPersonsMark() {
+        QTemporaryDir dir;
+        const QString path = registry(dir, 20);
+        {
+            auto d = db::Database::open(path);
+            d->execute(QStringLiteral("delete from CLIENTES where numero in (2,5,6,9)"));
+            d->execute(QStringLiteral("update CLIENTES set sel='N'"));
+            d->execute(QStringLiteral("update CLIENTES set sel='S' where numero in (3,7,20)"));
+        }
+        const QString copy = dir.filePath(QStringLiteral("compacto.dbk"));
+        db::Database::compact(path, copy);
+        auto c = db::Database::open(copy);
+        QCOMPARE(marked(*c), QStringLiteral("3,7,20"));
+        QCOMPARE(c->integrityCheck(), QStringList{"ok"});
+        c->close();
+        QCOMPARE(pairing(copy), QStringLiteral("16|16|0"));
+    }
+
+    // A whole copy into a new file carries the marks.
+    void copyCarriesTheMarks() {
+        QTemporaryDir dir;
+        const QString path = registry(dir, 10);
+        auto from = db::Database::open(path);
+        from->execute(QStringLiteral("update CLIENTES set sel='S' where numero in (2,3)"));
+        Recorder r;
+        const QString target = dir.filePath(QStringLiteral("copia.dbk"));
+        QVERIFY(db::Cria_Banco(target, {}, r));
+        auto to = db::Database::open(target);
+        for (const db::TableCount& t : db::copyDatabase(*from, *to))
+            QCOMPARE(t.destination, t.source);
+        QCOMPARE(marked(*to), QStringLiteral("1,2,3,4,7,10"));
+        to->close();
+        QCOMPARE(pairing(target), QStringLiteral("10|10|0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMarks)
+#include "tst_marks.moc"
