@@ -92,6 +92,10 @@ QString withOldCollation(const QString& sql) {
 }
 }  // namespace
 
+QString inFileCollation(const sqlite3* handle, const QString& sql) {
+    return isOldForm(handle) ? withOldCollation(sql) : sql;
+}
+
 Stmt::Stmt(sqlite3* db, const QString& sql) : db_(db) {
     // On a file that keeps the marks apart, CLIENTES.sel is read from and written to there.
     QString text = sql;

@@ -772,8 +772,10 @@ void prepare(Database::Impl& d) {
         try {
             const QString m = QLatin1String(kTable);
             if (!has) {
+                // The mark compares as the file's other texts do (an older file's name for
+                // the collation until the file is brought up to date with the rest).
                 d.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, %2)")
-                           .arg(m, columnSql(clientes.fields[sel])));
+                           .arg(m, inFileCollation(d.handle, columnSql(clientes.fields[sel]))));
                 d.exec(QStringLiteral("INSERT INTO %1 (id, sel) SELECT rowid, sel FROM "
                                       "\"CLIENTES\"")
                            .arg(m));

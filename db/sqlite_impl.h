@@ -45,6 +45,10 @@ class Stmt {
     sqlite3* db_ = nullptr;
 };
 
+// A statement of ours as the file's connection runs it: on a file that still declares the old
+// collation name, that name instead of ours.
+QString inFileCollation(const sqlite3* handle, const QString& sql);
+
 // A description of the last failure of the connection, in Portuguese.
 [[noreturn]] void fail(sqlite3* db, int rc, const QString& context = QString());
 

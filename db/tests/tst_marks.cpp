@@ -273,6 +273,33 @@ class TstMarks : public QObject {
         QCOMPARE(pairing(path), QStringLiteral("9|9|0"));
     }
 
+    // On a file that still names the older collation, the marks table names it too (so its
+    // index serves the statements of that file), until the file is brought up to date.
+    void olderFormFileMarksCompareAsItsTexts() {
+        QTemporaryDir dir;
+        const QString path = registry(dir, 9);
+        QCOMPARE(asAnotherTool(path, QStringLiteral("DROP TABLE telmora_marcas")), QString());
+        QVERIFY(standard::toOldForm(path));
+        auto declared = [&] {
+            standard::Connection c(path);
+            return c
+                .run(QStringLiteral("SELECT sql FROM sqlite_master WHERE "
+                                    "name='telmora_marcas'"))
+                .join(QString());
+        };
+        auto d = db::Database::open(path);
+        QVERIFY(d->hasOldCollation());
+        QVERIFY2(declared().contains(QLatin1String("COLLATE NOCASE")), qPrintable(declared()));
+        QCOMPARE(marked(*d), QStringLiteral("1,4,7"));
+        const QString plan =
+            d->queryPlan(QStringLiteral("select numero from CLIENTES where sel='S'")).join(' ');
+        QVERIFY2(plan.contains(QLatin1String("telmora_sel")), qPrintable(plan));
+        d->upgradeCollation();
+        QVERIFY2(declared().contains(QLatin1String("COLLATE TELMORA_PT")), qPrintable(declared()));
+        QCOMPARE(marked(*d), QStringLiteral("1,4,7"));
+        QCOMPARE(d->integrityCheck(), QStringList{"ok"});
+    }
+
     // A compacted copy may number its people afresh (the engine's copy of a table keeps the row
     // ids only when it can copy the table whole): each person keeps their own mark either way.
     void compactionKeepsEachPersonsMark() {
