@@ -273,8 +273,8 @@ class TstMarks : public QObject {
         QCOMPARE(pairing(path), QStringLiteral("9|9|0"));
     }
 
-    // On a file that still names the older collation, the marks table names it too (so its
-    // index serves the statements of that file), until the file is brought up to date.
+    // On a file that still names the older collation, the marks table names it too (the file
+    // stays readable by the tools that read it), until the file is brought up to date.
     void olderFormFileMarksCompareAsItsTexts() {
         QTemporaryDir dir;
         const QString path = registry(dir, 9);
@@ -291,9 +291,6 @@ class TstMarks : public QObject {
         QVERIFY(d->hasOldCollation());
         QVERIFY2(declared().contains(QLatin1String("COLLATE NOCASE")), qPrintable(declared()));
         QCOMPARE(marked(*d), QStringLiteral("1,4,7"));
-        const QString plan =
-            d->queryPlan(QStringLiteral("select numero from CLIENTES where sel='S'")).join(' ');
-        QVERIFY2(plan.contains(QLatin1String("telmora_sel")), qPrintable(plan));
         d->upgradeCollation();
         QVERIFY2(declared().contains(QLatin1String("COLLATE TELMORA_PT")), qPrintable(declared()));
         QCOMPARE(marked(*d), QStringLiteral("1,4,7"));
