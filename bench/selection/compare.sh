@@ -11,15 +11,16 @@ runs="${2:-5}"
 here="$(cd "$(dirname "$0")" && pwd)"
 db="$here/../../build/telmora-db"
 source "$here/../common/filter_statements.sh"
-# The same people, hand-written for this engine, in the same order.
+# The same people, hand-written for this engine, in the same order. The marks are in their own
+# table (telmora_marcas, one row per person by row id), made by the first `conta` below.
 theirs=(
     "select numero from CLIENTES where substr(dtnascimento,6,2)='03' order by +nome"
-    "select numero from CLIENTES where sel='S' and +numero in (select numero_cliente from CLIENTES_GRUPOS where numero_grupo in (1,2))"
-    "select numero from CLIENTES where sel<>'S' and +numero in (select numero_cliente from CLIENTES_GRUPOS where numero_grupo in (1,2,3))"
+    "select c.numero from CLIENTES c join telmora_marcas m on m.id=c.rowid where m.sel='S' and +c.numero in (select numero_cliente from CLIENTES_GRUPOS where numero_grupo in (1,2))"
+    "select c.numero from CLIENTES c join telmora_marcas m on m.id=c.rowid where m.sel<>'S' and +c.numero in (select numero_cliente from CLIENTES_GRUPOS where numero_grupo in (1,2,3))"
     "select numero from CLIENTES where numero not in (select numero_cliente from OCORRENCIAS where tipo_ocorrencia=3)"
     "select numero from CLIENTES where numero in (select numero_cliente from OCORRENCIAS where tipo_ocorrencia=3 and data_ocorrencia>='2010-01-01' and data_ocorrencia<='2012-12-31')"
-    "select numero from CLIENTES where rowid in (select rowid from CLIENTES where numero not in (select numero_cliente from CLIENTES_GRUPOS)) and sel<>'S'"
-    "select numero from CLIENTES where sel='S' order by +nome"
+    "select c.numero from CLIENTES c join telmora_marcas m on m.id=c.rowid where c.rowid in (select rowid from CLIENTES where numero not in (select numero_cliente from CLIENTES_GRUPOS)) and m.sel<>'S'"
+    "select c.numero from telmora_marcas m join CLIENTES c on c.rowid=m.id where m.sel='S' order by +c.nome"
     "select numero from CLIENTES where sexo='F' and dtnascimento>='1970-01-01' and dtnascimento<='1980-12-31' order by +cidade, +nome"
 )
 
