@@ -696,10 +696,25 @@ QHash<const sqlite3*, QStringList>& splitHandles() {
 
 }  // namespace
 
+namespace {
+// Whether the text holds the word (any case) with no letter, digit or underscore beside it: a
+// cheap test that leaves most statements of a cursor's work (CLIENTES_GRUPOS, "select")
+// untouched by the rewriting.
+bool hasWord(const QString& sql, QLatin1String word) {
+    auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    for (qsizetype at = sql.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+         at = sql.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + word.size();
+        if ((at == 0 || !wordChar(sql[at - 1])) && (end >= sql.size() || !wordChar(sql[end])))
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 QString rewrite(const QString& sql, const QStringList& columns) {
-    if (!sql.contains(QLatin1String("clientes"), Qt::CaseInsensitive)) return sql;
-    if (!sql.contains(QLatin1String("sel"), Qt::CaseInsensitive) && !sql.contains(QLatin1Char('*')))
-        return sql;
+    if (!hasWord(sql, QLatin1String("clientes"))) return sql;
+    if (!hasWord(sql, QLatin1String("sel")) && !sql.contains(QLatin1Char('*'))) return sql;
     const QString shaped = reshape(sql);
     Rewriter r(shaped, columns);
     const QString out = r.render();
