@@ -10,8 +10,10 @@
 
 #include "people/camera_formats.h"
 #include "photoedit/frm_edit_foto.h"
+#include "shell/frm_abrir_outro.h"
 #include "shell/frm_dicas.h"
 #include "shell/testkit/program_fixture.h"
+#include "startup/frm_senha_servidor.h"
 
 using person_test::Row;
 using person_test::Screen;
@@ -161,6 +163,16 @@ class TstAccessibility : public QObject {
     void cameraSizes() {
         people::frmFormatoCamera d({QSize(640, 480)}, QSize(640, 480));
         QCOMPARE(unnamed(&d).join(QLatin1Char('\n')), QString());
+    }
+
+    // The two windows of a database on a server: "Abrir (Outro)" and the server's password.
+    void serverWindows() {
+        shell::frmAbrirOutro open(QStringLiteral("postgresql://ana@servidor/clube"));
+        QCOMPARE(unnamed(&open).join(QLatin1Char('\n')), QString());
+        startup::frmSenhaServidor password(QStringLiteral("postgresql://ana@servidor/clube"),
+                                           QStringLiteral("ana"),
+                                           QStringLiteral("Senha recusada."));
+        QCOMPARE(unnamed(&password).join(QLatin1Char('\n')), QString());
     }
 };
 
