@@ -238,15 +238,23 @@ class CopyProgress : public QObject, public db::WorkObserver {
     bool cancelled_ = false;
 };
 
+// Where the backup of the database at current goes: the file the user chose in the backup
+// folder (or the data folder), empty when the choice was cancelled.
+QString chooseBackupFile(frmEntrada& w, const QString& current) {
+    ui::Ui& ui = w.context().ui;
+    const settings::Settings& s = w.context().settings;
+    const QString folder =
+        s.pasta_backup.isEmpty() ? w.context().folders.dataFolder : s.pasta_backup;
+    return ui.saveFileName({QString(), folder, backupName(current, ui.today()),
+                            QStringLiteral("*.dbk|*.dbk"), QStringLiteral("dbk")});
+}
+
 // A server database's backup: a ".dbk" file holding a copy of it, made while it stays open (the
 // other computers go on working on it).
 void backupServer(frmEntrada& w, const QString& current) {
     ui::Ui& ui = w.context().ui;
     settings::Settings& s = w.context().settings;
-    const QString folder =
-        s.pasta_backup.isEmpty() ? w.context().folders.dataFolder : s.pasta_backup;
-    const QString chosen = ui.saveFileName({QString(), folder, backupName(current, ui.today()),
-                                            QStringLiteral("*.dbk|*.dbk"), QStringLiteral("dbk")});
+    const QString chosen = chooseBackupFile(w, current);
     if (chosen.isEmpty()) {
         w.screen().Carrega_Pessoa();
         return;
@@ -286,10 +294,7 @@ void mnu_arquivo_SalvarComo(frmEntrada& w) {
         backupServer(w, current);
         return;
     }
-    const QString folder =
-        s.pasta_backup.isEmpty() ? w.context().folders.dataFolder : s.pasta_backup;
-    const QString chosen = ui.saveFileName({QString(), folder, backupName(current, ui.today()),
-                                            QStringLiteral("*.dbk|*.dbk"), QStringLiteral("dbk")});
+    const QString chosen = chooseBackupFile(w, current);
     if (chosen.isEmpty()) {
         w.screen().Carrega_Pessoa();
         return;
