@@ -27,68 +27,87 @@ std::atomic<int> lockTimeoutMs{3000};
 // inside a text or match a pattern, which the server refuses under a collation that ignores
 // case, name the byte-wise "C" collation on the lower-case text.)
 // The registry's text rules and the dialect's functions on the server, created once per
-// database. The version tells a database made by an older program to renew them.
-constexpr int kDialectVersion = 2;
+// database. The version tells a database made by an older program to renew them. Every function
+// may run in the server's parallel workers (without that mark a statement that calls one, such
+// as a birth month filter, reads the whole table in one process).
+constexpr int kDialectVersion = 3;
 
 const char* const kDialect[] = {
     // Equality, grouping and distinct ignore case but not accents; order is Portuguese.
     "CREATE COLLATION IF NOT EXISTS telmora_pt (provider = icu, locale = 'pt-u-ks-level2', "
     "deterministic = false)",
-    "CREATE OR REPLACE FUNCTION jet_left(text, integer) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_left(text, integer) RETURNS text LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS "
     "'SELECT left($1, greatest($2, 0))'",
-    "CREATE OR REPLACE FUNCTION jet_right(text, integer) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_right(text, integer) RETURNS text LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS "
     "'SELECT right($1, greatest($2, 0))'",
-    "CREATE OR REPLACE FUNCTION jet_mid(text, integer) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_mid(text, integer) RETURNS text LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS "
     "'SELECT substr($1, greatest($2, 1))'",
     "CREATE OR REPLACE FUNCTION jet_mid(text, integer, integer) RETURNS text LANGUAGE sql "
-    "IMMUTABLE AS 'SELECT substr($1, greatest($2, 1), greatest($3, 0))'",
-    "CREATE OR REPLACE FUNCTION jet_len(text) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "IMMUTABLE PARALLEL SAFE AS 'SELECT substr($1, greatest($2, 1), greatest($3, 0))'",
+    "CREATE OR REPLACE FUNCTION jet_len(text) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS "
     "'SELECT char_length($1)'",
-    "CREATE OR REPLACE FUNCTION jet_lcase(text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_lcase(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS "
     "'SELECT lower($1)'",
-    "CREATE OR REPLACE FUNCTION jet_ucase(text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_ucase(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+    "AS "
     "'SELECT upper($1)'",
-    "CREATE OR REPLACE FUNCTION jet_year(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_year(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS "
     "'SELECT date_part(''year'', $1)::integer'",
-    "CREATE OR REPLACE FUNCTION jet_month(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_month(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS "
     "'SELECT date_part(''month'', $1)::integer'",
-    "CREATE OR REPLACE FUNCTION jet_day(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_day(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL "
+    "SAFE AS "
     "'SELECT date_part(''day'', $1)::integer'",
-    "CREATE OR REPLACE FUNCTION jet_hour(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_hour(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS "
     "'SELECT date_part(''hour'', $1)::integer'",
-    "CREATE OR REPLACE FUNCTION jet_minute(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_minute(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS "
     "'SELECT date_part(''minute'', $1)::integer'",
-    "CREATE OR REPLACE FUNCTION jet_second(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_second(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS "
     "'SELECT floor(date_part(''second'', $1))::integer'",
     "CREATE OR REPLACE FUNCTION jet_weekday(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE "
-    "AS 'SELECT date_part(''dow'', $1)::integer + 1'",
-    "CREATE OR REPLACE FUNCTION jet_now() RETURNS timestamp LANGUAGE sql STABLE AS "
+    "PARALLEL SAFE AS 'SELECT date_part(''dow'', $1)::integer + 1'",
+    "CREATE OR REPLACE FUNCTION jet_now() RETURNS timestamp LANGUAGE sql STABLE PARALLEL SAFE AS "
     "'SELECT localtimestamp(0)'",
-    "CREATE OR REPLACE FUNCTION jet_date() RETURNS timestamp LANGUAGE sql STABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_date() RETURNS timestamp LANGUAGE sql STABLE PARALLEL SAFE AS "
     "'SELECT current_date::timestamp'",
-    "CREATE OR REPLACE FUNCTION jet_time() RETURNS timestamp LANGUAGE sql STABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_time() RETURNS timestamp LANGUAGE sql STABLE PARALLEL SAFE AS "
     "'SELECT date ''1899-12-30'' + localtime(0)'",
     "CREATE OR REPLACE FUNCTION jet_iif(boolean, anyelement, anyelement) RETURNS anyelement "
-    "LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN $1 THEN $2 ELSE $3 END'",
+    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS 'SELECT CASE WHEN $1 THEN $2 ELSE $3 END'",
     "CREATE OR REPLACE FUNCTION jet_iif(integer, anyelement, anyelement) RETURNS anyelement "
-    "LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END'",
-    "CREATE OR REPLACE FUNCTION jet_instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS 'SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END'",
+    "CREATE OR REPLACE FUNCTION jet_instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS "
     "'SELECT strpos(lower($1) COLLATE \"C\", lower($2) COLLATE \"C\")'",
-    "CREATE OR REPLACE FUNCTION jet_str(anyelement) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_str(anyelement) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL "
+    "SAFE AS "
     "'SELECT $1::text'",
     "CREATE OR REPLACE FUNCTION jet_clng(double precision) RETURNS integer LANGUAGE sql "
-    "IMMUTABLE AS 'SELECT round($1)::integer'",
+    "IMMUTABLE PARALLEL SAFE AS 'SELECT round($1)::integer'",
     // Jet "like": '*' any run, '?' one character, '#' one digit, [abc] / [!abc] a set; letters
     // match regardless of case, never regardless of accents. The pattern becomes an anchored
     // regular expression over the lower-case text.
-    "CREATE OR REPLACE FUNCTION jet_like_regex(text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_like_regex(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL "
+    "SAFE AS "
     "$$SELECT '^' || replace(replace(replace(replace(regexp_replace(lower($1) COLLATE \"C\", "
     "'([.+^$(){}|\\\\])', '\\\\\\1', 'g'), '*', '.*'), '?', '.'), '#', '[0-9]'), '[!', '[^') "
     "|| '$'$$",
-    "CREATE OR REPLACE FUNCTION jet_like(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE AS "
+    "CREATE OR REPLACE FUNCTION jet_like(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS "
     "$$SELECT (lower($1) COLLATE \"C\") ~ jet_like_regex($2 COLLATE \"C\")$$",
     "CREATE OR REPLACE FUNCTION jet_not_like(text, text) RETURNS boolean LANGUAGE sql "
-    "IMMUTABLE AS $$SELECT NOT ((lower($1) COLLATE \"C\") ~ jet_like_regex($2 COLLATE \"C\"))$$",
+    "IMMUTABLE PARALLEL SAFE AS $$SELECT NOT ((lower($1) COLLATE \"C\") ~ jet_like_regex($2 "
+    "COLLATE \"C\"))$$",
     "DROP OPERATOR IF EXISTS ~#~ (text, text)",
     "DROP OPERATOR IF EXISTS !~#~ (text, text)",
     "CREATE OPERATOR ~#~ (LEFTARG = text, RIGHTARG = text, FUNCTION = jet_like)",
@@ -439,10 +458,13 @@ QString untag(const QString& comment, const QString& fallback) {
                                                        : fallback;
 }
 
+// Every index also carries the row id, which is what a selection keeps of each row: a statement
+// that chooses people by an indexed column ("numero in (...)") reads their ids from the index
+// alone, without a visit to each row.
 QString indexSql(const TableDef& t, const Index& index, bool ifMissing) {
     QStringList cols;
     for (const QString& f : index.fields) cols << sqlIdentifier(physical(f));
-    return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+    return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5) INCLUDE (rowid)")
         .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(),
              ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString(),
              sqlIdentifier(physical(t.name) + QLatin1Char('.') + index.name),
@@ -572,8 +594,9 @@ const TableDef& Connection::def(const QString& table) {
         Result r = run(
             QStringLiteral("SELECT i.relname, x.indisunique, array_to_string(ARRAY(SELECT "
                            "a.attname FROM unnest(x.indkey::int2[]) WITH ORDINALITY k(n, o) JOIN "
-                           "pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.n ORDER BY "
-                           "k.o), ',') FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
+                           "pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.n WHERE "
+                           "k.o <= x.indnkeyatts ORDER BY k.o), ',') FROM pg_index x JOIN pg_class "
+                           "i ON i.oid = x.indexrelid "
                            "WHERE x.indrelid = $1 AND NOT x.indisprimary ORDER BY i.oid"),
             {oid});
         const QString prefix = physical(t.name) + QLatin1Char('.');

@@ -64,12 +64,12 @@ class SilentPort {
 // A login of the test server that must give a password (the cluster trusts every other one
 // on loopback): the role and the first line of the server's access rules, made once.
 const QString kRolePassword = QStringLiteral("Senha d'Água;pwd=1");
-QString psql(const QString& sql) {
+QString psql(const QString& sql, const QString& database = QStringLiteral("postgres")) {
     QProcess p;
     p.start(QStringLiteral("psql"),
             {QStringLiteral("-X"), QStringLiteral("-qAt"), QStringLiteral("-v"),
              QStringLiteral("ON_ERROR_STOP=1"),
-             qEnvironmentVariable("TELMORA_PG_ADDRESS") + QStringLiteral("/postgres"),
+             qEnvironmentVariable("TELMORA_PG_ADDRESS") + QLatin1Char('/') + database,
              QStringLiteral("-c"), sql});
     p.waitForFinished(30000);
     if (p.exitCode() != 0) qFatal("psql: %s", p.readAllStandardError().constData());
@@ -140,6 +140,20 @@ class TstServer : public QObject {
             for (int i = 0; i < t.indexes.size(); ++i)
                 QCOMPARE(got.indexes[i].fields, t.indexes[i].fields);
         }
+        // Every index also carries the row id (people chosen by an indexed column come with
+        // their ids from the index alone), and every function of the dialect may run in the
+        // server's parallel workers.
+        const QString name = address.section(QLatin1Char('/'), -1);
+        QCOMPARE(psql(QStringLiteral("SELECT count(*) FROM pg_index x JOIN pg_class c ON c.oid = "
+                                     "x.indrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                     "WHERE n.nspname = 'public' AND NOT x.indisprimary AND "
+                                     "x.indnatts = x.indnkeyatts"),
+                      name),
+                 QStringLiteral("0"));
+        QCOMPARE(psql(QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname LIKE 'jet\\_%' "
+                                     "AND proparallel <> 's'"),
+                      name),
+                 QStringLiteral("0"));
         QCOMPARE(fixture::rows(*d, QStringLiteral("select nome from GRUPOS order by nome")),
                  (QStringList{"ALUNOS", "CLIENTES", "FUNCIONÁRIOS"}));
         QCOMPARE(fixture::rows(*d, QStringLiteral("select campo1 from PARAMETROS")),
