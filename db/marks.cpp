@@ -768,15 +768,20 @@ void prepare(Database::Impl& d) {
     }
     const int sel = clientes.fieldIndex(QStringLiteral("sel"));
     if (sel < 0) return;
-    const bool has = countOf(d.handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                                      "type='table' AND name='%1'")
-                                           .arg(QLatin1String(kTable))) > 0;
-    QStringList triggers;
-    for (const char* name : kTriggers) triggers << QStringLiteral("'%1'").arg(QLatin1String(name));
-    const bool triggered =
-        countOf(d.handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                         "type='trigger' AND name IN (%1)")
-                              .arg(triggers.join(QLatin1Char(',')))) == 3;
+    // Whether the file has the marks table, and its three triggers.
+    auto state = [&] {
+        QStringList triggers;
+        for (const char* name : kTriggers)
+            triggers << QStringLiteral("'%1'").arg(QLatin1String(name));
+        return std::pair<bool, bool>(
+            countOf(d.handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                             "type='table' AND name='%1'")
+                                  .arg(QLatin1String(kTable))) > 0,
+            countOf(d.handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                             "type='trigger' AND name IN (%1)")
+                                  .arg(triggers.join(QLatin1Char(',')))) == 3);
+    };
+    const auto [has, triggered] = state();
     if (!has || !triggered) {
         // One savepoint: inside the caller's transaction (a new file) or a transaction of its own.
         try {
@@ -817,10 +822,16 @@ void prepare(Database::Impl& d) {
                 d.exec(QStringLiteral("RELEASE telmora_marcas"));
             } catch (const Error&) {
             }
-            d.schemaChanged();
-            return;  // a file that cannot be written is read as it is
         }
         d.schemaChanged();
+        // Another program may have made them meanwhile (two opened the file at once); a file
+        // that cannot be written and has no marks table is read as it is.
+        try {
+            const auto [made, kept] = state();
+            if (!made || !kept) return;
+        } catch (const Error&) {
+            return;
+        }
     }
     QStringList names;
     for (const Field& f : clientes.fields) names << f.name;
