@@ -1,8 +1,11 @@
 // The marks of the people kept in a table of their own on a file: every statement of the program
 // reads and writes them there, every way of writing a person keeps them in step, and copies of
 // the file carry them to the right people.
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <optional>
 
 #include "db/collation.h"
 #include "db/feedback.h"
@@ -315,6 +318,156 @@ class TstMarks : public QObject {
         QCOMPARE(c->integrityCheck(), QStringList{"ok"});
         c->close();
         QCOMPARE(pairing(copy), QStringLiteral("16|16|0"));
+    }
+
+    // Many statements and cursor writes in a random order, each checked against a plain model
+    // of everybody's mark (NULL included, with SQL's three-valued comparisons): the rows each
+    // statement reports, and every person's mark afterwards.
+    void randomWorkKeepsEveryMark() {
+        QTemporaryDir dir;
+        const QString path = registry(dir, 40);
+        auto d = db::Database::open(path);
+        // People 1..40 marked as registry() left them; 41..44 with no mark at all.
+        QMap<int, std::optional<QString>> model;
+        for (int i = 1; i <= 40; ++i)
+            model[i] = i % 3 == 1 ? QStringLiteral("S") : QStringLiteral("N");
+        d->execute(QStringLiteral("insert into CLIENTES (numero) values (41),(42),(43),(44)"));
+        for (int i = 41; i <= 44; ++i) model[i] = std::nullopt;
+        // Group 1 holds the people whose number ends in 1 to 4.
+        QSet<int> group;
+        for (int i = 1; i <= 44; ++i)
+            if (i % 10 >= 1 && i % 10 <= 4) {
+                d->execute(QStringLiteral("insert into CLIENTES_GRUPOS (numero_cliente, "
+                                          "numero_grupo) values (%1, 1)")
+                               .arg(i));
+                group << i;
+            }
+
+        struct Condition {
+            QString sql;
+            std::function<bool(int, const std::optional<QString>&)> holds;
+        };
+        QRandomGenerator random(20261213);
+        auto pick = [&](int n) { return int(random.bounded(n)); };
+        auto is = [](const std::optional<QString>& m, const char* v) {
+            return m && *m == QLatin1String(v);
+        };
+        auto condition = [&]() -> Condition {
+            const int a = 1 + pick(50), b = a + pick(20);
+            switch (pick(8)) {
+                case 0:
+                    return {QStringLiteral("numero in (%1,%2,%3)").arg(a).arg(b).arg(a + 7),
+                            [=](int n, auto&) { return n == a || n == b || n == a + 7; }};
+                case 1:
+                    return {QStringLiteral("numero between %1 and %2").arg(a).arg(b),
+                            [=](int n, auto&) { return n >= a && n <= b; }};
+                case 2:
+                    return {QStringLiteral("sel='S'"), [=](int, auto& m) { return is(m, "S"); }};
+                case 3:  // NULL <> 'S' is not true
+                    return {QStringLiteral("sel<>'S'"), [=](int, auto& m) { return is(m, "N"); }};
+                case 4:
+                    return {QStringLiteral("nz(sel,'')<>'S' and numero < %1").arg(b),
+                            [=](int n, auto& m) { return !is(m, "S") && n < b; }};
+                case 5:
+                    return {QStringLiteral("sel='N' or numero=%1").arg(a),
+                            [=](int n, auto& m) { return is(m, "N") || n == a; }};
+                case 6:
+                    return {QStringLiteral("numero in (select numero_cliente from CLIENTES_GRUPOS "
+                                           "where numero_grupo=1) and sel is null"),
+                            [=](int n, auto& m) { return group.contains(n) && !m; }};
+                default:
+                    return {QStringLiteral("sel is not null and not (numero > %1)").arg(b),
+                            [=](int n, auto& m) { return m.has_value() && n <= b; }};
+            }
+        };
+        auto check = [&](const QString& step) {
+            QStringList expected;
+            for (auto it = model.begin(); it != model.end(); ++it)
+                expected << QStringLiteral("%1|%2").arg(it.key()).arg(
+                    it.value() ? *it.value() : QStringLiteral("-"));
+            QCOMPARE(fixture::rows(*d, QStringLiteral("select numero, sel from CLIENTES order "
+                                                      "by numero")),
+                     expected);
+            qsizetype marked = 0;
+            for (const auto& m : model) marked += is(m, "S") ? 1 : 0;
+            QCOMPARE(fixture::rows(*d, QStringLiteral("select count(*) from CLIENTES where "
+                                                      "sel='S'")),
+                     QStringList{QString::number(marked)});
+            Q_UNUSED(step);
+        };
+        int next = 45;
+        for (int step = 0; step < 300; ++step) {
+            const Condition c = condition();
+            auto matching = [&] {
+                QList<int> out;
+                for (auto it = model.begin(); it != model.end(); ++it)
+                    if (c.holds(it.key(), it.value())) out << it.key();
+                return out;
+            };
+            const QList<int> hit = matching();
+            QString sql;
+            switch (pick(6)) {
+                case 0:
+                case 1: {
+                    const QString v = pick(2) ? QStringLiteral("S") : QStringLiteral("N");
+                    sql = QStringLiteral("update CLIENTES set sel='%1' where %2").arg(v, c.sql);
+                    QCOMPARE(d->execute(sql), qint64(hit.size()));
+                    for (int n : hit) model[n] = v;
+                    break;
+                }
+                case 2:
+                    sql = QStringLiteral("update CLIENTES set sel=iif(sel='S','N','S') where %1")
+                              .arg(c.sql);
+                    QCOMPARE(d->execute(sql), qint64(hit.size()));
+                    for (int n : hit) model[n] = is(model[n], "S") ? "N" : "S";
+                    break;
+                case 3:
+                    sql = QStringLiteral("update CLIENTES set status='X', sel='S' where %1")
+                              .arg(c.sql);
+                    QCOMPARE(d->execute(sql), qint64(hit.size()));
+                    for (int n : hit) model[n] = QStringLiteral("S");
+                    break;
+                case 4: {
+                    // A cursor over the people the condition chooses: the first one's mark
+                    // turned, a new person added with a mark or none.
+                    sql = QStringLiteral("select * from CLIENTES where %1 order by numero")
+                              .arg(c.sql);
+                    auto rs = d->openRecordset(sql);
+                    QCOMPARE(rs->recordCount(), qint64(hit.size()));
+                    if (!hit.isEmpty()) {
+                        const QString v = is(model[hit.first()], "S") ? "N" : "S";
+                        rs->edit();
+                        rs->setValue(QStringLiteral("sel"), v);
+                        if (pick(2)) rs->setValue(QStringLiteral("nome"), QStringLiteral("OUTRO"));
+                        rs->update();
+                        model[hit.first()] = v;
+                    }
+                    rs->addNew();
+                    rs->setValue(QStringLiteral("numero"), next);
+                    if (pick(3)) {
+                        const QString v = pick(2) ? QStringLiteral("S") : QStringLiteral("N");
+                        rs->setValue(QStringLiteral("sel"), v);
+                        model[next] = v;
+                    } else {
+                        model[next] = std::nullopt;
+                    }
+                    rs->update();
+                    ++next;
+                    break;
+                }
+                default:
+                    if (model.size() < 30) continue;  // keep enough people to work on
+                    sql = QStringLiteral("delete from CLIENTES where %1").arg(c.sql);
+                    QCOMPARE(d->execute(sql), qint64(hit.size()));
+                    for (int n : hit) model.remove(n);
+                    break;
+            }
+            check(sql);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("after step %1: %2").arg(step).arg(sql)));
+        }
+        d->close();
+        QCOMPARE(pairing(path), QStringLiteral("%1|%1|0").arg(model.size()));
     }
 
     // A whole copy into a new file carries the marks.
