@@ -99,8 +99,10 @@ QString inFileCollation(const sqlite3* handle, const QString& sql) {
 Stmt::Stmt(sqlite3* db, const QString& sql) : db_(db) {
     // On a file that keeps the marks apart, CLIENTES.sel is read from and written to there.
     QString text = sql;
-    if (const QStringList clientes = marks::splitColumns(db); !clientes.isEmpty())
+    if (const QStringList clientes = marks::splitColumns(db); !clientes.isEmpty()) {
         text = marks::rewrite(text, clientes);
+        addsPeople_ = marks::addsPeople(text);
+    }
     if (isOldForm(db)) text = withOldCollation(text);
     const QByteArray utf8 = text.toUtf8();
     const char* tail = nullptr;
@@ -123,9 +125,18 @@ Stmt::Stmt(sqlite3* db, const QString& sql) : db_(db) {
 }
 
 bool Stmt::step() {
+    const qint64 before = sqlite3_total_changes(db_);
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_DONE) {
+        changes_ = sqlite3_total_changes(db_) != before ? sqlite3_changes(db_) : 0;
+        // The people just added get their marks (the rows of one insert take consecutive ids).
+        if (addsPeople_ && changes_ > 0) {
+            const qint64 last = sqlite3_last_insert_rowid(db_);
+            marks::added(db_, last - changes_ + 1, last);
+        }
+        return false;
+    }
     const int code = sqlite3_reset(stmt_);
     fail(db_, code ? code : rc);
 }
@@ -992,11 +1003,10 @@ qint64 Database::execute(const QString& sql) {
     Stmt s(d->handle, dialect::translate(sql));
     if (sqlite3_stmt_readonly(s.get()) && sqlite3_column_count(s.get()) > 0)
         throw Error(QStringLiteral("Não é possível executar uma consulta seleção."));
-    const int before = sqlite3_total_changes(d->handle);
     while (s.step()) {
     }
-    // The rows the statement itself changed: not those its triggers changed (the marks).
-    d->affected = sqlite3_total_changes(d->handle) != before ? sqlite3_changes(d->handle) : 0;
+    // The rows the statement itself changed: not the marks its triggers or its people changed.
+    d->affected = s.changes();
     return d->affected;
 }
 

@@ -688,9 +688,17 @@ QString reshape(const QString& sql) {
 
 // ---------------------------------------------------------------------------------------------
 
+// The connections that keep marks apart: CLIENTES's columns, and the statement that gives the
+// people just added their marks (prepared at the first addition, finalized with the connection).
+struct Split {
+    QStringList columns;
+    sqlite3_stmt* addedMany = nullptr;  // the marks of a range of people, as CLIENTES has them
+    sqlite3_stmt* readOne = nullptr;    // one person's mark in CLIENTES
+    sqlite3_stmt* addOne = nullptr;     // one marks row, from a value
+};
 std::mutex splitMutex;
-QHash<const sqlite3*, QStringList>& splitHandles() {
-    static QHash<const sqlite3*, QStringList> handles;
+QHash<const sqlite3*, Split>& splitHandles() {
+    static QHash<const sqlite3*, Split> handles;
     return handles;
 }
 
@@ -724,24 +732,91 @@ QString rewrite(const QString& sql, const QStringList& columns) {
 QStringList splitColumns(const sqlite3* handle) {
     std::lock_guard<std::mutex> lock(splitMutex);
     if (splitHandles().isEmpty()) return {};
-    return splitHandles().value(handle);
+    const auto it = splitHandles().constFind(handle);
+    return it == splitHandles().constEnd() ? QStringList() : it->columns;
 }
 
 void forget(const sqlite3* handle) {
     std::lock_guard<std::mutex> lock(splitMutex);
-    splitHandles().remove(handle);
+    const auto it = splitHandles().find(handle);
+    if (it == splitHandles().end()) return;
+    sqlite3_finalize(it->addedMany);
+    sqlite3_finalize(it->readOne);
+    sqlite3_finalize(it->addOne);
+    splitHandles().erase(it);
+}
+
+bool addsPeople(const QString& sql) {
+    if (!hasWord(sql, QLatin1String("clientes"))) return false;
+    Rewriter r(sql, {});
+    r.findScopes();
+    const Scope& top = r.scopes_[0];
+    return top.kind == ScopeKind::Insert && !top.refs.empty() && top.refs[0].clientes;
 }
 
 namespace {
-const char* const kTriggers[] = {"telmora_marcas_novo", "telmora_marcas_fora",
-                                 "telmora_marcas_muda"};
+// A statement of ours prepared as it is, not through Stmt (it is not rewritten); kept for the
+// connection.
+sqlite3_stmt* prepared(sqlite3* handle, sqlite3_stmt*& slot, const QString& sql) {
+    if (slot) return slot;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(handle, utf8.constData(), -1, &slot, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(slot);
+        slot = nullptr;
+        fail(handle, rc);
+    }
+    return slot;
+}
+void run(sqlite3* handle, sqlite3_stmt* st, int expect) {
+    const int rc = sqlite3_step(st);
+    if (rc != expect && rc != SQLITE_DONE) {
+        sqlite3_reset(st);
+        fail(handle, rc);
+    }
+}
+}  // namespace
+
+void added(sqlite3* handle, qint64 first, qint64 last) {
+    std::lock_guard<std::mutex> lock(splitMutex);
+    const auto it = splitHandles().find(handle);
+    if (it == splitHandles().end()) return;
+    const QString m = QLatin1String(kTable);
+    if (first == last) {
+        // One person (a cursor's addition): two statements of one row each, which need no
+        // statement journal, where one statement over a range would keep one for each person.
+        sqlite3_stmt* read = prepared(
+            handle, it->readOne, QStringLiteral("SELECT sel FROM \"CLIENTES\" WHERE rowid=?1"));
+        sqlite3_stmt* add =
+            prepared(handle, it->addOne,
+                     QStringLiteral("INSERT OR REPLACE INTO %1 (id, sel) VALUES (?1, ?2)").arg(m));
+        sqlite3_bind_int64(read, 1, first);
+        run(handle, read, SQLITE_ROW);
+        sqlite3_bind_int64(add, 1, first);
+        sqlite3_bind_value(add, 2, sqlite3_column_value(read, 0));
+        sqlite3_reset(read);
+        run(handle, add, SQLITE_DONE);
+        sqlite3_reset(add);
+        return;
+    }
+    sqlite3_stmt* many =
+        prepared(handle, it->addedMany,
+                 QStringLiteral("INSERT OR REPLACE INTO %1 (id, sel) SELECT rowid, sel FROM "
+                                "\"CLIENTES\" WHERE rowid BETWEEN ?1 AND ?2")
+                     .arg(m));
+    sqlite3_bind_int64(many, 1, first);
+    sqlite3_bind_int64(many, 2, last);
+    run(handle, many, SQLITE_DONE);
+    sqlite3_reset(many);
+}
+
+namespace {
+const char* const kTriggers[] = {"telmora_marcas_fora", "telmora_marcas_muda"};
 
 void createTriggers(Database::Impl& d) {
     const QString m = QLatin1String(kTable);
-    d.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS telmora_marcas_novo AFTER INSERT ON "
-                          "\"CLIENTES\" BEGIN INSERT OR REPLACE INTO %1 (id, sel) VALUES "
-                          "(new.rowid, new.sel); END")
-               .arg(m));
+    // A trigger on every insert made each insert of one person keep a statement journal.
+    d.exec(QStringLiteral("DROP TRIGGER IF EXISTS telmora_marcas_novo"));
     d.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS telmora_marcas_fora AFTER DELETE ON "
                           "\"CLIENTES\" BEGIN DELETE FROM %1 WHERE id = old.rowid; END")
                .arg(m));
@@ -768,21 +843,36 @@ void prepare(Database::Impl& d) {
     }
     const int sel = clientes.fieldIndex(QStringLiteral("sel"));
     if (sel < 0) return;
-    // Whether the file has the marks table, and its three triggers.
+    // What the file holds of the marks: the table, its triggers as this program makes them,
+    // and whether people were added by a program that gives them no marks row.
+    struct State {
+        bool table = false, triggers = false, behind = false;
+        bool complete() const { return table && triggers && !behind; }
+    };
     auto state = [&] {
+        State st;
+        st.table = countOf(d.handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                                    "type='table' AND name='%1'")
+                                         .arg(QLatin1String(kTable))) > 0;
         QStringList triggers;
         for (const char* name : kTriggers)
             triggers << QStringLiteral("'%1'").arg(QLatin1String(name));
-        return std::pair<bool, bool>(
-            countOf(d.handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                             "type='table' AND name='%1'")
-                                  .arg(QLatin1String(kTable))) > 0,
+        st.triggers =
             countOf(d.handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
                                              "type='trigger' AND name IN (%1)")
-                                  .arg(triggers.join(QLatin1Char(',')))) == 3);
+                                  .arg(triggers.join(QLatin1Char(',')))) == int(triggers.size()) &&
+            countOf(d.handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                             "type='trigger' AND name='telmora_marcas_novo'")) == 0;
+        // People take ever larger row ids: one added elsewhere lies beyond the last mark.
+        if (st.table)
+            st.behind = countOf(d.handle, QStringLiteral("SELECT (SELECT max(rowid) FROM "
+                                                         "\"CLIENTES\") > (SELECT "
+                                                         "coalesce(max(id), 0) FROM %1)")
+                                              .arg(QLatin1String(kTable))) != 0;
+        return st;
     };
-    const auto [has, triggered] = state();
-    if (!has || !triggered) {
+    const State found = state();
+    if (!found.complete()) {
         // One savepoint: inside the caller's transaction (a new file) or a transaction of its own.
         try {
             d.exec(QStringLiteral("SAVEPOINT telmora_marcas"));
@@ -791,7 +881,7 @@ void prepare(Database::Impl& d) {
         }
         try {
             const QString m = QLatin1String(kTable);
-            if (!has) {
+            if (!found.table) {
                 // The mark compares as the file's other texts do (an older file's name for
                 // the collation until the file is brought up to date with the rest, so that
                 // the file stays readable by the tools that read it today).
@@ -803,13 +893,19 @@ void prepare(Database::Impl& d) {
                 // No index on the mark: a pass over this narrow table finds the marked people
                 // in a tenth of a second on a million, and an index would triple the cost of
                 // marking or unmarking everybody.
-            } else {
+            } else if (!found.triggers) {
                 // Triggers removed by another tool: whatever it added or removed since is mended.
                 d.exec(QStringLiteral("INSERT OR IGNORE INTO %1 (id, sel) SELECT rowid, sel FROM "
                                       "\"CLIENTES\"")
                            .arg(m));
                 d.exec(QStringLiteral("DELETE FROM %1 WHERE id NOT IN (SELECT rowid FROM "
                                       "\"CLIENTES\")")
+                           .arg(m));
+            } else {
+                // People added by another program: their marks as they were written.
+                d.exec(QStringLiteral("INSERT OR IGNORE INTO %1 (id, sel) SELECT rowid, sel FROM "
+                                      "\"CLIENTES\" WHERE rowid > (SELECT coalesce(max(id), 0) "
+                                      "FROM %1)")
                            .arg(m));
             }
             createTriggers(d);
@@ -827,8 +923,9 @@ void prepare(Database::Impl& d) {
         // Another program may have made them meanwhile (two opened the file at once); a file
         // that cannot be written and has no marks table is read as it is.
         try {
-            const auto [made, kept] = state();
-            if (!made || !kept) return;
+            // (People without a marks row would vanish from every selection: then the marks
+            // are read from CLIENTES as before.)
+            if (!state().complete()) return;
         } catch (const Error&) {
             return;
         }
@@ -836,7 +933,7 @@ void prepare(Database::Impl& d) {
     QStringList names;
     for (const Field& f : clientes.fields) names << f.name;
     std::lock_guard<std::mutex> lock(splitMutex);
-    splitHandles().insert(d.handle, names);
+    splitHandles().insert(d.handle, Split{names});
 }
 
 void renumberCopy(Database::Impl& source, const QString& copy) {

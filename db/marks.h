@@ -3,9 +3,12 @@
 //
 // A person's row is about 500 bytes; a mark is one letter. Marking or unmarking everybody by
 // rewriting CLIENTES rewrote the whole table (half a gigabyte on a million people). On a file,
-// the marks live in `telmora_marcas(id, sel)`, one row per person keyed by the person's row id,
-// kept in step by triggers of the file itself (a person added, deleted or written with a mark
-// through any statement). Every statement the program runs on such a file is rewritten here so
+// the marks live in `telmora_marcas(id, sel)`, one row per person keyed by the person's row id.
+// A person added through this connection gets its row right after the insert (a trigger would
+// make every single-row insert keep a statement journal, tripling the cost of adding people);
+// triggers of the file itself remove the row of a person deleted and follow a mark written into
+// CLIENTES by any program; people that another program added are given their rows at the next
+// open. Every statement the program runs on such a file is rewritten here so
 // that CLIENTES.sel is read from that table, and an update that changes only marks writes only
 // that table. The column CLIENTES.sel stays in the table, so the table's definition, its fields
 // and every statement of the program are unchanged; what it holds is no longer read.
@@ -26,6 +29,11 @@ inline constexpr char kTable[] = "telmora_marcas";
 // deletion that reads the mark turned into a select. Statements that do not read the mark come
 // back unchanged.
 QString rewrite(const QString& sql, const QStringList& columns);
+
+// Whether a statement (as rewritten) adds people: an insert into CLIENTES.
+bool addsPeople(const QString& sql);
+// After people with row ids first..last were added: their marks, as CLIENTES.sel has them.
+void added(sqlite3* handle, qint64 first, qint64 last);
 
 // The columns of CLIENTES when the connection keeps marks apart (the statements of that
 // connection are rewritten), else an empty list.

@@ -23,10 +23,15 @@ class Stmt {
     Stmt() = default;
     Stmt(sqlite3* db, const QString& sql);
     ~Stmt() { sqlite3_finalize(stmt_); }
-    Stmt(Stmt&& o) noexcept : stmt_(o.stmt_), db_(o.db_) { o.stmt_ = nullptr; }
+    Stmt(Stmt&& o) noexcept
+        : stmt_(o.stmt_), db_(o.db_), addsPeople_(o.addsPeople_), changes_(o.changes_) {
+        o.stmt_ = nullptr;
+    }
     Stmt& operator=(Stmt&& o) noexcept {
         std::swap(stmt_, o.stmt_);
         std::swap(db_, o.db_);
+        std::swap(addsPeople_, o.addsPeople_);
+        std::swap(changes_, o.changes_);
         return *this;
     }
     sqlite3_stmt* get() const { return stmt_; }
@@ -39,10 +44,15 @@ class Stmt {
     void bind(int i, const QVariant& v);  // QVariant as prepared by toStorage()
     void bindInt(int i, qint64 v) { sqlite3_bind_int64(stmt_, i, v); }
     QString text(int col) const;
+    // The rows the statement itself changed in its last run (not those its triggers or the
+    // marks of the people it added changed).
+    qint64 changes() const { return changes_; }
 
   private:
     sqlite3_stmt* stmt_ = nullptr;
     sqlite3* db_ = nullptr;
+    bool addsPeople_ = false;  // an insert into CLIENTES on a file that keeps marks apart
+    qint64 changes_ = 0;
 };
 
 // A statement of ours as the file's connection runs it: on a file that still declares the old

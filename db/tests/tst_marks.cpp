@@ -253,27 +253,37 @@ class TstMarks : public QObject {
         QTemporaryDir dir;
         const QString path = registry(dir, 9);
         QCOMPARE(asAnotherTool(
-                     path, QStringLiteral("DROP TRIGGER telmora_marcas_novo; DROP TRIGGER "
-                                          "telmora_marcas_fora; DROP TRIGGER telmora_marcas_muda; "
-                                          "DROP TABLE telmora_marcas; UPDATE CLIENTES SET sel=CASE "
-                                          "WHEN numero IN (2,3) THEN 'S' ELSE 'N' END")),
+                     path, QStringLiteral("DROP TRIGGER telmora_marcas_fora; DROP TRIGGER "
+                                          "telmora_marcas_muda; DROP TABLE telmora_marcas; UPDATE "
+                                          "CLIENTES SET sel=CASE WHEN numero IN (2,3) THEN 'S' "
+                                          "ELSE 'N' END")),
                  QString());
         auto d = db::Database::open(path);
         QCOMPARE(marked(*d), QStringLiteral("2,3"));
         d->close();
         QCOMPARE(pairing(path), QStringLiteral("9|9|0"));
 
-        // Another tool that dropped a trigger and then added and removed people: mended at the
-        // next open.
-        QCOMPARE(asAnotherTool(
-                     path, QStringLiteral("DROP TRIGGER telmora_marcas_novo; DROP TRIGGER "
-                                          "telmora_marcas_fora; INSERT INTO CLIENTES (numero, sel) "
-                                          "VALUES (10, 'S'); DELETE FROM CLIENTES WHERE numero=2")),
+        // Another program adds people (it gives them no marks row) and marks one through
+        // CLIENTES: the added people get their marks at the next open.
+        QCOMPARE(asAnotherTool(path, QStringLiteral("INSERT INTO CLIENTES (numero, sel) VALUES "
+                                                    "(10, 'S'), (11, 'N'); UPDATE CLIENTES SET "
+                                                    "sel='S' WHERE numero=4")),
                  QString());
         d = db::Database::open(path);
-        QCOMPARE(marked(*d), QStringLiteral("3,10"));
+        QCOMPARE(marked(*d), QStringLiteral("2,3,4,10"));
         d->close();
-        QCOMPARE(pairing(path), QStringLiteral("9|9|0"));
+        QCOMPARE(pairing(path), QStringLiteral("11|11|0"));
+
+        // Another tool that dropped a trigger and then added and removed people: mended at the
+        // next open.
+        QCOMPARE(asAnotherTool(path, QStringLiteral("DROP TRIGGER telmora_marcas_fora; INSERT "
+                                                    "INTO CLIENTES (numero, sel) VALUES (12, "
+                                                    "'S'); DELETE FROM CLIENTES WHERE numero=2")),
+                 QString());
+        d = db::Database::open(path);
+        QCOMPARE(marked(*d), QStringLiteral("3,4,10,12"));
+        d->close();
+        QCOMPARE(pairing(path), QStringLiteral("11|11|0"));
     }
 
     // On a file that still names the older collation, the marks table names it too (the file
