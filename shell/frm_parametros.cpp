@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "db/address.h"
 #include "db/connection.h"
 #include "db/recordset.h"
 #include "ground/settings/settings.h"
@@ -268,11 +269,17 @@ frmParametros::frmParametros(frmEntrada& main) : QDialog(&main), main_(main) {
                                  QStringLiteral("dbk")});
             if (!f.isEmpty()) txtBancoPadrao_->setText(f);
         });
-        connect(abrirPasta, &QPushButton::clicked, this, [this, &ui] {
-            ui.openUrl(QUrl::fromLocalFile(frame::Pasta_De(txtBancoPadrao_->text())));
+        // The folder of a database file; for a database on a server, the one folder it has on
+        // this computer: where its photos are kept.
+        auto folderOfDatabase = [dataFolder](const QString& database) {
+            return db::isServerAddress(database) ? frame::Pasta_Imagens(database, dataFolder)
+                                                 : frame::Pasta_De(database);
+        };
+        connect(abrirPasta, &QPushButton::clicked, this, [this, &ui, folderOfDatabase] {
+            ui.openUrl(QUrl::fromLocalFile(folderOfDatabase(txtBancoPadrao_->text())));
         });
-        connect(cmdAbrirPasta2_, &QPushButton::clicked, this, [this, &ui] {
-            ui.openUrl(QUrl::fromLocalFile(frame::Pasta_De(main_.connection().path())));
+        connect(cmdAbrirPasta2_, &QPushButton::clicked, this, [this, &ui, folderOfDatabase] {
+            ui.openUrl(QUrl::fromLocalFile(folderOfDatabase(main_.connection().path())));
         });
         auto folderOf = [&ui, dataFolder](QLineEdit* box, const QString& filter) {
             const QString f =
@@ -542,8 +549,10 @@ void frmParametros::load() {
         if (open)
             lblPastaFotos2_->setText(
                 frame::Pasta_Imagens(current, main_.context().folders.dataFolder));
-        lblPastaFotos1_->setText(frame::Pasta_De(padrao) + QStringLiteral("/imagens/") +
-                                 frame::Nome_Base(padrao));
+        lblPastaFotos1_->setText(
+            db::isServerAddress(padrao)
+                ? frame::Pasta_Imagens(padrao, main_.context().folders.dataFolder)
+                : frame::Pasta_De(padrao) + QStringLiteral("/imagens/") + frame::Nome_Base(padrao));
     }
     if (s.mostra_ocorrencias2 >= 1 && s.mostra_ocorrencias2 <= 3)
         optMostrar_[s.mostra_ocorrencias2]->setChecked(true);

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "middle/frame/frame.h"
 #include "people/photos_panel.h"
 #include "people/tests/fixed_camera.h"
 #include "shell/frm_parametros.h"
@@ -139,6 +140,24 @@ class TstParametros : public QObject {
             voltar(d);
         });
         QCOMPARE(camera->nativeSize(), QSize(320, 240));
+    }
+
+    // "Abrir a pasta" of a default database on a server opens the one folder that database has
+    // on this computer (its photos), not a folder named after its address.
+    void folderOfAServerDatabase() {
+        Screen s({Row(1, QStringLiteral("ANA"))});
+        const QString address = QStringLiteral("postgresql://ana@servidor:5433/clube");
+        openSettings(s, [&](QDialog& d) {
+            in<QLineEdit>(d, QStringLiteral("txtBancoPadrao"))->setText(address);
+            in<QPushButton>(d, QStringLiteral("cmdAbrirPasta"))->click();
+            d.reject();
+        });
+        QUrl opened;
+        for (const auto& call : s.ui.calls())
+            if (call.kind == ui::ScriptedUi::Kind::OpenUrl) opened = call.url;
+        const QString photos = frame::Pasta_Imagens(address, s.w->context().folders.dataFolder);
+        QCOMPARE(opened.toLocalFile(), photos);
+        QVERIFY(photos.contains(QLatin1String("imagens/servidor_5433_clube")));
     }
 
     void closedOtherwiseSavesNothing() {
