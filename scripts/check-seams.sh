@@ -34,7 +34,7 @@ allowed() {
         shell) echo "ground db middle $windows shell" ;;
         dialer) echo "ground/codec" ;;
         extractor) echo "ground/codec ground/text_rules middle/theme" ;;
-        tools) echo "ground db middle/frame" ;;
+        tools) echo "ground db middle/frame middle/keyring" ;;
         permuto) echo "ground db middle" ;;
         *) echo "ground db $middle" ;;  # a window
     esac

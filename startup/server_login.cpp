@@ -11,10 +11,6 @@
 
 namespace startup {
 
-QString keyringKey(const QString& location) {
-    return QStringLiteral("Banco de dados %1").arg(db::serverKey(location));
-}
-
 ServerLogin::ServerLogin(ui::Ui& ui, keyring::PasswordStore& passwords)
     : ui_(ui), passwords_(passwords) {}
 
@@ -32,7 +28,7 @@ bool ServerLogin::open(const QString& given, const std::function<bool(const QStr
         }
     }
     const auto open = [&] { return openAt(location); };
-    const QString key = keyringKey(location);
+    const QString key = keyring::databaseKey(location);
     // Where the password in use came from. The keyring is read only once the server asks for a
     // password: a server that wants none (or a file) never wakes a locked keyring.
     enum class Source { Run, Keyring, Typed } source = Source::Run;

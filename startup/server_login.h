@@ -15,9 +15,6 @@ class PasswordStore;
 
 namespace startup {
 
-// The name the password of a server database is kept under in the keyring.
-QString keyringKey(const QString& location);
-
 class ServerLogin {
   public:
     ServerLogin(ui::Ui& ui, keyring::PasswordStore& passwords);

@@ -5,7 +5,14 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "db/address.h"
+
 namespace keyring {
+
+QString databaseKey(const QString& location) {
+    return QStringLiteral("Banco de dados %1").arg(db::serverKey(location));
+}
+
 
 namespace {
 

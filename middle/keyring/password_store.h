@@ -8,6 +8,10 @@
 
 namespace keyring {
 
+// The name the password of a database on a server is kept under (the program asks for it and
+// keeps it; the command-line tools read it).
+QString databaseKey(const QString& location);
+
 class PasswordStore {
   public:
     // service names the program's entries in the keyring.

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -77,7 +78,7 @@ class TstServerLogin : public QObject {
             return ok;
         };
     }
-    QString key() const { return startup::keyringKey(address_); }
+    QString key() const { return keyring::databaseKey(address_); }
 
   private slots:
     void initTestCase() {
@@ -88,9 +89,9 @@ class TstServerLogin : public QObject {
         Quiet q;
         QVERIFY(db::Cria_Banco(address_, {}, q));
         keyring::PasswordStore probe(kService);
-        probe.find(startup::keyringKey(address_));
+        probe.find(keyring::databaseKey(address_));
         qInfo("keyring answers: %s", probe.keyringRuns().value_or(false) ? "yes" : "no");
-        probe.forget(startup::keyringKey(address_));
+        probe.forget(keyring::databaseKey(address_));
     }
     void init() {
         db::setServerPassword(address_, QString());  // a new start: nothing known in memory
@@ -129,6 +130,30 @@ class TstServerLogin : public QObject {
         QVERIFY(again.open(address_, opener()));
         QCOMPARE(opens_, 2);  // the server asked, then the kept password
         QVERIFY(quiet.calls().isEmpty());
+    }
+
+    // The command-line tool reads the password the program kept (under the program's own name
+    // in the keyring); without one it says the server wants a password.
+    void commandLineToolUsesTheKeptPassword() {
+        keyring::PasswordStore program;  // the program's entries, in this test's own keyring
+        QVERIFY(program.keep(key(), kRolePassword));
+        auto conta = [&] {
+            QProcess p;
+            p.start(QStringLiteral(TELMORA_DB_BIN),
+                    {QStringLiteral("conta"), address_, QStringLiteral("select * from CLIENTES")});
+            p.waitForFinished(60000);
+            return std::make_pair(p.exitCode(),
+                                  QString::fromUtf8(p.readAllStandardOutput()).trimmed() +
+                                      QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
+        };
+        const auto [code, said] = conta();
+        QCOMPARE(code, 0);
+        QCOMPARE(said, QStringLiteral("0"));
+        program.forget(key());
+        const auto [refused, why] = conta();
+        QCOMPARE(refused, 1);
+        QVERIFY2(why.contains(QLatin1String("senha"), Qt::CaseInsensitive), qPrintable(why));
+        QVERIFY(!why.contains(kRolePassword));
     }
 
     // A kept password the server refuses (changed on the server since): forgotten in the
