@@ -165,6 +165,8 @@ QString functionName(const QString& word, bool emptyArgs, Target target) {
     const QString w = word.toLower();
     // The server has coalesce where SQLite has ifnull; every jet_* function exists on both.
     if (target == Target::Postgres && w == QLatin1String("nz")) return QStringLiteral("coalesce");
+    // SQLite's char(n) is the server's chr(n).
+    if (target == Target::Postgres && w == QLatin1String("char")) return QStringLiteral("chr");
     static const QHash<QString, QString> map = {
         {"left", "jet_left"},     {"left$", "jet_left"},    {"right", "jet_right"},
         {"right$", "jet_right"},  {"mid", "jet_mid"},       {"mid$", "jet_mid"},
@@ -180,6 +182,27 @@ QString functionName(const QString& word, bool emptyArgs, Target target) {
     if (emptyArgs && w == QLatin1String("date")) return QStringLiteral("jet_date");
     if (emptyArgs && w == QLatin1String("time")) return QStringLiteral("jet_time");
     return map.value(w);
+}
+
+// Nz(value, 'text') on the server: the value as text, since coalesce wants both sides of one
+// type (SQLite and Jet give the text for a missing number, the number otherwise). open is the
+// index of the function's "(".
+void textDefault(std::vector<Token>& t, qsizetype open) {
+    int depth = 0;
+    for (qsizetype k = open + 1; k < qsizetype(t.size()); ++k) {
+        const Kind kind = t[size_t(k)].kind;
+        if (kind == Kind::LParen) ++depth;
+        if (kind == Kind::RParen && depth-- == 0) return;  // one argument only
+        if (kind != Kind::Comma || depth != 0) continue;
+        const qsizetype def = nextSolid(t, k), close = def >= 0 ? nextSolid(t, def) : -1;
+        if (def < 0 || t[size_t(def)].kind != Kind::String || close < 0 ||
+            t[size_t(close)].kind != Kind::RParen)
+            return;
+        t.insert(t.begin() + k, Token{Kind::Word, QStringLiteral("::text")});
+        t.insert(t.begin() + k, Token{Kind::RParen, QStringLiteral(")")});
+        t.insert(t.begin() + open + 1, Token{Kind::LParen, QStringLiteral("(")});
+        return;
+    }
 }
 
 // Rewrites the tokens in place from Jet to SQLite. Returns whether DISTINCTROW was seen;
@@ -254,8 +277,9 @@ bool transform(std::vector<Token>& t, bool keepDistinctRow, Target target = Targ
                 if (a > 0 && t[size_t(a)].kind == Kind::LParen) {
                     const qsizetype b = nextSolid(t, a);
                     const bool emptyArgs = b > 0 && t[size_t(b)].kind == Kind::RParen;
+                    if (server && is(tok, "NZ")) textDefault(t, a);
                     const QString f = functionName(tok.text, emptyArgs, target);
-                    if (!f.isEmpty()) tok.text = f;
+                    if (!f.isEmpty()) t[size_t(i)].text = f;
                 }
                 break;
             }
@@ -285,6 +309,40 @@ bool transform(std::vector<Token>& t, bool keepDistinctRow, Target target = Targ
         }
     }
     return distinctRow;
+}
+
+// The server wants a name for every subquery in a FROM clause ("from (select ...)" is enough for
+// the dialect and for SQLite): each one without gets one of its own.
+void nameSubqueries(std::vector<Token>& t) {
+    std::vector<qsizetype> open;
+    int named = 0;
+    for (qsizetype i = 0; i < qsizetype(t.size()); ++i) {
+        if (t[size_t(i)].kind == Kind::LParen) {
+            open.push_back(i);
+            continue;
+        }
+        if (t[size_t(i)].kind != Kind::RParen || open.empty()) continue;
+        const qsizetype left = open.back();
+        open.pop_back();
+        const qsizetype first = nextSolid(t, left), before = prevSolid(t, left);
+        if (first < 0 || !is(t[size_t(first)], "SELECT") || before < 0 ||
+            !(is(t[size_t(before)], "FROM") || is(t[size_t(before)], "JOIN")))
+            continue;
+        const qsizetype after = nextSolid(t, i);
+        if (after >= 0) {
+            const Token& a = t[size_t(after)];
+            static const char* const clauses[] = {
+                "WHERE",  "GROUP",     "ORDER", "HAVING",  "LIMIT", "UNION",
+                "EXCEPT", "INTERSECT", "INNER", "LEFT",    "RIGHT", "FULL",
+                "CROSS",  "JOIN",      "ON",    "NATURAL", "OFFSET"};
+            bool clause = false;
+            for (const char* c : clauses) clause |= is(a, c);
+            if (is(a, "AS") || a.kind == Kind::Ident || (a.kind == Kind::Word && !clause))
+                continue;  // named already
+        }
+        t.insert(t.begin() + i + 1,
+                 Token{Kind::Word, QStringLiteral(" AS telmora_t%1").arg(++named)});
+    }
 }
 
 QString render(const std::vector<Token>& t, qsizetype from = 0, qsizetype to = -1,
@@ -402,6 +460,7 @@ QString translate(const QString& jetSql, Target target) {
     if (target == Target::Postgres) {
         auto t = tokenize(jetSql);
         transform(t, true, target);
+        nameSubqueries(t);
         return render(t, 0, -1, target);
     }
     // A PRAGMA is the engine's own language, never the dialect: it goes through untouched.

@@ -30,7 +30,7 @@ std::atomic<int> lockTimeoutMs{3000};
 // database. The version tells a database made by an older program to renew them. Every function
 // may run in the server's parallel workers (without that mark a statement that calls one, such
 // as a birth month filter, reads the whole table in one process).
-constexpr int kDialectVersion = 3;
+constexpr int kDialectVersion = 4;
 
 const char* const kDialect[] = {
     // Equality, grouping and distinct ignore case but not accents; order is Portuguese.
@@ -112,6 +112,17 @@ const char* const kDialect[] = {
     "DROP OPERATOR IF EXISTS !~#~ (text, text)",
     "CREATE OPERATOR ~#~ (LEFTARG = text, RIGHTARG = text, FUNCTION = jet_like)",
     "CREATE OPERATOR !~#~ (LEFTARG = text, RIGHTARG = text, FUNCTION = jet_not_like)",
+    // The dialect's group_concat (SQLite's): the values of a group joined in the order they
+    // come, by a comma or the separator given; nulls left out.
+    "CREATE OR REPLACE FUNCTION jet_concat(text, text, text) RETURNS text LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS 'SELECT CASE WHEN $2 IS NULL THEN $1 WHEN $1 IS NULL THEN $2 ELSE $1 || $3 "
+    "|| $2 END'",
+    "CREATE OR REPLACE FUNCTION jet_concat(text, anyelement) RETURNS text LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS 'SELECT jet_concat($1, $2::text, '','')'",
+    "CREATE OR REPLACE AGGREGATE group_concat(anyelement) (SFUNC = jet_concat, STYPE = text, "
+    "PARALLEL = SAFE)",
+    "CREATE OR REPLACE AGGREGATE group_concat(text, text) (SFUNC = jet_concat, STYPE = text, "
+    "PARALLEL = SAFE)",
 };
 
 QByteArray utf8(const QString& s) {

@@ -9,6 +9,7 @@
 #include "db/feedback.h"
 #include "db/recordset.h"
 #include "ground/settings/settings.h"
+#include "middle/keyring/password_store.h"
 #include "permuto/registro.h"
 
 namespace permuto {
@@ -68,6 +69,9 @@ int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out
     StreamFeedback feedback(err);
     db::Connection connection(feedback);
     try {
+        // A server database that asks for a password: the one Telmora keeps, if any.
+        keyring::PasswordStore kept;
+        keyring::useKeptPassword(dbPath, kept);
         if (!connection.Abre_Banco(dbPath)) return 1;
     } catch (const db::Error& e) {
         err << "Não foi possível abrir o banco de dados: " << e.description() << Qt::endl;

@@ -8,6 +8,7 @@
 
 #include "db/connection.h"
 #include "middle/frame/frame.h"
+#include "middle/keyring/password_store.h"
 #include "middle/theme/focus_style.h"
 #include "middle/ui/qt_ui.h"
 #include "permuto/command_line.h"
@@ -54,6 +55,9 @@ int main(int argc, char* argv[]) {
     db::Connection connection(feedback);
     if (!path.isEmpty()) {
         try {
+            // A server database that asks for a password: the one Telmora keeps, if any.
+            keyring::PasswordStore kept;
+            keyring::useKeptPassword(path, kept);
             connection.Abre_Banco(path);
         } catch (const db::Error& e) {
             ui.inform(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")

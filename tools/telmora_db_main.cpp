@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <optional>
 
 #include "db/address.h"
 #include "db/connection.h"
@@ -216,24 +215,6 @@ int runSql(const QString& path, const QString& statement) {
     return 0;
 }
 
-// A database on a server that asks for a password gets the one the program keeps in the
-// desktop's keyring, when it keeps one (else the server's own means apply, as for any PostgreSQL
-// tool: ~/.pgpass, PGPASSWORD). The keyring is asked only when the server asks for a password.
-void useKeptPasswords(const QStringList& args) {
-    std::optional<keyring::PasswordStore> store;
-    for (const QString& a : args) {
-        if (!db::isServerAddress(a) || db::hasServerPassword(a)) continue;
-        try {
-            db::Database::open(a);
-        } catch (const db::Error& e) {
-            if (e.kind() != db::ErrorKind::Password) continue;
-            if (!store) store.emplace();
-            if (const auto kept = store->find(keyring::databaseKey(a)))
-                db::setServerPassword(a, *kept);
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,7 +223,9 @@ int main(int argc, char** argv) {
     if (args.isEmpty()) return usage();
     const QString command = args.value(0);
     try {
-        useKeptPasswords(args.mid(1));
+        // A server database that asks for a password: the one the program keeps, if any.
+        keyring::PasswordStore kept;
+        for (const QString& a : args.mid(1)) keyring::useKeptPassword(a, kept);
         if (command == QLatin1String("nova") && args.size() == 2) return nova(args[1]);
         if (command == QLatin1String("atualiza") && args.size() == 2) return atualiza(args[1]);
         if (command == QLatin1String("verifica") && args.size() == 2) return verifica(args[1]);

@@ -340,7 +340,11 @@ class TstEngine : public QObject {
                                   << "";
         QTest::newRow("nz") << "Nz(obs,'') = ''"
                             << "ifnull(obs,'') = '' COLLATE TELMORA_PT"
-                            << "coalesce(obs,'') = ''";
+                            << "coalesce((obs)::text,'') = ''";
+        QTest::newRow("nz of a number")
+            << "select nz(numero + 1, 0), nz(numero, '') from T"
+            << "select ifnull(numero + 1, 0), ifnull(numero, '') from T"
+            << "select coalesce(numero + 1, 0), coalesce((numero)::text, '') from T";
         QTest::newRow("temporary table") << "select numero from temp.t1 where ordem < 3"
                                          << "select numero from temp.t1 where ordem < 3"
                                          << "select numero from pg_temp.t1 where ordem < 3";
@@ -350,6 +354,20 @@ class TstEngine : public QObject {
         QTest::newRow("binary plus stays") << "select a + 1 from T"
                                            << "select a + 1 from T"
                                            << "";
+        QTest::newRow("subquery in from")
+            << "select count(n) as c from (select n from T where x=1) where n>0"
+            << "select count(n) as c from (select n from T where x=1) where n>0"
+            << "select count(n) as c from (select n from T where x=1) AS telmora_t1 where n>0";
+        QTest::newRow("subquery in from, named")
+            << "select c.n from (select n from T) as c inner join (select n from U) d on c.n=d.n"
+            << "select c.n from (select n from T) as c inner join (select n from U) d on c.n=d.n"
+            << "";
+        QTest::newRow("a character by its code") << "select a & char(31) & b from T"
+                                                 << "select a || char(31) || b from T"
+                                                 << "select a || chr(31) || b from T";
+        QTest::newRow("subquery in a condition") << "select n from T where n in (select n from U)"
+                                                 << "select n from T where n in (select n from U)"
+                                                 << "";
     }
     void translate() {
         QFETCH(QString, jet);
@@ -358,6 +376,26 @@ class TstEngine : public QObject {
         QCOMPARE(db::dialect::translate(jet), sqlite);
         QCOMPARE(db::dialect::translate(jet, db::dialect::Target::Postgres),
                  server.isEmpty() ? sqlite : server);
+    }
+
+    // group_concat joins a group's values in the order they come (a comma, or the separator
+    // given), leaving nulls out, on both engines; a subquery in FROM needs no name.
+    void groupConcat() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select group_concat(numero) as l from (select "
+                                                  "numero from PESSOAS where numero <= 3 order "
+                                                  "by numero)")),
+                 QStringList{"1,2,3"});
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select group_concat(nome & char(45) & obs, "
+                                                  "char(47)) as l from (select nome, obs from "
+                                                  "PESSOAS where numero <= 3 order by numero "
+                                                  "desc)")),
+                 QStringList{"álvaro-/ZÉLIA-sem abc"});
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select group_concat(obs, ';') as l from "
+                                                  "(select obs from PESSOAS where numero <= 3 "
+                                                  "order by numero)")),
+                 QStringList{"sem abc;"});
     }
 
     // A second statement after the first is refused by either engine before anything runs.

@@ -12,6 +12,13 @@ namespace keyring {
 // keeps it; the command-line tools read it).
 QString databaseKey(const QString& location);
 
+class PasswordStore;
+// A database on a server that asks for a password gets the one kept in store, when one is (else
+// the server's own means apply, as for any PostgreSQL tool: ~/.pgpass, PGPASSWORD). The keyring
+// is asked only when the server asks for a password; files and servers that want none are left
+// alone. For the programs that open a database without asking anybody (Permuto, telmora-db).
+void useKeptPassword(const QString& location, PasswordStore& store);
+
 class PasswordStore {
   public:
     // service names the program's entries in the keyring.

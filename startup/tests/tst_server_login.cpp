@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "db/address.h"
@@ -132,28 +133,35 @@ class TstServerLogin : public QObject {
         QVERIFY(quiet.calls().isEmpty());
     }
 
-    // The command-line tool reads the password the program kept (under the program's own name
-    // in the keyring); without one it says the server wants a password.
+    // The command-line tools (telmora-db, Permuto's) read the password the program kept (under
+    // the program's own name in the keyring); without one they say the server wants a password.
     void commandLineToolUsesTheKeptPassword() {
         keyring::PasswordStore program;  // the program's entries, in this test's own keyring
         QVERIFY(program.keep(key(), kRolePassword));
-        auto conta = [&] {
+        auto run = [&](const char* program, const QStringList& args) {
             QProcess p;
-            p.start(QStringLiteral(TELMORA_DB_BIN),
-                    {QStringLiteral("conta"), address_, QStringLiteral("select * from CLIENTES")});
+            p.start(QString::fromUtf8(program), args);
             p.waitForFinished(60000);
             return std::make_pair(p.exitCode(),
                                   QString::fromUtf8(p.readAllStandardOutput()).trimmed() +
                                       QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
         };
-        const auto [code, said] = conta();
+        const QStringList conta = {QStringLiteral("conta"), address_,
+                                   QStringLiteral("select * from CLIENTES")};
+        QTemporaryDir dir;
+        const QStringList exporta = {QStringLiteral("exportar"), address_,
+                                     dir.filePath(QStringLiteral("pessoas.csv"))};
+        const auto [code, said] = run(TELMORA_DB_BIN, conta);
         QCOMPARE(code, 0);
         QCOMPARE(said, QStringLiteral("0"));
+        const auto [exported, exportSaid] = run(PERMUTO_BIN, exporta);
+        QVERIFY2(exported == 0, qPrintable(exportSaid));
         program.forget(key());
-        const auto [refused, why] = conta();
-        QCOMPARE(refused, 1);
-        QVERIFY2(why.contains(QLatin1String("senha"), Qt::CaseInsensitive), qPrintable(why));
-        QVERIFY(!why.contains(kRolePassword));
+        for (const auto& [refused, why] : {run(TELMORA_DB_BIN, conta), run(PERMUTO_BIN, exporta)}) {
+            QCOMPARE(refused, 1);
+            QVERIFY2(why.contains(QLatin1String("senha"), Qt::CaseInsensitive), qPrintable(why));
+            QVERIFY(!why.contains(kRolePassword));
+        }
     }
 
     // A kept password the server refuses (changed on the server since): forgotten in the
