@@ -14,6 +14,7 @@
 #include "db/connection.h"
 #include "db/schema.h"
 #include "db/tests/fixture.h"
+#include "db/tests/server_password_role.h"
 #include "db/transfer.h"
 
 namespace {
@@ -61,38 +62,8 @@ class SilentPort {
     int port_ = 0;
 };
 
-// A login of the test server that must give a password (the cluster trusts every other one
-// on loopback): the role and the first line of the server's access rules, made once.
-const QString kRolePassword = QStringLiteral("Senha d'Água;pwd=1");
-QString psql(const QString& sql, const QString& database = QStringLiteral("postgres")) {
-    QProcess p;
-    p.start(QStringLiteral("psql"),
-            {QStringLiteral("-X"), QStringLiteral("-qAt"), QStringLiteral("-v"),
-             QStringLiteral("ON_ERROR_STOP=1"),
-             qEnvironmentVariable("TELMORA_PG_ADDRESS") + QLatin1Char('/') + database,
-             QStringLiteral("-c"), sql});
-    p.waitForFinished(30000);
-    if (p.exitCode() != 0) qFatal("psql: %s", p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-QString passwordRoleAddress(const QString& database) {
-    psql(QStringLiteral("DO $do$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
-                        "'telmora_senha') THEN CREATE ROLE telmora_senha LOGIN SUPERUSER "
-                        "PASSWORD $pw$%1$pw$; END IF; END $do$")
-             .arg(kRolePassword));
-    psql(QStringLiteral(
-        "DO $do$ DECLARE f text := current_setting('hba_file'); body text := "
-        "pg_read_file(current_setting('hba_file')); BEGIN IF position('telmora_senha' in "
-        "body) = 0 THEN EXECUTE format($q$COPY (SELECT l FROM (SELECT 0::bigint AS n, 'host "
-        "all telmora_senha 127.0.0.1/32 scram-sha-256' AS l UNION ALL SELECT n, "
-        "replace(l, E'\\t', ' ') FROM unnest(string_to_array(%L, E'\\n')) WITH ORDINALITY "
-        "AS t(l, n)) s ORDER BY n) TO %L$q$, body, f); PERFORM pg_reload_conf(); END IF; "
-        "END $do$"));
-    QTest::qWait(300);  // the server reads its rules again in the background
-    QUrl url(qEnvironmentVariable("TELMORA_PG_ADDRESS") + QLatin1Char('/') + database);
-    url.setUserName(QStringLiteral("telmora_senha"));
-    return url.toString();
-}
+using server_test::kRolePassword;
+using server_test::psql;
 
 // The login the client library takes when neither the address nor PGUSER names one.
 QString systemLogin() {
@@ -225,8 +196,7 @@ class TstServer : public QObject {
     void serverPasswordIsAskedFor() {
         qputenv("PGPASSFILE", "/nonexistent");  // no password from the user's own file
         qunsetenv("PGPASSWORD");
-        const QString address =
-            passwordRoleAddress(QStringLiteral("senha_%1").arg(QCoreApplication::applicationPid()));
+        const QString address = server_test::passwordDatabase("senha");
         auto refusedWith = [&](const QString& password, const QString& why) {
             db::setServerPassword(address, password);
             QElapsedTimer clock;

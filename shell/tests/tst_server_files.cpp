@@ -11,7 +11,7 @@
 #include "db/address.h"
 #include "shell/file_commands.h"
 #include "shell/testkit/program_fixture.h"
-#include "startup/tests/server_password_role.h"
+#include "db/tests/server_password_role.h"
 
 using person_test::Row;
 using person_test::Screen;

@@ -17,7 +17,7 @@
 #include "middle/keyring/password_store.h"
 #include "middle/testkit/scripted_ui.h"
 #include "startup/server_login.h"
-#include "startup/tests/server_password_role.h"
+#include "db/tests/server_password_role.h"
 
 using server_test::kRolePassword;
 
