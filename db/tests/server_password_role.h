@@ -24,6 +24,13 @@ inline QString clusterAddress() {
     return base;
 }
 
+// The address of a new database of the test server, name_NNNNNN (the trusted login).
+inline QString newDatabase(const char* name) {
+    return clusterAddress() + QStringLiteral("/%1_%2")
+                                  .arg(QString::fromLatin1(name))
+                                  .arg(QRandomGenerator::global()->bounded(1000000));
+}
+
 // Runs sql in a database of the test server (by default its "postgres"), as its owner.
 inline QString psql(const QString& sql, const QString& database = QStringLiteral("postgres")) {
     QProcess p;
@@ -59,10 +66,7 @@ inline QString passwordDatabase(const char* name) {
         QTest::qWait(300);  // the server reads its rules again in the background
         ready = true;
     }
-    const QString database = QStringLiteral("%1_%2")
-                                 .arg(QString::fromLatin1(name))
-                                 .arg(QRandomGenerator::global()->bounded(1000000));
-    QUrl url(clusterAddress() + QLatin1Char('/') + database);
+    QUrl url(newDatabase(name));
     url.setUserName(QStringLiteral("telmora_senha"));
     return url.toString();
 }

@@ -9,9 +9,9 @@
 #include <QUrl>
 
 #include "db/address.h"
+#include "db/tests/server_password_role.h"
 #include "shell/file_commands.h"
 #include "shell/testkit/program_fixture.h"
-#include "db/tests/server_password_role.h"
 
 using person_test::Row;
 using person_test::Screen;
@@ -37,10 +37,7 @@ void makeRegistry(const QString& address, const QString& password = QString()) {
 }
 
 QString trustedRegistry(const char* name) {
-    const QString address =
-        server_test::clusterAddress() + QStringLiteral("/%1_%2")
-                                            .arg(QString::fromLatin1(name))
-                                            .arg(QRandomGenerator::global()->bounded(1000000));
+    const QString address = server_test::newDatabase(name);
     makeRegistry(address);
     return address;
 }

@@ -5,27 +5,16 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include "db/tests/server_password_role.h"
 #include "shell/testkit/program_fixture.h"
 
 using person_test::Screen;
 
 namespace {
 
-QString serverDatabase(const char* name) {
-    const QString base = qEnvironmentVariable("TELMORA_PG_ADDRESS");
-    if (base.isEmpty())
-        qFatal(
-            "these tests need a server: TELMORA_PG_ADDRESS is not set. Run them through "
-            "scripts/pg-cluster.sh (scripts/test.sh does), or leave them out with ctest -LE "
-            "postgresql.");
-    return base + QStringLiteral("/%1_%2")
-                      .arg(QString::fromLatin1(name))
-                      .arg(QRandomGenerator::global()->bounded(1000000));
-}
-
 // A new registry on the server with ANA (1), BIA (2) and CAIO (3).
 QString registryOnServer(const char* name) {
-    const QString address = serverDatabase(name);
+    const QString address = server_test::newDatabase(name);
     person_test::Quiet quiet;
     if (!db::Cria_Banco(address, {}, quiet)) qFatal("no registry made on the server");
     auto d = db::Database::open(address);
