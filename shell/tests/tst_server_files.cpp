@@ -12,6 +12,7 @@
 #include "db/tests/server_password_role.h"
 #include "shell/file_commands.h"
 #include "shell/testkit/program_fixture.h"
+#include "shell/tests/server_registry.h"
 
 using person_test::Row;
 using person_test::Screen;
@@ -22,23 +23,9 @@ void trigger(shell::frmEntrada* w, const char* name) {
     w->findChild<QAction*>(QString::fromLatin1(name))->trigger();
 }
 
-// A new registry with ANA (1), BIA (2) and CAIO (3) at address (whose password, if it needs one,
-// is given for the making only).
-void makeRegistry(const QString& address, const QString& password = QString()) {
-    db::setServerPassword(address, password);
-    person_test::Quiet quiet;
-    if (!db::Cria_Banco(address, {}, quiet)) qFatal("no registry made on the server");
-    auto d = db::Database::open(address);
-    d->execute(
-        QStringLiteral("insert into CLIENTES (numero,nome,nome_sem_acento,sel,status) values "
-                       "(1,'ANA','ANA','N',''),(2,'BIA','BIA','N',''),(3,'CAIO','CAIO','N','')"));
-    d->close();
-    db::setServerPassword(address, QString());
-}
-
 QString trustedRegistry(const char* name) {
     const QString address = server_test::newDatabase(name);
-    makeRegistry(address);
+    server_test::makeRegistry(address);
     return address;
 }
 
@@ -132,7 +119,7 @@ class TstServerFiles : public QObject {
     // question leaves no database open and says why.
     void serverInDbTxtAsksForItsPassword() {
         const QString address = server_test::passwordDatabase("dbtxt");
-        makeRegistry(address, server_test::kRolePassword);
+        server_test::makeRegistry(address, server_test::kRolePassword);
         {
             Desk desk(address, [](ui::ScriptedUi& ui) {
                 ui.expectModal(typePassword(server_test::kRolePassword),

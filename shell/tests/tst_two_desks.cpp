@@ -7,6 +7,7 @@
 
 #include "db/tests/server_password_role.h"
 #include "shell/testkit/program_fixture.h"
+#include "shell/tests/server_registry.h"
 
 using person_test::Screen;
 
@@ -15,12 +16,7 @@ namespace {
 // A new registry on the server with ANA (1), BIA (2) and CAIO (3).
 QString registryOnServer(const char* name) {
     const QString address = server_test::newDatabase(name);
-    person_test::Quiet quiet;
-    if (!db::Cria_Banco(address, {}, quiet)) qFatal("no registry made on the server");
-    auto d = db::Database::open(address);
-    d->execute(
-        QStringLiteral("insert into CLIENTES (numero,nome,nome_sem_acento,sel,status) values "
-                       "(1,'ANA','ANA','N',''),(2,'BIA','BIA','N',''),(3,'CAIO','CAIO','N','')"));
+    server_test::makeRegistry(address);
     return address;
 }
 
