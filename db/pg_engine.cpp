@@ -707,7 +707,12 @@ void createTable(Connection& c, const TableDef& table) {
     const bool outer = c.transDepth == 0;
     if (outer) raw(c.conn, QStringLiteral("BEGIN"));
     try {
-        c.change(QStringLiteral("CREATE TABLE %1 (%2)").arg(t, cols.join(QStringLiteral(", "))));
+        // The people's table leaves room in each page, so that a change of marks (which no
+        // index holds) is written beside the row it changes instead of through every index.
+        const bool people = t == QLatin1String("\"clientes\"");
+        c.change(QStringLiteral("CREATE TABLE %1 (%2)%3")
+                     .arg(t, cols.join(QStringLiteral(", ")),
+                          people ? QStringLiteral(" WITH (fillfactor = 80)") : QString()));
         c.run(QStringLiteral("COMMENT ON TABLE %1 IS %2").arg(t, tagged(table.name)));
         for (const Field& f : table.fields)
             if (f.name != physical(f.name))
@@ -740,6 +745,16 @@ void appendField(Connection& c, const QString& table, const Field& field) {
 }
 
 void createIndex(Connection& c, const QString& table, const Index& index, bool ifMissing) {
+    // No index of the engine's own on the marks: finding the marked people reads the table in
+    // parallel well enough, and an index on them makes every change of marks go through every
+    // index of the table (marking everybody took twice as long).
+    if (ifMissing && physical(table) == QLatin1String("clientes") &&
+        index.fields == QStringList{QStringLiteral("sel")}) {
+        c.change(QStringLiteral("DROP INDEX IF EXISTS %1")
+                     .arg(sqlIdentifier(physical(table) + QLatin1Char('.') + index.name)));
+        c.schemaChanged();
+        return;
+    }
     c.change(indexSql(c.def(table), index, ifMissing));
     c.schemaChanged();
 }

@@ -121,6 +121,15 @@ class TstServer : public QObject {
                                      "x.indnatts = x.indnkeyatts"),
                       name),
                  QStringLiteral("0"));
+        // The people's table leaves room for changes of marks, which no index of ours holds.
+        QCOMPARE(psql(QStringLiteral("SELECT array_to_string(reloptions, ',') FROM pg_class "
+                                     "WHERE relname = 'clientes'"),
+                      name),
+                 QStringLiteral("fillfactor=80"));
+        QCOMPARE(psql(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename = "
+                                     "'clientes' AND indexdef LIKE '%(sel)%'"),
+                      name),
+                 QStringLiteral("0"));
         QCOMPARE(psql(QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname LIKE 'jet\\_%' "
                                      "AND proparallel <> 's'"),
                       name),
