@@ -122,14 +122,15 @@ Stmt::Stmt(sqlite3* db, const QString& sql) : db_(db) {
         stmt_ = nullptr;
         throw Error(QStringLiteral("Caracteres encontrados após o final da instrução SQL."));
     }
+    writes_ = !sqlite3_stmt_readonly(stmt_);
 }
 
 bool Stmt::step() {
-    const qint64 before = sqlite3_total_changes(db_);
+    const qint64 before = writes_ ? sqlite3_total_changes(db_) : 0;
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) {
-        changes_ = sqlite3_total_changes(db_) != before ? sqlite3_changes(db_) : 0;
+        changes_ = writes_ && sqlite3_total_changes(db_) != before ? sqlite3_changes(db_) : 0;
         // The people just added get their marks (the rows of one insert take consecutive ids).
         if (addsPeople_ && changes_ > 0) {
             const qint64 last = sqlite3_last_insert_rowid(db_);
@@ -1096,11 +1097,8 @@ void Database::dropIndex(const QString& table, const QString& indexName) {
     requireOpen(d.get());
     if (d->pg) return pg::dropIndex(*d->pg, table, indexName);
     const TableDef& t = d->def(table);
-    // An index of the engine's own may not exist on this file (the marks keep theirs apart).
-    d->exec(QStringLiteral("DROP INDEX %1%2")
-                .arg(indexName.startsWith(QLatin1String("telmora_")) ? QStringLiteral("IF EXISTS ")
-                                                                     : QString(),
-                     sqlIdentifier(t.name + QLatin1Char('.') + indexName)));
+    d->exec(
+        QStringLiteral("DROP INDEX %1").arg(sqlIdentifier(t.name + QLatin1Char('.') + indexName)));
     d->schemaChanged();
 }
 
@@ -1109,11 +1107,6 @@ void Database::ensureInternalIndex(const QString& table, const Index& index) {
     if (!index.name.startsWith(QLatin1String("telmora_")))
         throw Error(QStringLiteral("Nome de índice interno inválido: '%1'.").arg(index.name));
     if (d->pg) return pg::createIndex(*d->pg, table, index, true);
-    // The marks of a file have a table and an index of their own.
-    if (!marks::splitColumns(d->handle).isEmpty() &&
-        table.compare(QLatin1String("CLIENTES"), Qt::CaseInsensitive) == 0 &&
-        index.fields == QStringList{QStringLiteral("sel")})
-        return;
     d->exec(indexSql(d->def(table), index, true));
     d->schemaChanged();
 }

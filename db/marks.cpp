@@ -747,6 +747,15 @@ void forget(const sqlite3* handle) {
 }
 
 bool addsPeople(const QString& sql) {
+    // Only an insert is read word by word.
+    qsizetype from = 0;
+    while (from < sql.size() && sql[from].isSpace()) ++from;
+    qsizetype to = from;
+    while (to < sql.size() && sql[to].isLetter()) ++to;
+    const QStringView first = QStringView(sql).mid(from, to - from);
+    if (first.compare(QLatin1String("insert"), Qt::CaseInsensitive) != 0 &&
+        first.compare(QLatin1String("replace"), Qt::CaseInsensitive) != 0)
+        return false;
     if (!hasWord(sql, QLatin1String("clientes"))) return false;
     Rewriter r(sql, {});
     r.findScopes();

@@ -745,16 +745,6 @@ void appendField(Connection& c, const QString& table, const Field& field) {
 }
 
 void createIndex(Connection& c, const QString& table, const Index& index, bool ifMissing) {
-    // No index of the engine's own on the marks: finding the marked people reads the table in
-    // parallel well enough, and an index on them makes every change of marks go through every
-    // index of the table (marking everybody took twice as long).
-    if (ifMissing && physical(table) == QLatin1String("clientes") &&
-        index.fields == QStringList{QStringLiteral("sel")}) {
-        c.change(QStringLiteral("DROP INDEX IF EXISTS %1")
-                     .arg(sqlIdentifier(physical(table) + QLatin1Char('.') + index.name)));
-        c.schemaChanged();
-        return;
-    }
     c.change(indexSql(c.def(table), index, ifMissing));
     c.schemaChanged();
 }

@@ -106,9 +106,11 @@ const QList<TableDef>& schemaTables() {
     return tables;
 }
 
+// No index on the marks: on a file they have a narrow table of their own, read whole in a tenth
+// of a second; on a server an index on them makes every change of marks go through every index
+// of the table.
 const QList<Index>& internalIndexes() {
     static const QList<Index> list = {
-        {QStringLiteral("telmora_sel"), {QStringLiteral("sel")}, false, false},
         {QStringLiteral("telmora_numero"), {QStringLiteral("numero")}, false, false},
         {QStringLiteral("telmora_nome_sem_acento"),
          {QStringLiteral("nome_sem_acento")},

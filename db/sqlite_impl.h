@@ -24,12 +24,17 @@ class Stmt {
     Stmt(sqlite3* db, const QString& sql);
     ~Stmt() { sqlite3_finalize(stmt_); }
     Stmt(Stmt&& o) noexcept
-        : stmt_(o.stmt_), db_(o.db_), addsPeople_(o.addsPeople_), changes_(o.changes_) {
+        : stmt_(o.stmt_),
+          db_(o.db_),
+          writes_(o.writes_),
+          addsPeople_(o.addsPeople_),
+          changes_(o.changes_) {
         o.stmt_ = nullptr;
     }
     Stmt& operator=(Stmt&& o) noexcept {
         std::swap(stmt_, o.stmt_);
         std::swap(db_, o.db_);
+        std::swap(writes_, o.writes_);
         std::swap(addsPeople_, o.addsPeople_);
         std::swap(changes_, o.changes_);
         return *this;
@@ -51,6 +56,7 @@ class Stmt {
   private:
     sqlite3_stmt* stmt_ = nullptr;
     sqlite3* db_ = nullptr;
+    bool writes_ = false;      // may change rows: its changes are counted when it ends
     bool addsPeople_ = false;  // an insert into CLIENTES on a file that keeps marks apart
     qint64 changes_ = 0;
 };
