@@ -213,14 +213,17 @@ void makeDemo(const QString& path, int count, const std::function<void(int)>& pr
             people->setValue(fCampo1, QString::fromUtf8(pick(rng, kJobs)));
             people->update();
 
+            const int group = int(1 + rng() % 3);
             links->addNew();
             links->setValue(0, i);
-            links->setValue(1, int(1 + rng() % 3));
+            links->setValue(1, group);
             links->update();
             if (rng() % 8 == 0) {
+                // A second group is always another one: a repeated link would count the person
+                // twice in the groups editor.
                 links->addNew();
                 links->setValue(0, i);
-                links->setValue(1, int(1 + rng() % 3));
+                links->setValue(1, int(1 + (group + rng() % 2) % 3));
                 links->update();
             }
             if (rng() % 5 == 0) {

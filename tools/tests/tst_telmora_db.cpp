@@ -228,6 +228,12 @@ class TstTelmoraDb : public QObject {
                 "select count(*) from CLIENTES where numero not in (select numero_cliente from "
                 "CLIENTES_GRUPOS)")),
             0);
+        // Some people are in two groups, and nobody is in the same group twice.
+        QVERIFY(one(QStringLiteral("select count(*) from CLIENTES_GRUPOS")) > 2100);
+        QCOMPARE(one(QStringLiteral("select count(*) from (select numero_cliente, numero_grupo "
+                                    "from CLIENTES_GRUPOS group by numero_cliente, numero_grupo "
+                                    "having count(*) > 1)")),
+                 0);
         QVERIFY(one(QStringLiteral("select count(*) from OCORRENCIAS")) > 100);
         QCOMPARE(
             one(QStringLiteral("select count(*) from CLIENTES where cep not like '#####-###'")), 0);
