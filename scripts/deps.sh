@@ -9,7 +9,8 @@ pkgs=(g++ cmake ninja-build pkg-config git
       qt6-translations-l10n python3 python3-aiosmtpd
       qt6-multimedia-dev qtkeychain-qt6-dev xdg-utils chromium
       cups-daemon cups-client printer-driver-cups-pdf
-      libpq-dev postgresql gnome-keyring dbus-daemon libglib2.0-bin)
+      libpq-dev postgresql gnome-keyring dbus-daemon libglib2.0-bin
+      dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
