@@ -207,7 +207,87 @@ void textDefault(std::vector<Token>& t, qsizetype open) {
 
 // Rewrites the tokens in place from Jet to SQLite. Returns whether DISTINCTROW was seen;
 // with keepDistinctRow false it is removed, otherwise it becomes DISTINCT.
+bool isDot(const std::vector<Token>& t, qsizetype i) {
+    return i >= 0 && t[size_t(i)].kind == Kind::Op && t[size_t(i)].text == QLatin1String(".");
+}
+bool isNameToken(const Token& tok) {
+    return tok.kind == Kind::Word || tok.kind == Kind::Ident || tok.kind == Kind::String;
+}
+bool sameName(const Token& a, const QString& name) {
+    return isNameToken(a) && a.text.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// Names as the engines read them. A quoted text where only a name can stand (beside a dot, after
+// FROM, JOIN, INTO, UPDATE or TABLE, the target of an assignment) is a name; an update with an
+// alias, or with its targets qualified by the table (Jet writes both), names the table itself.
+void names(std::vector<Token>& t) {
+    for (qsizetype i = 0; i < qsizetype(t.size()); ++i) {
+        if (t[size_t(i)].kind != Kind::String) continue;
+        const qsizetype p = prevSolid(t, i), n = nextSolid(t, i);
+        if (isDot(t, p) || isDot(t, n) ||
+            (p >= 0 &&
+             (is(t[size_t(p)], "FROM") || is(t[size_t(p)], "JOIN") || is(t[size_t(p)], "INTO") ||
+              is(t[size_t(p)], "UPDATE") || is(t[size_t(p)], "TABLE"))))
+            t[size_t(i)].kind = Kind::Ident;
+    }
+    const qsizetype u = nextSolid(t, -1);
+    if (u < 0 || !is(t[size_t(u)], "UPDATE")) return;
+    qsizetype table = nextSolid(t, u);
+    if (table >= 0 && is(t[size_t(table)], "OR")) table = nextSolid(t, nextSolid(t, table));
+    if (table < 0 || !isNameToken(t[size_t(table)])) return;
+    qsizetype after = nextSolid(t, table);
+    if (isDot(t, after)) {  // schema.table
+        table = nextSolid(t, after);
+        if (table < 0 || !isNameToken(t[size_t(table)])) return;
+        after = nextSolid(t, table);
+    }
+    QString alias;
+    if (after >= 0 && is(t[size_t(after)], "AS")) {
+        const qsizetype a = nextSolid(t, after);
+        if (a < 0 || !isNameToken(t[size_t(a)])) return;
+        alias = t[size_t(a)].text;
+        t[size_t(after)] = t[size_t(a)] = {Kind::Space, QString()};
+        after = nextSolid(t, a);
+    } else if (after >= 0 && isNameToken(t[size_t(after)]) && !is(t[size_t(after)], "SET")) {
+        alias = t[size_t(after)].text;
+        t[size_t(after)] = {Kind::Space, QString()};
+        after = nextSolid(t, after);
+    }
+    if (after < 0 || !is(t[size_t(after)], "SET")) return;
+    const QString tableName = t[size_t(table)].text;
+    // Each target of the SET list: unqualified, and a name even when written as a text.
+    for (qsizetype pos = nextSolid(t, after); pos >= 0;) {
+        qsizetype column = pos;
+        const qsizetype dot = nextSolid(t, pos);
+        if (isDot(t, dot) && (sameName(t[size_t(pos)], tableName) ||
+                              (!alias.isEmpty() && sameName(t[size_t(pos)], alias)))) {
+            column = nextSolid(t, dot);
+            if (column < 0) return;
+            t[size_t(pos)] = t[size_t(dot)] = {Kind::Space, QString()};
+        }
+        const qsizetype eq = nextSolid(t, column);
+        if (t[size_t(column)].kind == Kind::String && eq >= 0 &&
+            t[size_t(eq)].text == QLatin1String("="))
+            t[size_t(column)].kind = Kind::Ident;
+        int depth = 0;
+        qsizetype k = eq;
+        for (; k >= 0; k = nextSolid(t, k)) {
+            const Token& tok = t[size_t(k)];
+            if (tok.kind == Kind::LParen) ++depth;
+            if (tok.kind == Kind::RParen) --depth;
+            if (depth == 0 && (tok.kind == Kind::Comma || is(tok, "WHERE"))) break;
+        }
+        if (k < 0 || t[size_t(k)].kind != Kind::Comma) break;
+        pos = nextSolid(t, k);
+    }
+    if (alias.isEmpty()) return;
+    for (qsizetype i = 0; i < qsizetype(t.size()); ++i)
+        if (sameName(t[size_t(i)], alias) && isDot(t, nextSolid(t, i)))
+            t[size_t(i)] = t[size_t(table)];
+}
+
 bool transform(std::vector<Token>& t, bool keepDistinctRow, Target target = Target::SQLite) {
+    names(t);
     bool distinctRow = false;
     const bool server = target == Target::Postgres;
     for (qsizetype i = 0; i < qsizetype(t.size()); ++i) {
@@ -491,6 +571,22 @@ SelectShape analyse(const QString& jetSql, Target target) {
     std::vector<qsizetype> solid;
     for (qsizetype i = 0; i < qsizetype(t.size()); ++i)
         if (t[size_t(i)].kind != Kind::Space) solid.push_back(i);
+    if (!solid.empty() && is(t[size_t(solid[0])], "WITH")) {
+        // Common tables first: a select when the statement proper is one (its rows are read
+        // whole, never as rows of one table).
+        int level = 0;
+        for (size_t k = 1; k < solid.size(); ++k) {
+            const Token& tok = t[size_t(solid[k])];
+            if (tok.kind == Kind::LParen) ++level;
+            if (tok.kind == Kind::RParen) --level;
+            if (level != 0 || tok.kind != Kind::Word) continue;
+            if (is(tok, "SELECT")) shape.isSelect = true;
+            if (is(tok, "SELECT") || is(tok, "UPDATE") || is(tok, "DELETE") || is(tok, "INSERT") ||
+                is(tok, "REPLACE"))
+                break;
+        }
+        return shape;
+    }
     if (solid.empty() || !is(t[size_t(solid[0])], "SELECT")) return shape;
     shape.isSelect = true;
 

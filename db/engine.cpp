@@ -100,16 +100,22 @@ Stmt::Stmt(sqlite3* db, const QString& sql) : db_(db) {
     // On a file that keeps the marks apart, CLIENTES.sel is read from and written to there.
     QString text = sql;
     if (const QStringList clientes = marks::splitColumns(db); !clientes.isEmpty()) {
-        text = marks::rewrite(text, clientes);
+        text = marks::rewrite(text, clientes, [db](const QString& table) {
+            return sqlite3_table_column_metadata(db, nullptr, table.toUtf8().constData(), "sel",
+                                                 nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr) == SQLITE_OK;
+        });
         addsPeople_ = marks::addsPeople(text);
     }
     if (isOldForm(db)) text = withOldCollation(text);
     const QByteArray utf8 = text.toUtf8();
     const char* tail = nullptr;
+    guard::clear();
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt_, &tail);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt_);  // prepare may leave a statement behind on some errors
         stmt_ = nullptr;
+        if ((rc & 0xFF) == SQLITE_AUTH || guard::refusedSince()) guard::refused(sql);
         fail(db, rc);
     }
     if (!stmt_) throw Error(QStringLiteral("A instrução SQL está vazia."));
@@ -125,20 +131,31 @@ Stmt::Stmt(sqlite3* db, const QString& sql) : db_(db) {
     writes_ = !sqlite3_stmt_readonly(stmt_);
 }
 
+namespace {
+// The row ids of the people a statement inserts, as the engine reports each row.
+void collectPeople(void* ids, int op, const char* schema, const char* table, sqlite3_int64 id) {
+    if (op == SQLITE_INSERT && qstricmp(table, "CLIENTES") == 0 && qstrcmp(schema, "main") == 0)
+        static_cast<std::vector<qint64>*>(ids)->push_back(id);
+}
+}  // namespace
+
 bool Stmt::step() {
     const qint64 before = writes_ ? sqlite3_total_changes(db_) : 0;
+    std::vector<qint64> added;
+    if (addsPeople_) sqlite3_update_hook(db_, collectPeople, &added);
     const int rc = sqlite3_step(stmt_);
+    if (addsPeople_) sqlite3_update_hook(db_, nullptr, nullptr);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) {
         changes_ = writes_ && sqlite3_total_changes(db_) != before ? sqlite3_changes(db_) : 0;
-        // The people just added get their marks (the rows of one insert take consecutive ids).
-        if (addsPeople_ && changes_ > 0) {
-            const qint64 last = sqlite3_last_insert_rowid(db_);
-            marks::added(db_, last - changes_ + 1, last);
-        }
+        // The people just added get their marks, by the ids the engine gave them.
+        if (addsPeople_) marks::added(db_, added);
         return false;
     }
     const int code = sqlite3_reset(stmt_);
+    // A statement compiled again after a change of the schema meets the guard again.
+    if (((code ? code : rc) & 0xFF) == SQLITE_AUTH)
+        guard::refused(QString::fromUtf8(sqlite3_sql(stmt_)));
     fail(db_, code ? code : rc);
 }
 
@@ -246,6 +263,10 @@ void fail(sqlite3* db, int rc, const QString& context) {
     } else if (primary == SQLITE_NOMEM) {
         text = QStringLiteral("Memória insuficiente para o banco de dados.");
         kind = ErrorKind::Io;
+    } else if (primary == SQLITE_AUTH || msg == QLatin1String("not authorized")) {
+        // load_extension and whatever else the engine itself does not allow.
+        text = QStringLiteral("A instrução não é permitida neste banco de dados.");
+        kind = ErrorKind::Refused;
     } else if (msg.startsWith(QLatin1String("no such table: "))) {
         text = QStringLiteral("Não foi encontrada a tabela ou consulta '%1'.").arg(msg.mid(15));
         kind = ErrorKind::Refused;
@@ -737,6 +758,7 @@ sqlite3* connect(const QString& path, const QString& password, bool create) {
 // Database
 
 void Database::Impl::exec(const QString& sql) {
+    guard::EngineOwn own;
     char* err = nullptr;
     const int rc = sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &err);
     sqlite3_free(err);
@@ -819,7 +841,7 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& con
     if (info.isDir())
         throw Error(QStringLiteral("'%1' é uma pasta, não um banco de dados.").arg(path));
     std::unique_ptr<Database> db(new Database);
-    db->d->handle = connect(path, passwordOf(connectString), false);
+    db->d->adopt(connect(path, passwordOf(connectString), false));
     db->d->path = info.absoluteFilePath();
     db->d->password = passwordOf(connectString);
     if (db->hasOldCollation()) markOldForm(db->d->handle, true);
@@ -841,7 +863,7 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& s
         throw Error(QStringLiteral("A pasta '%1' não existe.")
                         .arg(QDir::toNativeSeparators(info.absolutePath())));
     std::unique_ptr<Database> db(new Database);
-    db->d->handle = connect(path, passwordOf(settings), true);
+    db->d->adopt(connect(path, passwordOf(settings), true));
     db->d->path = info.absoluteFilePath();
     db->d->password = passwordOf(settings);
     // Writes the first page, so the file exists (encrypted) from now on.
@@ -898,6 +920,8 @@ void Database::compact(const QString& source, const QString& destination,
     from->d->exec(QStringLiteral("ATTACH DATABASE %1 AS telmora_copia KEY %2")
                       .arg(sqlText(destination), sqlText(key)));
     try {
+        // The cipher's export and the copy's marks are the engine's own work.
+        guard::EngineOwn own;
         {
             Stmt exportAll(from->d->handle,
                            QStringLiteral("SELECT sqlcipher_export('telmora_copia')"));
@@ -951,56 +975,11 @@ static void requireOpen(const Database::Impl* d) {
     if (!d->handle) throw Error(QStringLiteral("O banco de dados está fechado."));
 }
 
-namespace {
-// The statement's first word and, for a PRAGMA, its name (without a schema), skipping blanks
-// and comments.
-QString pragmaName(const QString& sql) {
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    for (;;) {
-        while (i < n && sql[i].isSpace()) ++i;
-        if (sql.mid(i, 2) == QLatin1String("--")) {
-            while (i < n && sql[i] != QLatin1Char('\n')) ++i;
-        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else {
-            break;
-        }
-    }
-    static const QRegularExpression pragma(
-        QStringLiteral(R"(^PRAGMA\s+(?:["`\[]?\w+["`\]]?\s*\.\s*)?["`\[]?(\w+))"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = pragma.match(QStringView(sql).mid(i));
-    return m.hasMatch() ? m.captured(1).toLower() : QString();
-}
-}  // namespace
-
-bool isCipherPragma(const QString& sql) {
-    const QString name = pragmaName(sql);
-    if (name.isEmpty()) return false;
-    static const QStringList exact = {QStringLiteral("key"),
-                                      QStringLiteral("rekey"),
-                                      QStringLiteral("hexkey"),
-                                      QStringLiteral("hexrekey"),
-                                      QStringLiteral("textkey"),
-                                      QStringLiteral("textrekey"),
-                                      QStringLiteral("kdf_iter"),
-                                      QStringLiteral("fast_kdf_iter"),
-                                      QStringLiteral("activate_extensions")};
-    return exact.contains(name) || name.startsWith(QLatin1String("cipher")) ||
-           name.startsWith(QLatin1String("rekey_"));
-}
-
 qint64 Database::execute(const QString& sql) {
     requireOpen(d.get());
     if (d->pg) return pg::execute(*d->pg, sql);
-    // The cipher's pragmas act while the statement is prepared: refuse them before that, so
-    // nobody changes the password of a registry file through a statement.
-    if (isCipherPragma(sql))
-        throw Error(QStringLiteral("A senha e a criptografia do banco de dados não podem ser "
-                                   "alteradas por uma instrução (%1).")
-                        .arg(sql.trimmed().left(60)));
+    // The cipher's pragmas and stale reads of the marks are refused by the engine's guard as the
+    // statement is prepared (db/guard.h).
     Stmt s(d->handle, dialect::translate(sql));
     if (sqlite3_stmt_readonly(s.get()) && sqlite3_column_count(s.get()) > 0)
         throw Error(QStringLiteral("Não é possível executar uma consulta seleção."));
@@ -1277,7 +1256,7 @@ void Database::upgradeCollation(const std::function<void(int, int)>& progress) {
     markOldForm(d->handle, false);
     marks::forget(d->handle);
     sqlite3_close_v2(d->handle);
-    d->handle = fresh;
+    d->adopt(fresh);
     d->schemaChanged();
     marks::prepare(*d);
     if (progress) progress(total, total);

@@ -168,10 +168,6 @@ class Database {
     std::shared_ptr<Impl> d;  // shared with the record sets, which outlive a close safely
 };
 
-// Whether a statement is one of the cipher's pragmas (key, rekey, cipher_…): they act as soon as
-// the statement is prepared, and none of them may run on a registry file.
-bool isCipherPragma(const QString& sql);
-
 // Commits on commit(), rolls back when it goes out of scope without one. Guards nest (the inner
 // ones are savepoints). Never copied; its destructor never throws.
 class Transaction {

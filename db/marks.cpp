@@ -1,10 +1,12 @@
 #include "db/marks.h"
 
 #include <QHash>
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
 #include "db/dialect.h"
+#include "db/guard.h"
 #include "db/sqlite_impl.h"
 
 namespace db::marks {
@@ -89,6 +91,23 @@ std::vector<Tok> lex(const QString& s) {
             ++i;
         }
     }
+    // A quoted text where only a name can stand is a name to the engine: beside a dot, or as
+    // the table after FROM, JOIN, INTO or UPDATE ('CLIENTES'.'sel', from 'CLIENTES').
+    auto solid = [&](qsizetype i, int step) {
+        for (i += step; i >= 0 && i < qsizetype(out.size()); i += step)
+            if (out[size_t(i)].k != K::Space) return i;
+        return qsizetype(-1);
+    };
+    for (qsizetype i = 0; i < qsizetype(out.size()); ++i) {
+        if (out[size_t(i)].k != K::String) continue;
+        const qsizetype p = solid(i, -1), nx = solid(i, 1);
+        bool name =
+            (p >= 0 && out[size_t(p)].k == K::Dot) || (nx >= 0 && out[size_t(nx)].k == K::Dot);
+        if (!name && p >= 0 && out[size_t(p)].k == K::Word)
+            for (const char* w : {"from", "join", "into", "update"})
+                name |= out[size_t(p)].name.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        if (name) out[size_t(i)].k = K::Ident;
+    }
     return out;
 }
 
@@ -135,6 +154,9 @@ struct Ref {
     int markNo = 0;  // the marks joined for it (telmora_m<N>), 0 while none
     QString qualifier() const { return alias.isEmpty() ? name : alias; }
     QString written;  // how the statement qualifies its columns (the alias or the name as written)
+    bool derived = false;  // a subquery in the FROM list: tok is its opening parenthesis
+    qsizetype close = -1;  // and this its closing one
+    int scope = -1;        // the subquery's own scope
 };
 
 enum class ScopeKind { Select, Update, Delete, Insert, Other };
@@ -147,13 +169,19 @@ struct Scope {
     qsizetype from = -1;           // the FROM word of a select
     qsizetype fromEnd = -1;        // where its FROM list ends
     bool outerJoin = false;
+    bool unknownFrom = false;  // the FROM list holds something that is not a table or subquery
+    qsizetype order = -1;      // the ORDER word of a select
     std::vector<Ref> refs;
 };
 
 class Rewriter {
   public:
-    Rewriter(const QString& sql, const QStringList& columns)
-        : t_(lex(sql)), columns_(columns), scopeOf_(t_.size(), 0), depth_(t_.size(), 0) {}
+    Rewriter(const QString& sql, const QStringList& columns, const TableHasMark& hasMark = {})
+        : t_(lex(sql)),
+          columns_(columns),
+          hasMark_(hasMark),
+          scopeOf_(t_.size(), 0),
+          depth_(t_.size(), 0) {}
 
     std::vector<Tok>& tokens() { return t_; }
 
@@ -173,7 +201,26 @@ class Rewriter {
         scopes_.clear();
         Scope top;
         top.end = qsizetype(t_.size());
-        const qsizetype first = next(-1);
+        qsizetype first = next(-1);
+        if (first >= 0 && isWord(t_[size_t(first)], "with")) {
+            // WITH ...: the statement proper is the first of its words outside the parentheses
+            // of the common tables.
+            int level = 0;
+            qsizetype k = next(first);
+            for (; k >= 0; k = next(k)) {
+                const Tok& w = t_[size_t(k)];
+                if (w.k == K::LParen) ++level;
+                if (w.k == K::RParen) --level;
+                if (level == 0 &&
+                    (isWord(w, "select") || isWord(w, "update") || isWord(w, "delete") ||
+                     isWord(w, "insert") || isWord(w, "replace")))
+                    break;
+            }
+            if (k >= 0) {
+                first = k;
+                top.begin = k;
+            }
+        }
         if (first >= 0) {
             const Tok& w = t_[size_t(first)];
             top.kind = isWord(w, "select")                           ? ScopeKind::Select
@@ -294,14 +341,20 @@ class Rewriter {
                 if (a >= 0 && isName(t_[size_t(a)])) {
                     r.alias = t_[size_t(a)].name;
                     r.written = t_[size_t(a)].text;
+                    aliasTokens_.push_back(a);
                     n = next(a);
                 }
             } else if (n >= 0 && isName(t_[size_t(n)]) && !isClauseWord(t_[size_t(n)]) &&
                        sc.kind == ScopeKind::Select) {
                 r.alias = t_[size_t(n)].name;
                 r.written = t_[size_t(n)].text;
+                aliasTokens_.push_back(n);
                 n = next(n);
             }
+            // A quoted name qualifies columns as a name does.
+            if (r.alias.isEmpty() && t_[size_t(nameTok)].k == K::Ident &&
+                t_[size_t(nameTok)].text.startsWith(QLatin1Char('\'')))
+                r.written = sqlIdentifier(r.name);
             sc.refs.push_back(r);
             return n;
         };
@@ -353,26 +406,89 @@ class Rewriter {
             }
             if (expectTable && isName(w) && !isClauseWord(w)) {
                 expectTable = false;
-                i = addRef(i);
+                const qsizetype after = addRef(i);
+                // A table-valued function: not a table whose columns we know.
+                if (after >= 0 && t_[size_t(after)].k == K::LParen) sc.unknownFrom = true;
+                i = after;
+                continue;
+            }
+            if (expectTable && w.k == K::LParen) {
+                expectTable = false;
+                const qsizetype inner = next(i);
+                qsizetype close = i;
+                for (int level = 0; close < sc.end; ++close) {
+                    if (t_[size_t(close)].k == K::LParen) ++level;
+                    if (t_[size_t(close)].k == K::RParen && --level == 0) break;
+                }
+                if (inner < 0 || !isWord(t_[size_t(inner)], "select") || close >= sc.end) {
+                    sc.unknownFrom = true;  // a parenthesised join
+                    i = next(i);
+                    continue;
+                }
+                Ref r;
+                r.derived = true;
+                r.tok = i;
+                r.close = close;
+                r.scope = scopeOf_[size_t(inner)];
+                qsizetype n = next(close);
+                if (n >= 0 && isWord(t_[size_t(n)], "as")) n = next(n);
+                if (n >= 0 && isName(t_[size_t(n)]) && !isClauseWord(t_[size_t(n)])) {
+                    r.alias = t_[size_t(n)].name;
+                    r.written = t_[size_t(n)].text;
+                    aliasTokens_.push_back(n);
+                    n = next(n);
+                }
+                sc.refs.push_back(r);
+                i = n;
                 continue;
             }
             expectTable = false;
             i = next(i);
         }
         sc.fromEnd = i < 0 || i > sc.end ? sc.end : i;
+        for (qsizetype k = sc.fromEnd; k >= 0 && k < sc.end; k = next(k))
+            if (mine(k) && isWord(t_[size_t(k)], "order")) {
+                sc.order = k;
+                break;
+            }
+    }
+
+    // Whether a subquery's result columns may hold one named sel (by name, alias or `*`).
+    bool exposesMark(const Ref& ref) const {
+        if (ref.scope < 0) return true;
+        const Scope& sub = scopes_[size_t(ref.scope)];
+        const qsizetype end = sub.from >= 0 ? sub.from : sub.end;
+        for (qsizetype k = sub.listBegin; k >= 0 && k < end; k = next(k))
+            if (scopeOf_[size_t(k)] == ref.scope && depth_[size_t(k)] == 0 &&
+                (named(t_[size_t(k)], "sel") || t_[size_t(k)].k == K::Star))
+                return true;
+        return false;
+    }
+    // Whether a table of the FROM list has a column named sel.
+    bool hasMark(const Ref& ref) const {
+        if (ref.clientes || ref.marks) return true;
+        if (ref.derived) return exposesMark(ref);
+        return hasMark_ && hasMark_(ref.name);
     }
 
     // The scope's table (or an enclosing scope's) that a column named sel, qualified by q or
     // bare, belongs to: {scope, index of the ref}, or {-1, -1}.
+    // A bare name belongs to the innermost scope with a table that has such a column, as the
+    // engine resolves it; CLIENTES first when several of that scope have one.
     std::pair<int, int> resolveSel(int scope, const QString& q) const {
         for (int s = scope; s >= 0; s = scopes_[size_t(s)].parent) {
             const auto& refs = scopes_[size_t(s)].refs;
+            int other = -1;
             for (int r = 0; r < int(refs.size()); ++r) {
                 const Ref& ref = refs[size_t(r)];
-                if (q.isEmpty() ? (ref.clientes || ref.marks)
-                                : ref.qualifier().compare(q, Qt::CaseInsensitive) == 0)
-                    return {s, r};
+                if (!q.isEmpty()) {
+                    if (ref.qualifier().compare(q, Qt::CaseInsensitive) == 0) return {s, r};
+                    continue;
+                }
+                if (ref.clientes || ref.marks) return {s, r};
+                if (other < 0 && hasMark(ref)) other = r;
             }
+            if (other >= 0) return {s, other};
         }
         return {-1, -1};
     }
@@ -402,8 +518,15 @@ class Rewriter {
             if (!named(tok, "sel")) continue;
             const qsizetype p = prev(i), n = next(i);
             if (p >= 0 && isWord(t_[size_t(p)], "as")) continue;
-            if (n >= 0 && t_[size_t(n)].k == K::LParen) continue;
+            if (n >= 0 && (t_[size_t(n)].k == K::LParen || t_[size_t(n)].k == K::Dot)) continue;
             if (inInsertColumns(i) || isSetTarget(i)) continue;
+            if (std::find(aliasTokens_.begin(), aliasTokens_.end(), i) != aliasTokens_.end())
+                continue;
+            if (isResultAlias(i)) continue;
+            // ORDER BY a result column named sel orders by that column.
+            if (scopes_[size_t(s)].order >= 0 && i > scopes_[size_t(s)].order &&
+                namesResultSel(s) && !(p >= 0 && t_[size_t(p)].k == K::Dot))
+                continue;
             QString q;
             qsizetype from = i;
             if (p >= 0 && t_[size_t(p)].k == K::Dot) {
@@ -499,19 +622,49 @@ class Rewriter {
             return false;
         bool any = false;
         for (const Ref& ref : sc.refs) any |= ref.clientes;
-        if (!any) return false;
-        // Every table of the FROM list must be named to be spelled out by its name.
+        // Every member of the FROM list must be a table or a subquery to be spelled out.
+        if (!any || sc.unknownFrom) return false;
         QStringList parts;
-        for (int r = 0; r < int(sc.refs.size()); ++r)
-            parts << (sc.refs[size_t(r)].clientes
-                          ? clientesList(r)
-                          : sc.refs[size_t(r)].written + QStringLiteral(".*"));
-        for (qsizetype k = sc.from; k < sc.fromEnd; k = next(k)) {
-            if (k < 0) break;
-            if (scopeOf_[size_t(k)] != s && t_[size_t(k)].k != K::LParen) return false;
+        for (int r = 0; r < int(sc.refs.size()); ++r) {
+            Ref& ref = scopes_[size_t(s)].refs[size_t(r)];
+            if (ref.derived && ref.written.isEmpty()) {
+                // A subquery without a name gets one, to be spelled out by it.
+                ref.written = QStringLiteral("telmora_d%1").arg(++derivedNamed_);
+                out[size_t(ref.close)] += QStringLiteral(" AS ") + ref.written;
+            }
+            parts << (ref.clientes ? clientesList(r) : ref.written + QStringLiteral(".*"));
         }
         out[size_t(i)] = parts.join(QLatin1Char(','));
         return true;
+    }
+
+    // `sel` naming a result column without AS: `select numero sel from ...`.
+    bool isResultAlias(qsizetype i) const {
+        const int s = scopeOf_[size_t(i)];
+        const Scope& sc = scopes_[size_t(s)];
+        if (sc.kind != ScopeKind::Select || depth_[size_t(i)] != 0 || sc.listBegin < 0 ||
+            i < sc.listBegin || (sc.from >= 0 && i > sc.from))
+            return false;
+        const qsizetype p = prev(i);
+        if (p < 0 || p < sc.listBegin) return false;
+        const Tok& w = t_[size_t(p)];
+        if (w.k == K::Word)
+            return !isExpressionWord(w) && !isWord(w, "select") && !isWord(w, "distinct") &&
+                   !isWord(w, "all");
+        return w.k == K::Ident || w.k == K::Number || w.k == K::String || w.k == K::RParen;
+    }
+    // Whether a select names one of its result columns sel (`AS sel` or a bare alias).
+    bool namesResultSel(int s) const {
+        const Scope& sc = scopes_[size_t(s)];
+        if (sc.kind != ScopeKind::Select || sc.listBegin < 0) return false;
+        const qsizetype end = sc.from >= 0 ? sc.from : sc.end;
+        for (qsizetype k = sc.listBegin; k >= 0 && k < end; k = next(k)) {
+            if (scopeOf_[size_t(k)] != s || depth_[size_t(k)] != 0 || !named(t_[size_t(k)], "sel"))
+                continue;
+            const qsizetype p = prev(k);
+            if ((p >= 0 && isWord(t_[size_t(p)], "as")) || isResultAlias(k)) return true;
+        }
+        return false;
     }
 
     // The column list of INSERT INTO t (...).
@@ -540,10 +693,13 @@ class Rewriter {
 
     std::vector<Tok> t_;
     QStringList columns_;
+    TableHasMark hasMark_;
     std::vector<int> scopeOf_;
     std::vector<int> depth_;
     std::vector<int> depths_;
     std::vector<Scope> scopes_;
+    std::vector<qsizetype> aliasTokens_;  // the tokens that name a table's alias
+    int derivedNamed_ = 0;
 };
 
 QString text(const std::vector<Tok>& t, qsizetype from, qsizetype to) {
@@ -665,7 +821,9 @@ QString reshape(const QString& sql) {
         }
     }
     if (plain) {
+        // WITH ...: the common tables stay in front of the statement that uses them.
         const QString head =
+            text(t, 0, top.begin) +
             QStringLiteral("UPDATE %1 SET sel=%2")
                 .arg(QLatin1String(kTable), text(t, sets[0].from, sets[0].to).trimmed());
         if (where < 0) return head;
@@ -720,11 +878,11 @@ bool hasWord(const QString& sql, QLatin1String word) {
 }
 }  // namespace
 
-QString rewrite(const QString& sql, const QStringList& columns) {
+QString rewrite(const QString& sql, const QStringList& columns, const TableHasMark& hasMark) {
     if (!hasWord(sql, QLatin1String("clientes"))) return sql;
     if (!hasWord(sql, QLatin1String("sel")) && !sql.contains(QLatin1Char('*'))) return sql;
     const QString shaped = reshape(sql);
-    Rewriter r(shaped, columns);
+    Rewriter r(shaped, columns, hasMark);
     const QString out = r.render();
     return out.isEmpty() ? shaped : out;
 }
@@ -786,37 +944,48 @@ void run(sqlite3* handle, sqlite3_stmt* st, int expect) {
 }
 }  // namespace
 
-void added(sqlite3* handle, qint64 first, qint64 last) {
+void added(sqlite3* handle, const std::vector<qint64>& ids) {
+    if (ids.empty()) return;
     std::lock_guard<std::mutex> lock(splitMutex);
     const auto it = splitHandles().find(handle);
     if (it == splitHandles().end()) return;
+    guard::EngineOwn own;  // these read the mark as it was written into CLIENTES
     const QString m = QLatin1String(kTable);
-    if (first == last) {
-        // One person (a cursor's addition): two statements of one row each, which need no
-        // statement journal, where one statement over a range would keep one for each person.
-        sqlite3_stmt* read = prepared(
-            handle, it->readOne, QStringLiteral("SELECT sel FROM \"CLIENTES\" WHERE rowid=?1"));
-        sqlite3_stmt* add =
-            prepared(handle, it->addOne,
-                     QStringLiteral("INSERT OR REPLACE INTO %1 (id, sel) VALUES (?1, ?2)").arg(m));
-        sqlite3_bind_int64(read, 1, first);
-        run(handle, read, SQLITE_ROW);
-        sqlite3_bind_int64(add, 1, first);
+    const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+    if (ids.size() > 1 && qint64(ids.size()) == *high - *low + 1) {
+        // Consecutive row ids (the usual insert of many): one statement over their range.
+        sqlite3_stmt* many =
+            prepared(handle, it->addedMany,
+                     QStringLiteral("INSERT OR REPLACE INTO %1 (id, sel) SELECT rowid, sel FROM "
+                                    "\"CLIENTES\" WHERE rowid BETWEEN ?1 AND ?2")
+                         .arg(m));
+        sqlite3_bind_int64(many, 1, *low);
+        sqlite3_bind_int64(many, 2, *high);
+        run(handle, many, SQLITE_DONE);
+        sqlite3_reset(many);
+        return;
+    }
+    // One person (a cursor's addition), or people whose ids have gaps: a row each, which needs
+    // no statement journal, where one statement over a range would keep one for each person.
+    sqlite3_stmt* read = prepared(handle, it->readOne,
+                                  QStringLiteral("SELECT sel FROM \"CLIENTES\" WHERE rowid=?1"));
+    sqlite3_stmt* add =
+        prepared(handle, it->addOne,
+                 QStringLiteral("INSERT OR REPLACE INTO %1 (id, sel) VALUES (?1, ?2)").arg(m));
+    for (const qint64 id : ids) {
+        sqlite3_bind_int64(read, 1, id);
+        const int rc = sqlite3_step(read);
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(read);
+            if (rc == SQLITE_DONE) continue;  // removed again by the same statement
+            fail(handle, rc);
+        }
+        sqlite3_bind_int64(add, 1, id);
         sqlite3_bind_value(add, 2, sqlite3_column_value(read, 0));
         sqlite3_reset(read);
         run(handle, add, SQLITE_DONE);
         sqlite3_reset(add);
-        return;
     }
-    sqlite3_stmt* many =
-        prepared(handle, it->addedMany,
-                 QStringLiteral("INSERT OR REPLACE INTO %1 (id, sel) SELECT rowid, sel FROM "
-                                "\"CLIENTES\" WHERE rowid BETWEEN ?1 AND ?2")
-                     .arg(m));
-    sqlite3_bind_int64(many, 1, first);
-    sqlite3_bind_int64(many, 2, last);
-    run(handle, many, SQLITE_DONE);
-    sqlite3_reset(many);
 }
 
 namespace {
@@ -844,6 +1013,7 @@ int countOf(sqlite3* h, const QString& sql) {
 void prepare(Database::Impl& d) {
     if (!d.handle) return;
     forget(d.handle);
+    d.guardState.marksApart = false;
     TableDef clientes;
     try {
         clientes = d.def(QStringLiteral("CLIENTES"));
@@ -872,11 +1042,12 @@ void prepare(Database::Impl& d) {
                                   .arg(triggers.join(QLatin1Char(',')))) == int(triggers.size()) &&
             countOf(d.handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
                                              "type='trigger' AND name='telmora_marcas_novo'")) == 0;
-        // People take ever larger row ids: one added elsewhere lies beyond the last mark.
+        // People added by another program have no marks row (the triggers remove the row of
+        // everybody deleted, so a marks row never outlives its person): the two counts differ.
         if (st.table)
-            st.behind = countOf(d.handle, QStringLiteral("SELECT (SELECT max(rowid) FROM "
-                                                         "\"CLIENTES\") > (SELECT "
-                                                         "coalesce(max(id), 0) FROM %1)")
+            st.behind = countOf(d.handle, QStringLiteral("SELECT (SELECT count(*) FROM "
+                                                         "\"CLIENTES\") <> (SELECT count(*) "
+                                                         "FROM %1)")
                                               .arg(QLatin1String(kTable))) != 0;
         return st;
     };
@@ -902,19 +1073,16 @@ void prepare(Database::Impl& d) {
                 // No index on the mark: a pass over this narrow table finds the marked people
                 // in a tenth of a second on a million, and an index would triple the cost of
                 // marking or unmarking everybody.
-            } else if (!found.triggers) {
-                // Triggers removed by another tool: whatever it added or removed since is mended.
-                d.exec(QStringLiteral("INSERT OR IGNORE INTO %1 (id, sel) SELECT rowid, sel FROM "
-                                      "\"CLIENTES\"")
-                           .arg(m));
-                d.exec(QStringLiteral("DELETE FROM %1 WHERE id NOT IN (SELECT rowid FROM "
-                                      "\"CLIENTES\")")
-                           .arg(m));
             } else {
-                // People added by another program: their marks as they were written.
-                d.exec(QStringLiteral("INSERT OR IGNORE INTO %1 (id, sel) SELECT rowid, sel FROM "
-                                      "\"CLIENTES\" WHERE rowid > (SELECT coalesce(max(id), 0) "
-                                      "FROM %1)")
+                // People without a marks row (added by another program, whatever their row
+                // ids) get the mark they were written with; rows of people gone (triggers removed
+                // by another tool) go.
+                d.exec(QStringLiteral("INSERT INTO %1 (id, sel) SELECT c.rowid, c.sel FROM "
+                                      "\"CLIENTES\" AS c WHERE NOT EXISTS (SELECT 1 FROM %1 "
+                                      "WHERE id = c.rowid)")
+                           .arg(m));
+                d.exec(QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM "
+                                      "\"CLIENTES\" WHERE rowid = %1.id)")
                            .arg(m));
             }
             createTriggers(d);
@@ -943,6 +1111,7 @@ void prepare(Database::Impl& d) {
     for (const Field& f : clientes.fields) names << f.name;
     std::lock_guard<std::mutex> lock(splitMutex);
     splitHandles().insert(d.handle, Split{names});
+    d.guardState.marksApart = true;
 }
 
 void renumberCopy(Database::Impl& source, const QString& copy) {

@@ -14,6 +14,8 @@
 // and every statement of the program are unchanged; what it holds is no longer read.
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 #include "db/engine.h"
 
@@ -28,12 +30,16 @@ inline constexpr char kTable[] = "telmora_marcas";
 // order), an update that sets only the mark sent to the marks table, and a WHERE of an update or
 // deletion that reads the mark turned into a select. Statements that do not read the mark come
 // back unchanged.
-QString rewrite(const QString& sql, const QStringList& columns);
+// hasMark tells whether another table of the statement has a column named sel (a bare sel
+// inside a subquery over it is that table's, as the engine resolves names).
+using TableHasMark = std::function<bool(const QString& table)>;
+QString rewrite(const QString& sql, const QStringList& columns, const TableHasMark& hasMark = {});
 
 // Whether a statement (as rewritten) adds people: an insert into CLIENTES.
 bool addsPeople(const QString& sql);
-// After people with row ids first..last were added: their marks, as CLIENTES.sel has them.
-void added(sqlite3* handle, qint64 first, qint64 last);
+// After people were added with these row ids (as the engine reported each row it inserted):
+// their marks, as CLIENTES.sel has them.
+void added(sqlite3* handle, const std::vector<qint64>& ids);
 
 // The columns of CLIENTES when the connection keeps marks apart (the statements of that
 // connection are rewritten), else an empty list.

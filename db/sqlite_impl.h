@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include "db/engine.h"
+#include "db/guard.h"
 
 namespace db {
 
@@ -89,10 +90,17 @@ struct Database::Impl {
     qint64 affected = 0;
     qint64 ddlChanges = 0;
     int transDepth = 0;                     // open transactions: the outermost, then savepoints
+    guard::State guardState;                // what the engine's guard knows of this connection
     mutable QHash<QString, TableDef> defs;  // by lower-case name
     mutable QStringList names;              // creation order; empty = not read yet
 
-    void exec(const QString& sql);  // plain SQLite, no translation
+    void exec(const QString& sql);  // plain SQLite, no translation: the engine's own statements
+    // Takes a newly opened handle: the guard goes on it before any statement of a user.
+    void adopt(sqlite3* h) {
+        handle = h;
+        guardState = {};
+        guard::install(h, &guardState);
+    }
     const TableDef& def(const QString& table) const;
     void schemaChanged() {
         defs.clear();

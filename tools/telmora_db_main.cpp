@@ -25,8 +25,9 @@ void out(const QString& text) {
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
 }
 
-int usage() {
-    err(QStringLiteral(
+// To the output when asked for, to the error stream after a mistake.
+void printUsage(void (*print)(const QString&)) {
+    print(QStringLiteral(
         "Uso:\n"
         "  telmora-db nova ARQ            cria um banco de dados vazio\n"
         "  telmora-db copiar ORIGEM DESTINO  copia um banco de dados inteiro para um novo\n"
@@ -35,8 +36,14 @@ int usage() {
         "  telmora-db demo ARQ N          cria um banco de dados com N pessoas de exemplo\n"
         "  telmora-db atualiza ARQ        atualiza um banco de dados de versão anterior\n"
         "  telmora-db verifica ARQ        verifica a integridade do banco de dados\n"
+        "  telmora-db -h | --help         mostra esta ajuda e sai\n"
+        "  telmora-db --version           mostra a versão e sai\n"
         "ARQ, ORIGEM e DESTINO são arquivos \".dbk\" ou bancos de dados num servidor\n"
         "PostgreSQL: postgresql://usuario@servidor:porta/nome"));
+}
+
+int usage() {
+    printUsage(err);
     return 1;
 }
 
@@ -88,7 +95,18 @@ int atualiza(const QString& path) {
 }
 
 int verifica(const QString& path) {
+    // The engine takes an empty file for an empty database, sound and "ok": not a registry.
+    if (!db::isServerAddress(path) && QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
+        err(QStringLiteral("O arquivo '%1' está vazio: não é um banco de dados do Telmora.")
+                .arg(path));
+        return 1;
+    }
     auto db = db::Database::open(path);
+    if (!db->hasTable(QStringLiteral("CLIENTES"))) {
+        err(QStringLiteral("'%1' não é um banco de dados do Telmora: não tem a tabela CLIENTES.")
+                .arg(path));
+        return 1;
+    }
     const QStringList problems = db->integrityCheck();
     for (const QString& p : problems) out(p);
     return problems == QStringList{QStringLiteral("ok")} ? 0 : 1;
@@ -193,11 +211,8 @@ int copiar(const QString& source, const QString& destination) {
 }
 
 int runSql(const QString& path, const QString& statement) {
-    // Refused before the file is even opened: these pragmas act as the statement is read.
-    if (db::isCipherPragma(statement)) {
-        err(QStringLiteral("A senha e a criptografia do banco de dados não podem ser alteradas."));
-        return 1;
-    }
+    // The cipher's pragmas, whatever surrounds them, are refused by the engine as it reads the
+    // statement, before they could act.
     auto db = db::Database::open(path);
     if (db::dialect::analyse(statement).isSelect) {
         auto rs = db->openRecordset(statement, db::RecordsetType::Snapshot);
@@ -222,6 +237,18 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return usage();
     const QString command = args.value(0);
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        printUsage(out);
+        return 0;
+    }
+    if (command == QLatin1String("--version")) {
+        out(QStringLiteral("telmora-db " TELMORA_VERSION));
+        return 0;
+    }
+    if (command.startsWith(QLatin1Char('-'))) {
+        err(QStringLiteral("telmora-db: opção desconhecida: %1\n").arg(command));
+        return usage();
+    }
     try {
         // A server database that asks for a password: the one the program keeps, if any.
         keyring::PasswordStore kept;

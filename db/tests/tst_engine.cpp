@@ -238,6 +238,20 @@ class TstEngine : public QObject {
         QTest::newRow("cipher setting") << "PRAGMA cipher_page_size = 4096";
         QTest::newRow("kdf") << "PRAGMA kdf_iter = 1";
         QTest::newRow("rekey then junk") << "PRAGMA rekey='outra' #1/1/2000#";
+        // What gets past a look at the text: the engine refuses them as it reads the statement.
+        QTest::newRow("explain") << "EXPLAIN PRAGMA rekey='outra'";
+        QTest::newRow("explain query plan") << "explain query plan pragma rekey='outra'";
+        QTest::newRow("after an empty statement") << ";PRAGMA rekey='outra'";
+        QTest::newRow("after empty statements and blanks") << " ; ;\n PRAGMA key='outra'";
+        QTest::newRow("comment inside") << "PRAGMA /* x */ rekey /* y */ = 'outra'";
+        QTest::newRow("mixed case") << "pRaGmA ReKeY='outra'";
+        QTest::newRow("quoted name") << "PRAGMA \"rekey\"='outra'";
+        QTest::newRow("bracketed name") << "PRAGMA [rekey]='outra'";
+        QTest::newRow("quoted schema") << "PRAGMA \"main\".\"rekey\"='outra'";
+        QTest::newRow("cipher_ setting") << "PRAGMA cipher_use_hmac = OFF";
+        QTest::newRow("cipher migrate") << "PRAGMA cipher_migrate";
+        QTest::newRow("the cipher's export") << "SELECT sqlcipher_export('main')";
+        QTest::newRow("with") << "WITH x AS (SELECT 1) SELECT * FROM x; PRAGMA rekey='outra'";
     }
     void cipherPragmasAreRefused() {
         FIXTURE_FILE_ONLY("the cipher of a file");
@@ -249,10 +263,17 @@ class TstEngine : public QObject {
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray before = f.readAll();
         f.close();
-        QVERIFY(db::isCipherPragma(sql));
         {
             auto d = db::Database::open(path);
-            QVERIFY_THROWS_EXCEPTION(db::Error, d->execute(sql));
+            try {
+                d->execute(sql);
+                QFAIL("the statement ran");
+            } catch (const db::Error& e) {
+                // In Portuguese, whatever refused it; never the engine's English.
+                QVERIFY2(!e.description().contains(QLatin1String("not authorized")) &&
+                             !e.description().isEmpty(),
+                         qPrintable(e.description()));
+            }
         }
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
@@ -265,7 +286,6 @@ class TstEngine : public QObject {
         for (const char* sql : {"PRAGMA table_info('left$(x) #1/1/2000#')", "pragma user_version",
                                 " /* c */ PRAGMA integrity_check"}) {
             QCOMPARE(db::dialect::translate(QString::fromUtf8(sql)), QString::fromUtf8(sql));
-            QVERIFY(!db::isCipherPragma(QString::fromUtf8(sql)));
         }
     }
 
