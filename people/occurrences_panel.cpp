@@ -173,20 +173,29 @@ void OccurrencePanel::Mostra_Ocorrencia(bool show, bool force) {
     filling_ = false;
 }
 
-void OccurrencePanel::Verifica_Alteracoes_Ocorr() {
-    if (!cmdOcorrenciasSalvar_->isEnabled()) return;
+bool OccurrencePanel::Verifica_Alteracoes_Ocorr() {
+    if (!cmdOcorrenciasSalvar_->isEnabled()) return true;
     cmdOcorrenciasSalvar_->setEnabled(false);
-    if (ui_.ask(QStringLiteral("Salvar alterações das ocorrências ? "),
-                frame::kProductName + QStringLiteral("-DADOS ALTERADOS"))) {
+    const ui::Answer answer =
+        ui_.message(QStringLiteral("Salvar alterações das ocorrências ? "), ui::Buttons::YesNo,
+                    ui::Icon::Question, frame::kProductName + QStringLiteral("-DADOS ALTERADOS"),
+                    ui::Answer::Yes);
+    if (answer == ui::Answer::Cancel) {
+        // Esc: the edited occurrence stays as typed and the caller stops.
+        cmdOcorrenciasSalvar_->setEnabled(true);
+        return false;
+    }
+    if (answer == ui::Answer::Yes) {
         cmdOcorrenciasSalvar();
         cmdOcorrenciasSalvar_->setEnabled(false);
     } else {
         newOccurrence_ = false;  // declined: nothing is being added any more
     }
+    return true;
 }
 
 void OccurrencePanel::move(bool forward) {
-    Verifica_Alteracoes_Ocorr();
+    if (!Verifica_Alteracoes_Ocorr()) return;
     try {
         bool reopened = false;
         db::Recordset* rs = currentSet(&reopened);
@@ -218,7 +227,7 @@ void OccurrencePanel::cmdOcorrenciasProx() {
 void OccurrencePanel::cmdOcorrenciasNova() {
     if (settings_.readonly) return;
     if (!shownPerson() && !(person_.isNew && person_.isNew())) return;  // nobody to write for
-    Verifica_Alteracoes_Ocorr();
+    if (!Verifica_Alteracoes_Ocorr()) return;
     filling_ = true;
     txtOcorr_->clear();
     const QDateTime now = ui_.now();

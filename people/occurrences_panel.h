@@ -47,7 +47,7 @@ class OccurrencePanel : public QObject {
                     ui::Ui& ui, Person person);
 
     void Mostra_Ocorrencia(bool show, bool force);
-    void Verifica_Alteracoes_Ocorr();
+    bool Verifica_Alteracoes_Ocorr();  // false: Esc, keep the edit and stop
     void Todas_ocorr();
 
     void cmdOcorrenciasAnt();

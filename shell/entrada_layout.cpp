@@ -216,6 +216,7 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     tot->setAlignment(Qt::AlignCenter);
     f.txtOcorr = theme::placed<QPlainTextEdit>(occ, "txtOcorr", 12, 48, 366, 92);
     f.txtOcorr->setAccessibleName(QStringLiteral("Ocorrência"));
+    f.txtOcorr->setTabChangesFocus(true);  // a tab typed here would be saved with the text
     theme::placedButton(occ, "cmdOcorrenciasAnt", QStringLiteral("◀"), 382, 20, 38, 24,
                         QStringLiteral("Ocorrência anterior"))
         ->setAccessibleName(QStringLiteral("Ocorrência anterior"));

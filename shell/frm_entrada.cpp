@@ -366,9 +366,13 @@ bool frmEntrada::Verifica_Alteracoes() {
     QPushButton* salvarOcorr = frame_.cmdOcorrenciasSalvar;
     const bool occurrenceChanged = salvarOcorr->isEnabled() && salvarOcorr->isVisibleTo(this);
     if (!gravar->isEnabled() && !occurrenceChanged) return true;
-    if (!context_.ui.ask(QStringLiteral("Deseja salvar alterações dos dados ? "),
-                         frame::kProductName + QStringLiteral("-DADOS ALTERADOS")))
-        return true;
+    const ui::Answer answer = context_.ui.message(
+        QStringLiteral("Deseja salvar alterações dos dados ? "), ui::Buttons::YesNo,
+        ui::Icon::Question, frame::kProductName + QStringLiteral("-DADOS ALTERADOS"),
+        ui::Answer::Yes);
+    // Esc keeps what was typed on the screen and stops the action; only No throws it away.
+    if (answer == ui::Answer::Cancel) return false;
+    if (answer == ui::Answer::No) return true;
     bool keep = false;
     if (gravar->isEnabled()) {
         screen_->cmdGravar();

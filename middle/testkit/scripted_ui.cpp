@@ -29,8 +29,7 @@ bool hasButton(Buttons buttons, Answer a) {
             return a == Answer::Ok;
         case Buttons::OkCancel:
             return a == Answer::Ok || a == Answer::Cancel;
-        case Buttons::YesNo:
-            return a == Answer::Yes || a == Answer::No;
+        case Buttons::YesNo:  // Cancel here is the box closed with Esc
         case Buttons::YesNoCancel:
             return a == Answer::Yes || a == Answer::No || a == Answer::Cancel;
     }
@@ -39,16 +38,7 @@ bool hasButton(Buttons buttons, Answer a) {
 
 // What a box answers when the test did not script it: the way out, as Esc would give.
 Answer backingOut(Buttons buttons) {
-    switch (buttons) {
-        case Buttons::Ok:
-            return Answer::Ok;
-        case Buttons::YesNo:
-            return Answer::No;
-        case Buttons::OkCancel:
-        case Buttons::YesNoCancel:
-            return Answer::Cancel;
-    }
-    return Answer::Ok;
+    return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
 }
 
 QString quoted(const QString& s) {
@@ -261,13 +251,14 @@ Answer ScriptedUi::message(const QString& text, Buttons buttons, Icon icon, cons
 }
 
 std::optional<QString> ScriptedUi::askText(const QString& prompt, const QString& title,
-                                           const QString& initial, bool secret) {
+                                           const QString& initial, bool secret, int maxLength) {
     Call c;
     c.kind = Kind::Input;
     c.title = shownTitle(title);
     c.text = shownText(prompt);
     c.initial = initial;
     c.secret = secret;
+    c.maxLength = maxLength;
     calls_ << c;
 
     const auto e = take(Kind::Input, kindName(Kind::Input) + QLatin1Char(' ') + quoted(c.text));
@@ -275,12 +266,18 @@ std::optional<QString> ScriptedUi::askText(const QString& prompt, const QString&
     if (!e->text.isEmpty() && !c.text.contains(e->text))
         fail(QStringLiteral("input box ") + quoted(c.text) + QStringLiteral(" does not ask for ") +
              quoted(e->text));
+    if (e->inputAnswer && maxLength > 0) return e->inputAnswer->left(maxLength);
     return e->inputAnswer;
 }
 
 std::optional<QString> ScriptedUi::input(const QString& prompt, const QString& title,
                                          const QString& initial) {
     return askText(prompt, title, initial, false);
+}
+
+std::optional<QString> ScriptedUi::limitedInput(const QString& prompt, const QString& title,
+                                                const QString& initial, int maxLength) {
+    return askText(prompt, title, initial, false, maxLength);
 }
 
 std::optional<QString> ScriptedUi::secretInput(const QString& prompt, const QString& title) {

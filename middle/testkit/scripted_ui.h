@@ -48,6 +48,7 @@ class ScriptedUi : public Ui {
         Answer answer = Answer::Ok;  // the button the double pressed
         QString initial;             // input: its preset text
         bool secret = false;         // input: typing not echoed
+        int maxLength = 0;           // input: the most it takes (0: no limit)
         FileRequest file;            // file dialogs: the request as made
         QUrl url;                    // openUrl
         QString program;             // startProgram
@@ -64,11 +65,13 @@ class ScriptedUi : public Ui {
     ScriptedUi& operator=(const ScriptedUi&) = delete;
 
     // ---- What comes next, in order ----------------------------------------------------------
-    // A message box answered with answer (which must be one of its buttons). With
+    // A message box answered with answer (which must be one of its buttons, or Cancel on a
+    // Yes/No box: the box closed with Esc). With
     // textContains, the shown text must contain it ("\r" in it counts as a line break).
     void expectMessage(Answer answer = Answer::Ok);
     void expectMessage(const QString& textContains, Answer answer = Answer::Ok);
-    // An input box (plain or secret) answered with text, or cancelled with nullopt.
+    // An input box (plain, secret or limited) answered with text, or cancelled with nullopt. A
+    // limited box takes only the first characters of a longer answer, as typing would.
     void expectInput(std::optional<QString> answer, const QString& promptContains = QString());
     // File dialogs; an empty name cancels. The save dialog adds the request's default extension
     // as the real one does.
@@ -117,6 +120,8 @@ class ScriptedUi : public Ui {
                                  const QString& initial = QString()) override;
     std::optional<QString> secretInput(const QString& prompt,
                                        const QString& title = QString()) override;
+    std::optional<QString> limitedInput(const QString& prompt, const QString& title,
+                                        const QString& initial, int maxLength) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
     std::optional<QFont> chooseFont(const QFont& initial) override;
@@ -153,7 +158,7 @@ class ScriptedUi : public Ui {
     QString describe(const Expectation& e) const;
     void fail(const QString& why);
     std::optional<QString> askText(const QString& prompt, const QString& title,
-                                   const QString& initial, bool secret);
+                                   const QString& initial, bool secret, int maxLength = 0);
     QString fileDialog(Kind kind, const FileRequest& request);
 
     std::deque<Expectation> queue_;

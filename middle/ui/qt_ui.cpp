@@ -11,6 +11,7 @@
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -67,20 +68,36 @@ QMessageBox::Icon qtIcon(Icon icon) {
     return QMessageBox::NoIcon;
 }
 
-// The answer a box gives when it is closed without a button: Cancel where there is one, No on
-// a Yes/No box, OK on an OK box.
+// The answer a box gives when it is closed without a button (Esc, or its window closed): OK on
+// an OK box, Cancel on every other. A Yes/No box has no Cancel button, yet Esc is not No there:
+// "No" often throws typed data away, and Esc means "not now".
 Answer escapeAnswer(Buttons buttons) {
-    switch (buttons) {
-        case Buttons::Ok:
-            return Answer::Ok;
-        case Buttons::OkCancel:
-        case Buttons::YesNoCancel:
-            return Answer::Cancel;
-        case Buttons::YesNo:
-            return Answer::No;
-    }
-    return Answer::Ok;
+    return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
 }
+
+// A message box whose Esc and close may answer with no button at all. QMessageBox on its own
+// would take the No button as the way out of a Yes/No box.
+class AnswerBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+    bool escapeWithoutButton = false;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (escapeWithoutButton && event->matches(QKeySequence::Cancel)) {
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (escapeWithoutButton) {
+            QDialog::closeEvent(event);
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
 
 void portugueseLabels(QFileDialog& dialog, bool save) {
     dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Examinar:"));
@@ -121,7 +138,7 @@ QWidget* QtUi::owner() const {
 
 Answer QtUi::message(const QString& text, Buttons buttons, Icon icon, const QString& title,
                      Answer defaultButton) {
-    QMessageBox box(owner());
+    AnswerBox box(owner());
     box.setWindowTitle(shownTitle(title));
     // Names and addresses may hold "<" or "&": never read a message as markup.
     box.setTextFormat(Qt::PlainText);
@@ -142,6 +159,7 @@ Answer QtUi::message(const QString& text, Buttons buttons, Icon icon, const QStr
     }
     box.setDefaultButton(chosenDefault ? chosenDefault : static_cast<QPushButton*>(made[0].first));
     box.setEscapeButton(escape);
+    box.escapeWithoutButton = escape == nullptr;
     box.exec();
 
     const QAbstractButton* clicked = box.clickedButton();
@@ -151,12 +169,14 @@ Answer QtUi::message(const QString& text, Buttons buttons, Icon icon, const QStr
 }
 
 std::optional<QString> QtUi::askText(const QString& prompt, const QString& title,
-                                     const QString& initial, bool secret) {
+                                     const QString& initial, bool secret, int maxLength) {
     QInputDialog dialog(owner());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(shownTitle(title));
     dialog.setLabelText(shownText(prompt));
     dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    if (maxLength > 0)
+        if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(maxLength);
     dialog.setTextValue(initial);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Cancelar"));
@@ -167,6 +187,11 @@ std::optional<QString> QtUi::askText(const QString& prompt, const QString& title
 std::optional<QString> QtUi::input(const QString& prompt, const QString& title,
                                    const QString& initial) {
     return askText(prompt, title, initial, false);
+}
+
+std::optional<QString> QtUi::limitedInput(const QString& prompt, const QString& title,
+                                          const QString& initial, int maxLength) {
+    return askText(prompt, title, initial, false, maxLength);
 }
 
 std::optional<QString> QtUi::secretInput(const QString& prompt, const QString& title) {

@@ -21,6 +21,8 @@ class QtUi : public Ui {
                                  const QString& initial = QString()) override;
     std::optional<QString> secretInput(const QString& prompt,
                                        const QString& title = QString()) override;
+    std::optional<QString> limitedInput(const QString& prompt, const QString& title,
+                                        const QString& initial, int maxLength) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
     std::optional<QFont> chooseFont(const QFont& initial) override;
@@ -42,7 +44,7 @@ class QtUi : public Ui {
   private:
     QWidget* owner() const;
     std::optional<QString> askText(const QString& prompt, const QString& title,
-                                   const QString& initial, bool secret);
+                                   const QString& initial, bool secret, int maxLength = 0);
 
     QPointer<QWidget> owner_;
     bool busy_ = false;

@@ -40,12 +40,23 @@ class Ui {
     virtual ~Ui() = default;
 
     // A message box. An empty title shows "TELMORA"; a carriage return in text is a line break.
+    // Closed with Esc (or its window closed) it answers OK on an OK box and Cancel on any other,
+    // a Yes/No box too: Esc never answers No.
     virtual Answer message(const QString& text, Buttons buttons = Buttons::Ok,
                            Icon icon = Icon::None, const QString& title = QString(),
                            Answer defaultButton = Answer::Ok) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& title = QString(),
                                          const QString& initial = QString()) = 0;
+    // An input box that takes at most maxLength characters: more can be neither typed nor
+    // pasted in, so nothing typed is refused afterwards for its length. nullopt when cancelled.
+    // Implementations without such a box cut the answer instead.
+    virtual std::optional<QString> limitedInput(const QString& prompt, const QString& title,
+                                                const QString& initial, int maxLength) {
+        std::optional<QString> answer = input(prompt, title, initial);
+        if (answer && maxLength > 0) answer->truncate(maxLength);
+        return answer;
+    }
     // An input box whose answer is not echoed while typed (the start-up password); nullopt
     // when cancelled. Implementations that cannot hide the typing fall back to input().
     virtual std::optional<QString> secretInput(const QString& prompt,
@@ -83,7 +94,7 @@ class Ui {
     void inform(const QString& text, const QString& title = QString(), Icon icon = Icon::None) {
         message(text, Buttons::Ok, icon, title);
     }
-    // A Yes/No question; true for Yes.
+    // A Yes/No question; true for Yes (false for No and for Esc).
     bool ask(const QString& text, const QString& title = QString(),
              Answer defaultButton = Answer::Yes, Icon icon = Icon::Question) {
         return message(text, Buttons::YesNo, icon, title, defaultButton) == Answer::Yes;

@@ -295,6 +295,45 @@ class TstOccurrencesPanel : public QObject {
         QVERIFY(s.ui.failures().isEmpty());
     }
 
+    // Tab and Shift+Tab leave the occurrence text for the next control, typing nothing.
+    void tabMovesOnFromTheOccurrenceText() {
+        Screen s(kPeople, kSetup);
+        show(s, 1);
+        s.click("cmdOcorrenciasNova");
+        auto* text = s.c<QPlainTextEdit>("txtOcorr");
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            s.focus("txtOcorr");
+            QCOMPARE(QApplication::focusWidget(), text);
+            QTest::keyClicks(text, QStringLiteral("nota"));
+            QTest::keyClick(text, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QVERIFY(!text->toPlainText().contains(QLatin1Char('\t')));
+            QVERIFY(QApplication::focusWidget() != text);
+        }
+        QCOMPARE(text->toPlainText(), QStringLiteral("notanota"));
+    }
+
+    // Esc on the question keeps the occurrence as typed, on the same line, still to be saved.
+    void escapeKeepsTheTypedOccurrence() {
+        Screen s(kPeople, kSetup);
+        show(s, 1);
+        s.click("cmdOcorrenciasNova");
+        auto* type = s.c<QComboBox>("cmbTipoOcorrencia");
+        type->setCurrentIndex(type->findData(2));
+        s.set("txtOcorr", QStringLiteral("digitada"));
+        for (const char* button : {"cmdOcorrenciasAnt", "cmdOcorrenciasNova"}) {
+            s.ui.expectMessage(QStringLiteral("Salvar alterações das ocorrências ? "),
+                               Answer::Cancel);
+            s.click(button);
+            QCOMPARE(s.text("txtOcorr"), QStringLiteral("digitada"));
+            QVERIFY(panel(s).isNewOccurrence());
+            QVERIFY(s.enabled("cmdOcorrenciasSalvar"));
+        }
+        s.click("cmdOcorrenciasSalvar");
+        QCOMPARE(stored(s, 1).size(), 4);
+        QCOMPARE(stored(s, 1).last(), QStringLiteral("4|2|digitada|15/03/2024 10:30"));
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
     void theListOfEveryOccurrence() {
         QStringList setup = kSetup;
         for (int i = 4; i <= 12; ++i)

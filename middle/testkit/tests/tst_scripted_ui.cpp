@@ -259,16 +259,19 @@ void TestScriptedUi::messagesAnsweredInOrderAndRecorded() {
     ui.expectMessage(Answer::No);
     ui.expectMessage(Answer::Yes);
     ui.expectMessage();
+    ui.expectMessage(Answer::Cancel);  // a Yes/No box closed with Esc
 
     QCOMPARE(ui.message(QStringLiteral("Deseja salvar alterações dos dados ? "), Buttons::YesNo,
                         Icon::Question, QStringLiteral("Telmora-DADOS ALTERADOS"), Answer::Yes),
              Answer::No);
     QVERIFY(ui.ask(QStringLiteral("Excluir ?"), QString(), Answer::No));
     ui.inform(QStringLiteral("Primeira linha\rSegunda linha"), QString(), Icon::Exclamation);
+    QCOMPARE(ui.message(QStringLiteral("Excluir ?"), Buttons::YesNo), Answer::Cancel);
     ui.verifyDone();
 
     const QList<ScriptedUi::Call> shown = ui.messages();
-    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.size(), 4);
+    QCOMPARE(shown[3].answer, Answer::Cancel);
     QCOMPARE(shown[0].title, QStringLiteral("Telmora-DADOS ALTERADOS"));
     QCOMPARE(shown[0].text, QStringLiteral("Deseja salvar alterações dos dados ? "));
     QCOMPARE(shown[0].buttons, Buttons::YesNo);
@@ -281,7 +284,7 @@ void TestScriptedUi::messagesAnsweredInOrderAndRecorded() {
     QCOMPARE(shown[2].text, QStringLiteral("Primeira linha\nSegunda linha"));
     QCOMPARE(shown[2].icon, Icon::Exclamation);
     QCOMPARE(shown[2].buttons, Buttons::Ok);
-    QCOMPARE(ui.lastMessage().text, shown[2].text);
+    QCOMPARE(ui.lastMessage().text, shown[3].text);
     QVERIFY(ui.failures().isEmpty());
 }
 
@@ -322,6 +325,17 @@ void TestScriptedUi::inputAnsweredOrCancelled() {
     QVERIFY(!inputs[1].secret);
     QCOMPARE(inputs[1].title, QStringLiteral("TELMORA"));
     QCOMPARE(inputs[1].initial, QStringLiteral("Filtro1"));
+    QCOMPARE(inputs[1].maxLength, 0);
+
+    // A limited box takes what fits, as typing into it would.
+    ui.expectInput(QStringLiteral("Clientes de março de 2024"));
+    ui.expectInput(QStringLiteral("curto"));
+    QCOMPARE(ui.limitedInput(QStringLiteral("Nome"), QString(), QString(), 20),
+             std::optional<QString>(QStringLiteral("Clientes de março de")));
+    QCOMPARE(ui.limitedInput(QStringLiteral("Nome"), QString(), QString(), 20),
+             std::optional<QString>(QStringLiteral("curto")));
+    QCOMPARE(ui.callsOf(ScriptedUi::Kind::Input).last().maxLength, 20);
+    ui.verifyDone();
 }
 
 void TestScriptedUi::fileDialogsAndTheDefaultExtension() {
@@ -471,7 +485,7 @@ void TestScriptedUi::failures_data() {
         << "unexpectedMessage" << true
         << QStringList{
                "unexpected message box \"Excluir esta pessoa ?\": nothing more was expected",
-               "answered No"};
+               "answered Cancel"};
     QTest::newRow("unexpected input")
         << "unexpectedInput" << true
         << QStringList{"unexpected input box \"Nome do filtro\"", "answered cancelled"};

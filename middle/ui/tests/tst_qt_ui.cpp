@@ -93,6 +93,7 @@ class TestQtUi : public QObject {
     void messageBoxClosedWithEscape_data();
     void messageBoxClosedWithEscape();
     void inputBox();
+    void limitedInputTakesNoMore();
     void secretInputHidesTyping();
     void saveDialogAddsDefaultExtension_data();
     void saveDialogAddsDefaultExtension();
@@ -187,7 +188,8 @@ void TestQtUi::messageBoxClosedWithEscape_data() {
     QTest::addColumn<Answer>("answer");
     QTest::newRow("OK") << Buttons::Ok << Answer::Ok;
     QTest::newRow("OK/Cancel") << Buttons::OkCancel << Answer::Cancel;
-    QTest::newRow("Yes/No") << Buttons::YesNo << Answer::No;
+    // Esc never answers No: on a Yes/No box it stops instead.
+    QTest::newRow("Yes/No") << Buttons::YesNo << Answer::Cancel;
     QTest::newRow("Yes/No/Cancel") << Buttons::YesNoCancel << Answer::Cancel;
 }
 
@@ -197,6 +199,38 @@ void TestQtUi::messageBoxClosedWithEscape() {
     whenShown<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
     ui::QtUi ui;
     QCOMPARE(ui.message(QStringLiteral("Continuar?"), buttons, Icon::Question), answer);
+    // Esc pressed on the focused button, as a person does, and the window closed instead.
+    whenShown<QMessageBox>([](QMessageBox* box) {
+        QWidget* focused = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClick(focused, Qt::Key_Escape);
+    });
+    QCOMPARE(
+        ui.message(QStringLiteral("Continuar?"), buttons, Icon::Question, QString(), Answer::Yes),
+        answer);
+    whenShown<QMessageBox>([](QMessageBox* box) { box->close(); });
+    QCOMPARE(ui.message(QStringLiteral("Continuar?"), buttons, Icon::Question), answer);
+}
+
+void TestQtUi::limitedInputTakesNoMore() {
+    int limit = 0;
+    whenShown<QInputDialog>([&](QInputDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>();
+        limit = edit->maxLength();
+        QTest::keyClicks(edit, QStringLiteral("Aniversariantes de marco"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    ui::QtUi ui;
+    QCOMPARE(ui.limitedInput(QStringLiteral("Informe um nome para esta filtragem"), QString(),
+                             QString(), 20),
+             std::optional<QString>(QStringLiteral("Aniversariantes de m")));
+    QCOMPARE(limit, 20);
+    // A longer preset is cut too; a plain input box has no limit.
+    whenShown<QInputDialog>([](QInputDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+    QCOMPARE(ui.limitedInput(QStringLiteral("Nome"), QString(), QString(30, QLatin1Char('x')), 20),
+             std::optional<QString>(QString(20, QLatin1Char('x'))));
+    whenShown<QInputDialog>([](QInputDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+    QCOMPARE(ui.input(QStringLiteral("Nome"), QString(), QString(30, QLatin1Char('x'))),
+             std::optional<QString>(QString(30, QLatin1Char('x'))));
 }
 
 void TestQtUi::inputBox() {
