@@ -53,6 +53,19 @@ QString checkDates(FilterCriteria& c) {
     return {};
 }
 
+QStringList clearRefusedDates(FilterCriteria& c) {
+    QStringList cleared;
+    if (!rangeValid(c.birth1, c.birth2)) {
+        c.birth1 = c.birth2 = kEmptyDate;
+        cleared << QStringLiteral("Data de nascimento incorreta.");
+    }
+    if (!rangeValid(c.occurrence1, c.occurrence2)) {
+        c.occurrence1 = c.occurrence2 = kEmptyDate;
+        cleared << QStringLiteral("Data de ocorrência incorreta.");
+    }
+    return cleared;
+}
+
 FilterStatement buildFilterStatement(const FilterCriteria& c, const QStringList& columns) {
     // M: marks.
     QString m;

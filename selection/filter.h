@@ -38,6 +38,10 @@ struct FilterCriteria {
 // or an empty text when the criteria may be applied.
 QString checkDates(FilterCriteria& criteria);
 
+// Empties each date range that checkDates would refuse (a saved filter may hold one written
+// before such dates were refused). Returns the messages of the ranges emptied.
+QStringList clearRefusedDates(FilterCriteria& criteria);
+
 struct FilterStatement {
     QString sql;
     bool indicator = false;  // the main window's "FILTRADO" sign

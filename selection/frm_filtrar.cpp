@@ -316,24 +316,33 @@ void frmFiltrar::loadSavedFilter(int index) {
     if (!text) return;
     FilterCriteria c = criteria();
     if (!decodeSavedFilter(*text, c)) return;
+    const QStringList cleared = clearRefusedDates(c);
     showCriteria(c);
+    if (!cleared.isEmpty())
+        ui_.inform(cleared.join(QLatin1Char('\r')) + QLatin1Char('\r') +
+                       QStringLiteral("A data guardada nesta filtragem foi deixada em branco: "
+                                      "informe outra e salve a filtragem de novo."),
+                   QString(), ui::Icon::Exclamation);
 }
 
 void frmFiltrar::cmdFiltSalvar() {
-    const int chosen = cmbFiltragens_->currentIndex();
-    const QString proposed = chosen > 0 ? cmbFiltragens_->itemText(chosen) : QString();
-    const std::optional<QString> answer =
-        ui_.input(QStringLiteral("Informe um nome para esta filtragem"),
-                  QStringLiteral("Filtragem e Classificação"), proposed);
-    if (!answer || answer->trimmed().isEmpty()) return;
-    const QString name = *answer;
-    if (name.size() > kSavedNameMax) {
-        ui_.inform(QStringLiteral("O nome da filtragem pode ter no máximo %1 caracteres.")
-                       .arg(kSavedNameMax),
-                   QString(), ui::Icon::Exclamation);
+    // Dates the filter itself would refuse are refused before a name is asked for: stored,
+    // they would make the saved filter fail at every use.
+    FilterCriteria c = criteria();
+    const QString refused = checkDates(c);
+    if (!refused.isEmpty()) {
+        ui_.inform(refused);
         return;
     }
-    const FilterCriteria c = criteria();
+    showCriteria(c);  // four-digit years, as they will be stored
+    const int chosen = cmbFiltragens_->currentIndex();
+    const QString proposed = chosen > 0 ? cmbFiltragens_->itemText(chosen) : QString();
+    // The box takes no more than the stored name holds, so a typed name is never thrown away.
+    const std::optional<QString> answer =
+        ui_.limitedInput(QStringLiteral("Informe um nome para esta filtragem"),
+                         QStringLiteral("Filtragem e Classificação"), proposed, kSavedNameMax);
+    if (!answer || answer->trimmed().isEmpty()) return;
+    const QString name = answer->left(kSavedNameMax);
     if (c.groups.size() > kSavedGroupsMax)
         ui_.inform(QStringLiteral("Uma filtragem salva guarda no máximo %1 grupos: só os %1 "
                                   "primeiros grupos selecionados serão guardados.")

@@ -1,8 +1,12 @@
 // The main window's entries that open the selection windows: the filter window, the marking
 // window and the whole-database marks, the marked filter and its removal, the name picker.
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <memory>
 
 #include "db/recordset.h"
@@ -129,6 +133,14 @@ void markAll(frmEntrada& w, bool mark) {
     }
 }
 
+// A control where Ctrl+A selects the typed text.
+bool selectsItsText(const QWidget* w) {
+    if (!w) return false;
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
 }  // namespace
 
 void Filtrar_Marcados(frmEntrada& w) {
@@ -180,7 +192,13 @@ void wireSelection(frmEntrada& w) {
     };
     key(Qt::Key_F, Qt::ControlModifier, [win] { openFilter(*win); });
     key(Qt::Key_M, Qt::ControlModifier, [win] { openMarking(*win); });
-    key(Qt::Key_A, Qt::ControlModifier, [win] { markAll(*win, true); });
+    // Inside a text input Ctrl+A selects its text, as everywhere on the desktop; from anywhere
+    // else it marks everybody.
+    w.onKey(Qt::Key_A, Qt::ControlModifier, [win] {
+        if (selectsItsText(win->focusWidget())) return false;
+        markAll(*win, true);
+        return true;
+    });
     key(Qt::Key_E, Qt::ControlModifier, [win] { markAll(*win, false); });
     key(Qt::Key_Q, Qt::ControlModifier, [win] { Filtrar_Marcados(*win); });
     key(Qt::Key_D, Qt::ControlModifier, [win] { Desfiltrar(*win); });

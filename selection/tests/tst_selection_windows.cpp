@@ -1,6 +1,7 @@
 // The filter window, the marking window, the whole-database marks, the marked filter and the
 // name picker, driven in the real program through the scripted seam.
 #include <QListView>
+#include <QPlainTextEdit>
 
 #include "selection/frm_filtrar.h"
 #include "selection/frm_marcar.h"
@@ -203,23 +204,25 @@ class TstSelectionWindows : public QObject {
             child<QLineEdit>(d, "txtNascimento2")->setText(QStringLiteral("30042001"));
             child<QCheckBox>(d, "chkUsarMes")->setChecked(true);
             child<QPushButton>(d, "cmdFiltSalvar")->click();  // under a name with an apostrophe
-            child<QPushButton>(d, "cmdFiltSalvar")->click();  // a name too long
+            child<QPushButton>(d, "cmdFiltSalvar")->click();  // a name too long: its first 20
             selectGroups(d, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
             child<QPushButton>(d, "cmdFiltSalvar")->click();  // more than 11 groups
             auto* chooser = child<QComboBox>(d, "cmbFiltragens");
-            const bool listed = chooser->count() == 3 && chooser->itemText(1) == name &&
+            const bool listed = chooser->count() == 4 && chooser->itemText(1) == name &&
+                                chooser->itemText(2) == QString(20, QLatin1Char('x')) &&
                                 chooser->currentText() == QStringLiteral("muitos");
             return listed ? int(QDialog::Rejected) : -1;
         });
         s.ui.expectInput(name, QStringLiteral("Informe um nome para esta filtragem"));
         s.ui.expectInput(QString(21, QLatin1Char('x')));
-        s.ui.expectMessage(QStringLiteral("no máximo 20 caracteres"));
         s.ui.expectInput(QStringLiteral("muitos"));
         s.ui.expectMessage(QStringLiteral("só os 11 primeiros"));
         s.key(Qt::Key_F, Qt::ControlModifier);
         s.ui.verifyDone();
         QCOMPARE(s.ui.callsOf(ui::ScriptedUi::Kind::Input).first().title,
                  QStringLiteral("Filtragem e Classificação"));
+        // The name box takes no more than a stored name holds.
+        QCOMPARE(s.ui.callsOf(ui::ScriptedUi::Kind::Input).first().maxLength, 20);
         auto text = [&](const QString& n) {
             auto r = s.db()->openRecordset(
                 QStringLiteral("select descricao_const from CONSTANTES where nome_const=") +
@@ -243,7 +246,7 @@ class TstSelectionWindows : public QObject {
             const bool loaded = c.marks == 2 && c.sex == 2 && c.monthOnly &&
                                 c.birth2 == QStringLiteral("30/04/2001") &&
                                 c.groups == QList<int>({1, 3});
-            chooser->setCurrentIndex(2);
+            chooser->setCurrentIndex(3);
             const int kept = int(f->criteria().groups.size());
             chooser->setCurrentIndex(0);
             const selection::FilterCriteria reset = f->criteria();
@@ -254,6 +257,55 @@ class TstSelectionWindows : public QObject {
         s.key(Qt::Key_F, Qt::ControlModifier);
         s.ui.verifyDone();
         QVERIFY(s.ui.failures().isEmpty());
+    }
+
+    // A date the filter refuses is refused at saving too, before any name is asked; a filter
+    // stored earlier with such a date loads without it.
+    void savedFilterRefusesWrongDates() {
+        Screen s(five(), links());
+        s.db()->execute(QStringLiteral(
+            "insert into CONSTANTES (tipo_const,numero_const,nome_const,descricao_const,"
+            "situacao_const) values (1,1,'antiga','1001/03/200130/04/20010000099/99/202001/01/"
+            "202400000','A')"));
+        s.ui.expectModal([&](QDialog& d) {
+            auto* from = child<QLineEdit>(d, "txtDtOcorrDe");
+            auto* to = child<QLineEdit>(d, "txtDtOcorrAte");
+            from->setText(QStringLiteral("99992020"));
+            to->setText(QStringLiteral("01012024"));
+            child<QPushButton>(d, "cmdFiltSalvar")->click();
+            from->setText(QStringLiteral("01012024"));
+            to->clear();
+            child<QPushButton>(d, "cmdFiltSalvar")->click();  // half a range
+            to->setText(QStringLiteral("31122024"));
+            child<QPushButton>(d, "cmdFiltSalvar")->click();
+            // The old one: its birth dates come back, its wrong occurrence range does not.
+            child<QComboBox>(d, "cmbFiltragens")->setCurrentIndex(1);
+            const selection::FilterCriteria c = static_cast<selection::frmFiltrar&>(d).criteria();
+            const bool loaded = c.marks == 1 && c.birth1 == QStringLiteral("01/03/2001") &&
+                                c.occurrence1 == selection::kEmptyDate &&
+                                c.occurrence2 == selection::kEmptyDate;
+            child<QPushButton>(d, "cmdVoltar")->click();  // and it applies
+            return loaded ? d.result() : -1;
+        });
+        s.ui.expectMessage(QStringLiteral("Data de ocorrência incorreta."));
+        s.ui.expectMessage(QStringLiteral("Data de ocorrência incorreta."));
+        s.ui.expectInput(QStringLiteral("ano todo"));
+        s.ui.expectMessage(
+            QStringLiteral("Data de ocorrência incorreta.\rA data guardada nesta "
+                           "filtragem foi deixada em branco"));
+        s.ui.expectMessage(QStringLiteral("Não resultou em dados"), ui::Answer::No);
+        s.key(Qt::Key_F, Qt::ControlModifier);
+        s.ui.verifyDone();
+        auto r = s.db()->openRecordset(
+            QStringLiteral("select nome_const, descricao_const from CONSTANTES order by "
+                           "numero_const"),
+            db::RecordsetType::Snapshot);
+        QStringList rows;
+        for (; !r->eof(); r->moveNext())
+            rows << r->value(0).toString() + QLatin1Char('|') + r->value(1).toString();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1], QStringLiteral("ano todo|00  /  /      /  /    0000001/01/202431/12/2024"
+                                         "00000"));
     }
 
     void markingWindow() {
@@ -330,6 +382,7 @@ class TstSelectionWindows : public QObject {
         s.screen().Verif_tot_reg();
         s.screen().Carrega_Pessoa();
         QVERIFY(!s.c<QCheckBox>("chkSel")->isChecked());
+        s.focus("lstGrupos");
         s.key(Qt::Key_A, Qt::ControlModifier);  // Marcar Todos: everybody, not the selection
         QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where sel='S'")), 5);
         QVERIFY(s.c<QCheckBox>("chkSel")->isChecked());
@@ -357,6 +410,46 @@ class TstSelectionWindows : public QObject {
         QVERIFY(!indicatorShown(s));
         QCOMPARE(s.text("lblNseq"), QStringLiteral("2"));  // ANA
         QVERIFY(s.w->connection().nameListStale);
+    }
+
+    // Inside a text input Ctrl+A selects that input's text and leaves every mark alone.
+    void ctrlAInsideATextInputSelectsItsText_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("name") << QStringLiteral("txtNome");
+        QTest::newRow("observation") << QStringLiteral("txtDesc");
+        QTest::newRow("birth date") << QStringLiteral("txtNascimento");
+        QTest::newRow("search") << QStringLiteral("txtProcurar");
+        QTest::newRow("e-mail") << QStringLiteral("txtEmail");
+    }
+    void ctrlAInsideATextInputSelectsItsText() {
+        QFETCH(QString, control);
+        Screen s(five(), links());
+        const QByteArray name = control.toLatin1();
+        s.focus(name.constData());
+        QWidget* input = s.c(name.constData());
+        QCOMPARE(s.w->focusWidget(), input);
+        if (auto* line = qobject_cast<QLineEdit*>(input)) {
+            line->setText(line->inputMask().isEmpty() ? QStringLiteral("ANA")
+                                                      : QStringLiteral("01/02/2003"));
+            line->deselect();
+        } else {
+            auto* text = qobject_cast<QPlainTextEdit*>(input);
+            QVERIFY(text);
+            text->setPlainText(QStringLiteral("duas\nlinhas"));
+        }
+        s.key(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where sel='S'")), 3);
+        if (auto* line = qobject_cast<QLineEdit*>(input))
+            QCOMPARE(line->selectedText(), line->text());
+        else
+            QCOMPARE(qobject_cast<QPlainTextEdit*>(input)->textCursor().selectedText(),
+                     QStringLiteral("duas\u2029linhas"));
+        // The menu entry still marks everybody from there.
+        if (s.saveEnabled())
+            s.ui.expectMessage(QStringLiteral("Deseja salvar alterações"), ui::Answer::No);
+        action(s, "mnu_opc_marcar_todos")->trigger();
+        QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where sel='S'")), 5);
+        QVERIFY(s.ui.failures().isEmpty());
     }
 
     void namePicker() {
