@@ -11,6 +11,9 @@
 int main(int argc, char* argv[]) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    // --help and every mistake are the command line's; only the version is answered here.
+    if (args.value(0) == QLatin1String("--version"))
+        return std::puts("vintrop " TELMORA_VERSION) < 0;
     if (vintrop::isCommandLine(args)) {
         // No window: runs without a display, from scripts.
         QCoreApplication app(argc, argv);

@@ -38,15 +38,23 @@ class Dots : public db::WorkObserver {
 };
 
 int usage(QTextStream& err) {
-    err << "Uso:\n"
-           "  permuto exportar BANCO.dbk SAIDA [--formato=csv|webmail|vcard3|vcard4] "
-           "[--grupo=NOME] [--fotos]\n"
-           "  permuto importar BANCO.dbk ENTRADA [--duplicados=pular|atualizar|incluir] "
-           "[--previa] [--bloco=N] [--sem-fotos]\n";
+    err << usageText();
     return 2;
 }
 
 }  // namespace
+
+QString usageText() {
+    return QStringLiteral(
+        "Uso:\n"
+        "  permuto [BANCO.dbk [ARQUIVO]]   abre a janela (sem BANCO, o banco de \"Db.txt\")\n"
+        "  permuto exportar BANCO.dbk SAIDA [--formato=csv|webmail|vcard3|vcard4] "
+        "[--grupo=NOME] [--fotos]\n"
+        "  permuto importar BANCO.dbk ENTRADA [--duplicados=pular|atualizar|incluir] "
+        "[--previa] [--bloco=N] [--sem-fotos]\n"
+        "  permuto -h | --help             mostra esta ajuda e sai\n"
+        "  permuto --version               mostra a versão e sai\n");
+}
 
 bool isCommandLine(const QStringList& args) {
     return !args.isEmpty() && (args[0] == u"exportar" || args[0] == u"importar");

@@ -16,5 +16,7 @@ bool isCommandLine(const QStringList& args);
 // Exit code 0 on success, 1 on a refused command or a failure, 2 on wrong usage.
 // today is the registration date of imported people whose file gives none.
 int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out, QTextStream& err);
+// How the program is called, window and command line.
+QString usageText();
 
 }  // namespace permuto

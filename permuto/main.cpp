@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
 
 #include "db/connection.h"
 #include "middle/frame/frame.h"
@@ -29,6 +30,12 @@ class UiFeedback : public db::Feedback {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered before Qt starts: they need no display and open nothing.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
+            return std::fputs(permuto::usageText().toUtf8().constData(), stdout) < 0;
+        if (!std::strcmp(argv[i], "--version")) return std::puts("permuto " TELMORA_VERSION) < 0;
+    }
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     if (permuto::isCommandLine(args)) {
@@ -41,7 +48,18 @@ int main(int argc, char* argv[]) {
         return permuto::runCommandLine(args, clock.today(), out, err);
     }
 
-    QApplication app(argc, argv);
+    QApplication app(argc, argv);  // takes Qt's own options out of the arguments
+    // The window takes a database and a file; any option is a mistake, never a database's name.
+    args = app.arguments().mid(1);
+    const qsizetype end = args.indexOf(QStringLiteral("--"));
+    for (qsizetype i = 0; i < (end < 0 ? args.size() : end); ++i) {
+        if (args[i].startsWith(QLatin1Char('-'))) {
+            std::fprintf(stderr, "permuto: opção desconhecida: %s\n\n%s",
+                         args[i].toUtf8().constData(), permuto::usageText().toUtf8().constData());
+            return 2;
+        }
+    }
+    if (end >= 0) args.removeAt(end);
     QApplication::setApplicationName(QStringLiteral("Permuto"));
     theme::useFocusStyle();
     ui::installPortugueseTranslations();
