@@ -146,7 +146,9 @@ void PersonScreen::writeColumns(db::Recordset& rs, const QString& number, bool i
     set("telefone1", text(w_.txtTel));
     set("telefone2", text(w_.txttel2));
     set("fax", text(w_.txtFax));
-    set("logradouro", w_.cmbLogr->currentText().left(5));
+    // The whole street type, as its editor keeps it (up to the column's 10 characters): cut to
+    // five, "Rodovia" came back as a type the chooser does not know.
+    set("logradouro", w_.cmbLogr->currentText().left(10));
     set("rua", text(w_.txtEnder));
     set("numero_casa", text(w_.txtNumeroCasa));
     set("complemento", text(w_.txtComplemento));

@@ -62,6 +62,21 @@ EditorBase::EditorBase(const Captions& c, db::Database& db, const settings::Sett
     nameRow->addWidget(nameLabel);
     nameRow->addWidget(txtgr_, 1);
     listColumn_->addLayout(nameRow);
+    // The box takes no more than the table keeps; what did not fit is said, not dropped
+    // silently (a pasted name, a name typed on without looking).
+    lblLimite_ =
+        new QLabel(QStringLiteral("O nome pode ter no máximo %1 caracteres: o restante não coube.")
+                       .arg(c.nameSize),
+                   this);
+    lblLimite_->setObjectName(QStringLiteral("lblLimite"));
+    lblLimite_->setWordWrap(true);
+    lblLimite_->hide();
+    listColumn_->addWidget(lblLimite_);
+    connect(txtgr_, &QLineEdit::inputRejected, this, [this] {
+        if (lblLimite_->isHidden()) ui_.beep();
+        lblLimite_->show();
+        txtgr_->setAccessibleDescription(lblLimite_->text());
+    });
     buttons_ = new QVBoxLayout;
     for (QPushButton* b : {cmdNovo_, cmdGravar_, cmdExcluir_}) buttons_->addWidget(b);
     auto* outer = new QHBoxLayout(this);
@@ -75,7 +90,11 @@ EditorBase::EditorBase(const Captions& c, db::Database& db, const settings::Sett
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!quiet_ && row >= 0) lineSelected(row);
     });
-    connect(txtgr_, &QLineEdit::textChanged, this, [this] {
+    connect(txtgr_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.size() < txtgr_->maxLength()) {
+            lblLimite_->hide();
+            txtgr_->setAccessibleDescription(QString());
+        }
         if (!quiet_) nameEdited();
     });
     connect(cmdNovo_, &QPushButton::clicked, this, [this] { novo(); });

@@ -92,6 +92,7 @@ class EditorBase : public QDialog {
     QLabel* lblGrupos_ = nullptr;
     QListWidget* list_ = nullptr;
     QLineEdit* txtgr_ = nullptr;
+    QLabel* lblLimite_ = nullptr;  // shown when typing or pasting went past the name's size
     QPushButton* cmdNovo_ = nullptr;
     QPushButton* cmdGravar_ = nullptr;
     QPushButton* cmdExcluir_ = nullptr;

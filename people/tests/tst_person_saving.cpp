@@ -53,7 +53,7 @@ class TstPersonSaving : public QObject {
         QCOMPARE(s.stored(3, "dtnascimento").toDateTime().date(), QDate(1980, 3, 2));
         QVERIFY(s.stored(3, "dtadesao").isNull());
         QCOMPARE(s.stored(3, "sexo").toString(), QStringLiteral("M"));
-        QCOMPARE(s.stored(3, "logradouro").toString(), QStringLiteral("Rodov"));  // cut to five
+        QCOMPARE(s.stored(3, "logradouro").toString(), QStringLiteral("Rodovia"));
         QCOMPARE(s.stored(3, "cidade").toString(), QStringLiteral("RECIFE"));
         QCOMPARE(s.stored(3, "campo3").toString(), QStringLiteral("três"));
         QCOMPARE(s.stored(3, "observacao").toString(), QStringLiteral("novo sócio"));

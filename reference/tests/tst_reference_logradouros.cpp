@@ -61,6 +61,39 @@ class TstReferenceLogradouros : public QObject {
         QVERIFY(s.ui.failures().isEmpty());
     }
 
+    // The name box takes ten characters; what went past them is said, typed or pasted.
+    void aNameTooLongIsCutAloud() {
+        Screen s({{1, QStringLiteral("ANA")}});
+        openEditor(s, kMenu, kWindow, [&](Editor& e) {
+            auto* box = e.c<QLineEdit>("txtgr");
+            auto* limit = e.c<QLabel>("lblLimite");
+            e.click("cmdNovo");
+            QVERIFY(limit->isHidden());
+            QTest::keyClicks(box, QStringLiteral("Travessa"));
+            QVERIFY(limit->isHidden());  // eight fit
+            QTest::keyClicks(box, QStringLiteral(" Particular"));
+            QCOMPARE(box->text(), QStringLiteral("Travessa P"));
+            QVERIFY(!limit->isHidden());
+            QCOMPARE(limit->text(),
+                     QStringLiteral("O nome pode ter no máximo 10 caracteres: o restante não "
+                                    "coube."));
+            QCOMPARE(box->accessibleDescription(), limit->text());
+            // Shortened, the hint goes; a paste too long brings it back.
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QVERIFY(limit->isHidden());
+            box->clear();
+            box->insert(QStringLiteral("Estrada Vicinal"));
+            QCOMPARE(box->text(), QStringLiteral("Estrada Vi"));
+            QVERIFY(!limit->isHidden());
+            box->setText(QStringLiteral("Estr."));
+            e.click("cmdGravar");
+            QVERIFY(limit->isHidden());
+        });
+        QCOMPARE(s.ui.beeps(), 2);
+        QVERIFY(chooser(s, "cmbLogr").contains(QStringLiteral("Estr.")));
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
     void renameAndDelete() {
         Screen s({{1, QStringLiteral("ANA"), QStringLiteral(",logradouro='Av.'")}});
         s.screen().CmdNavegPri();
