@@ -10,7 +10,8 @@ pkgs=(g++ cmake ninja-build pkg-config git
       qt6-multimedia-dev qtkeychain-qt6-dev xdg-utils chromium
       cups-daemon cups-client printer-driver-cups-pdf
       libpq-dev postgresql gnome-keyring dbus-daemon libglib2.0-bin
-      dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils)
+      dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils
+      build-essential shared-mime-info man-db)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
