@@ -230,7 +230,19 @@ void names(std::vector<Token>& t) {
               is(t[size_t(p)], "UPDATE") || is(t[size_t(p)], "TABLE"))))
             t[size_t(i)].kind = Kind::Ident;
     }
-    const qsizetype u = nextSolid(t, -1);
+    qsizetype u = nextSolid(t, -1);
+    if (u >= 0 && is(t[size_t(u)], "WITH")) {
+        // The statement proper follows the common tables.
+        int level = 0;
+        for (u = nextSolid(t, u); u >= 0; u = nextSolid(t, u)) {
+            const Token& tok = t[size_t(u)];
+            if (tok.kind == Kind::LParen) ++level;
+            if (tok.kind == Kind::RParen) --level;
+            if (level == 0 && (is(tok, "UPDATE") || is(tok, "SELECT") || is(tok, "DELETE") ||
+                               is(tok, "INSERT") || is(tok, "REPLACE")))
+                break;
+        }
+    }
     if (u < 0 || !is(t[size_t(u)], "UPDATE")) return;
     qsizetype table = nextSolid(t, u);
     if (table >= 0 && is(t[size_t(table)], "OR")) table = nextSolid(t, nextSolid(t, table));

@@ -171,6 +171,208 @@ class TstMarks : public QObject {
         QCOMPARE(db::marks::rewrite(sql, columns), expected);
     }
 
+    // Statement shapes people and windows write, each run on a file whose column CLIENTES.sel
+    // holds the opposite of every person's real mark, against a plain model: a shape read from
+    // the stale column gives the wrong people at once. Reads compare the rows returned; writes
+    // compare everybody's mark (and who is left) afterwards.
+    void shapesAgainstTheModel_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        // Real marks: person n (1..30) is marked unless n % 3 == 1. OUTRA(numero, sel) has sel
+        // 'S' for the even numbers. People 1..10 are in group 1.
+        auto join = [](const std::function<bool(int)>& keep) {
+            QStringList out;
+            for (int n = 1; n <= 30; ++n)
+                if (keep(n)) out << QString::number(n);
+            return out.join(QLatin1Char(','));
+        };
+        const auto real = [](int n) { return n % 3 != 1; };
+        const auto even = [](int n) { return n % 2 == 0; };
+        const QString marked = join(real);
+        auto read = [](const char* tag, const char* sql, const QString& expected) {
+            QTest::newRow(tag) << QString::fromUtf8(sql) << expected;
+        };
+        read("bare", "select numero from CLIENTES where sel='S' order by numero", marked);
+        read("alias, quoted column",
+             "select c.numero from CLIENTES c where c.\"sel\"='S' order by 1", marked);
+        read("quoted table and column",
+             "select numero from CLIENTES where \"CLIENTES\".\"sel\"='S' order by numero", marked);
+        read("from a quoted name", "select numero from \"CLIENTES\" where sel='S' order by numero",
+             marked);
+        read("from a quoted schema and name",
+             "select numero from \"main\".\"CLIENTES\" where sel='S' order by numero", marked);
+        read("from a text", "select numero from 'CLIENTES' where sel='S' order by numero", marked);
+        read("schema, qualified",
+             "select numero from main.CLIENTES where CLIENTES.sel='S' order "
+             "by numero",
+             marked);
+        read("bracketed", "select [numero] from [CLIENTES] where [sel]='S' order by 1", marked);
+        read("mixed case", "SeLeCt NUMERO FrOm clientes WHERE SEL='S' ORDER BY numero", marked);
+        read("inner table with its own sel",
+             "select numero from CLIENTES where numero in (select numero from OUTRA where "
+             "sel='S') order by numero",
+             join(even));
+        read("both kinds of sel",
+             "select numero from CLIENTES where sel='S' and numero in (select numero from OUTRA "
+             "where sel='S') order by numero",
+             join([&](int n) { return real(n) && even(n); }));
+        read("inner CLIENTES under an outer OUTRA",
+             "select numero from OUTRA where sel='N' and numero in (select numero from CLIENTES "
+             "where sel='S') order by numero",
+             join([&](int n) { return real(n) && !even(n); }));
+        read("alias without AS", "select numero sel from CLIENTES where numero<=3 order by 1",
+             "1,2,3");
+        read("alias without AS, ordered by it",
+             "select numero sel from CLIENTES where numero<=3 order by sel desc", "3,2,1");
+        read("with",
+             "WITH x AS (select numero from CLIENTES where sel='S') select numero from x "
+             "order by numero",
+             marked);
+        read("with, used twice",
+             "WITH x AS (select numero, sel from CLIENTES) select numero from x where sel='S' and "
+             "numero in (select numero from x) order by numero",
+             marked);
+        read("count", "select count(*) from CLIENTES where sel='S'", QStringLiteral("20"));
+        read("grouped by the mark", "select sel, count(*) from CLIENTES group by sel order by sel",
+             QStringLiteral("N|10,S|20"));
+        read("not", "select numero from CLIENTES where not sel='S' order by numero",
+             join([&](int n) { return !real(n); }));
+        read("like", "select numero from CLIENTES where sel like 'S' order by numero", marked);
+        read("in a list", "select numero from CLIENTES where sel in ('S') order by numero", marked);
+        read("between",
+             "select numero from CLIENTES where sel between 'S' and 'S' order by "
+             "numero",
+             marked);
+        read("a function", "select numero from CLIENTES where ucase(sel)='S' order by numero",
+             marked);
+        read("iif", "select numero from CLIENTES where iif(sel='S',1,0)=1 order by numero", marked);
+        read("union",
+             "select numero from CLIENTES where sel='S' and numero<6 union select numero "
+             "from CLIENTES where numero=1 order by 1",
+             QStringLiteral("1,2,3,5"));
+        read("scalar subquery",
+             "select (select sel from CLIENTES c2 where c2.numero=c.numero) from CLIENTES c where "
+             "numero<=4 order by numero",
+             QStringLiteral("N,S,S,N"));
+        read("exists",
+             "select numero from CLIENTES where sel='S' and exists (select 1 from "
+             "CLIENTES_GRUPOS where numero_cliente=CLIENTES.numero) order by numero",
+             QStringLiteral("2,3,5,6,8,9"));
+        read("joined to filter",
+             "select distinctrow CLIENTES.numero from CLIENTES inner join "
+             "CLIENTES_GRUPOS on CLIENTES.numero=CLIENTES_GRUPOS.numero_cliente where "
+             "CLIENTES.sel='S' order by CLIENTES.numero",
+             QStringLiteral("2,3,5,6,8,9"));
+        read("ordered by the mark",
+             "select numero from CLIENTES where numero<=6 order by sel "
+             "desc, numero",
+             QStringLiteral("2,3,5,6,1,4"));
+        read("a subquery in FROM exposing the mark",
+             "select x.numero from (select numero, sel from CLIENTES) x where x.sel='S' order by 1",
+             marked);
+        read("every column of a subquery",
+             "select numero from (select * from CLIENTES) where sel='S' order by numero", marked);
+        read("every column beside a subquery",
+             "select * from CLIENTES c, (select count(*) as n from GRUPOS) g where c.sel='S' "
+             "and c.numero<=3 order by c.numero",
+             QStringLiteral("*2|S|3,3|S|3"));
+        read("every column beside an unnamed subquery",
+             "select * from CLIENTES, (select 7 as sete) where numero<=2 order by numero",
+             QStringLiteral("*1|N|7,2|S|7"));
+        read("every column of the table, then more",
+             "select CLIENTES.*, numero*2 as dobro from CLIENTES where numero<=2 order by numero",
+             QStringLiteral("*1|N|2,2|S|4"));
+        auto write = [](const char* tag, const char* sql, const QString& expected) {
+            QTest::newRow(tag) << QString::fromUtf8(sql) << QStringLiteral("=") + expected;
+        };
+        write("mark everybody", "update CLIENTES set sel='S'", join([](int) { return true; }));
+        write("an alias", "update CLIENTES as c set sel='S' where c.numero in (1,4)",
+              join([&](int n) { return real(n) || n == 1 || n == 4; }));
+        write("an alias without AS, qualified target",
+              "update CLIENTES c set c.sel='N' where c.numero=3",
+              join([&](int n) { return real(n) && n != 3; }));
+        write("the table's name before the target",
+              "update CLIENTES set CLIENTES.sel='S' where numero=7",
+              join([&](int n) { return real(n) || n == 7; }));
+        write("a quoted target", "update CLIENTES set \"sel\"='N' where numero=2",
+              join([&](int n) { return real(n) && n != 2; }));
+        write("chosen by another table's sel",
+              "update CLIENTES set sel='N' where numero in (select numero from OUTRA where "
+              "sel='S')",
+              join([&](int n) { return real(n) && !even(n); }));
+        write("with",
+              "WITH x AS (select numero from OUTRA where sel='S') update CLIENTES set "
+              "sel='N' where numero in (select numero from x)",
+              join([&](int n) { return real(n) && !even(n); }));
+        write("from another table's sel",
+              "update CLIENTES set sel=(select sel from OUTRA where OUTRA.numero=CLIENTES.numero)",
+              join(even));
+        write("turned", "update CLIENTES set sel=iif(sel='S','N','S') where numero<=6",
+              join([&](int n) { return n <= 6 ? !real(n) : real(n); }));
+        write("with another field", "update CLIENTES set nome='X', sel='S' where sel='N'",
+              join([](int) { return true; }));
+        auto left = [](const char* tag, const char* sql, const QString& expected) {
+            QTest::newRow(tag) << QString::fromUtf8(sql) << QStringLiteral("-") + expected;
+        };
+        left("delete the marked", "delete from CLIENTES where sel='S'",
+             join([&](int n) { return !real(n); }));
+        left("delete by another table's sel",
+             "delete from CLIENTES where numero in (select numero from OUTRA where sel='S')",
+             join([&](int n) { return !even(n); }));
+        left("delete with a quoted name", "delete from \"CLIENTES\" where \"CLIENTES\".sel='N'",
+             marked);
+    }
+    void shapesAgainstTheModel() {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = registry(dir, 30);
+        auto d = db::Database::open(path);
+        // The marks table turned: CLIENTES.sel now holds the opposite of every mark.
+        d->execute(QStringLiteral("update CLIENTES set sel=iif(sel='S','N','S')"));
+        d->execute(QStringLiteral("create table OUTRA (numero INTEGER, sel TEXT(1))"));
+        for (int n = 1; n <= 30; ++n) {
+            d->execute(QStringLiteral("insert into OUTRA (numero, sel) values (%1, '%2')")
+                           .arg(n)
+                           .arg(n % 2 == 0 ? "S" : "N"));
+            if (n <= 10)
+                d->execute(QStringLiteral("insert into CLIENTES_GRUPOS (numero_cliente, "
+                                          "numero_grupo) values (%1, 1)")
+                               .arg(n));
+        }
+        QCOMPARE(marked(*d).count(QLatin1Char(',')) + 1, 20);
+        if (expected.startsWith(QLatin1Char('='))) {
+            d->execute(sql);
+            QCOMPARE(marked(*d), expected.mid(1));
+        } else if (expected.startsWith(QLatin1Char('-'))) {
+            d->execute(sql);
+            QCOMPARE(fixture::rows(*d, QStringLiteral("select numero from CLIENTES order by "
+                                                      "numero"))
+                         .join(QLatin1Char(',')),
+                     expected.mid(1));
+        } else if (expected.startsWith(QLatin1Char('*'))) {
+            // Every column: the number, the mark and the columns the statement adds.
+            QStringList own;
+            for (const db::Field& f : d->tableDef(QStringLiteral("CLIENTES")).fields)
+                own << f.name.toLower();
+            auto rs = d->openRecordset(sql, db::RecordsetType::Snapshot);
+            QStringList got;
+            for (; !rs->eof(); rs->moveNext()) {
+                QStringList cells{rs->value(QStringLiteral("numero")).toString(),
+                                  rs->value(QStringLiteral("sel")).toString()};
+                for (int i = 0; i < rs->fieldCount(); ++i)
+                    if (!own.contains(rs->field(i).name.toLower()))
+                        cells << rs->value(i).toString();
+                got << cells.join(QLatin1Char('|'));
+            }
+            QCOMPARE(got.join(QLatin1Char(',')), expected.mid(1));
+        } else {
+            QCOMPARE(fixture::rows(*d, sql).join(QLatin1Char(',')), expected);
+        }
+        d->close();
+        QCOMPARE(pairing(path).section(QLatin1Char('|'), 2), QStringLiteral("0"));
+    }
+
     // Every statement shape of the program, and every way of writing a person, against what a
     // person's mark is.
     void marksFollowEveryWrite() {
@@ -362,9 +564,27 @@ class TstMarks : public QObject {
         auto is = [](const std::optional<QString>& m, const char* v) {
             return m && *m == QLatin1String(v);
         };
+        // Another table with a column named sel: 'S' for the even numbers.
+        d->execute(QStringLiteral("create table OUTRA (numero INTEGER, sel TEXT(1))"));
+        for (int i = 1; i <= 400; ++i)
+            d->execute(QStringLiteral("insert into OUTRA (numero, sel) values (%1, '%2')")
+                           .arg(i)
+                           .arg(i % 2 == 0 ? "S" : "N"));
         auto condition = [&]() -> Condition {
             const int a = 1 + pick(50), b = a + pick(20);
-            switch (pick(8)) {
+            switch (pick(11)) {
+                case 8:
+                    return {QStringLiteral("\"CLIENTES\".\"sel\"='S'"),
+                            [=](int, auto& m) { return is(m, "S"); }};
+                case 9:
+                    return {QStringLiteral("numero in (select c.numero from \"CLIENTES\" c where "
+                                           "c.\"sel\"<>'S')"),
+                            [=](int, auto& m) { return is(m, "N"); }};
+                case 10:
+                    return {QStringLiteral("numero in (select numero from OUTRA where sel='S') "
+                                           "and numero < %1")
+                                .arg(b),
+                            [=](int n, auto&) { return n % 2 == 0 && n < b; }};
                 case 0:
                     return {QStringLiteral("numero in (%1,%2,%3)").arg(a).arg(b).arg(a + 7),
                             [=](int n, auto&) { return n == a || n == b || n == a + 7; }};
@@ -416,7 +636,26 @@ class TstMarks : public QObject {
             };
             const QList<int> hit = matching();
             QString sql;
-            switch (pick(6)) {
+            switch (pick(8)) {
+                case 5: {
+                    const QString v = pick(2) ? QStringLiteral("S") : QStringLiteral("N");
+                    sql = QStringLiteral("update CLIENTES as c set c.sel='%1' where %2")
+                              .arg(v, c.sql);
+                    QCOMPARE(d->execute(sql), qint64(hit.size()));
+                    for (int n : hit) model[n] = v;
+                    break;
+                }
+                case 6: {
+                    const QString v = pick(2) ? QStringLiteral("S") : QStringLiteral("N");
+                    sql = QStringLiteral(
+                              "WITH m AS (select numero from CLIENTES where %2) update "
+                              "CLIENTES set \"sel\"='%1' where numero in (select "
+                              "numero from m)")
+                              .arg(v, c.sql);
+                    QCOMPARE(d->execute(sql), qint64(hit.size()));
+                    for (int n : hit) model[n] = v;
+                    break;
+                }
                 case 0:
                 case 1: {
                     const QString v = pick(2) ? QStringLiteral("S") : QStringLiteral("N");
@@ -478,6 +717,41 @@ class TstMarks : public QObject {
         }
         d->close();
         QCOMPARE(pairing(path), QStringLiteral("%1|%1|0").arg(model.size()));
+    }
+
+    // People whose row ids have gaps, added by one statement, each get their own marks row;
+    // people another program adds below the largest row id get theirs at the next open.
+    void everybodyAddedGetsAMarksRow() {
+        QTemporaryDir dir;
+        const QString path = registry(dir, 10);
+        {
+            auto d = db::Database::open(path);
+            d->execute(QStringLiteral("update CLIENTES set sel='S' where numero in (2,3)"));
+            QCOMPARE(d->execute(QStringLiteral(
+                         "insert into CLIENTES (rowid, numero, nome, sel) select rowid*100, "
+                         "numero+1000, nome, sel from CLIENTES where numero<=5")),
+                     5);
+            QCOMPARE(marked(*d), QStringLiteral("1,2,3,4,7,10,1001,1002,1003,1004"));
+            QCOMPARE(d->execute(QStringLiteral("insert into CLIENTES (numero, sel) values "
+                                               "(2001,'S'),(2002,'N'),(2003,NULL)")),
+                     3);
+            QCOMPARE(fixture::rows(*d, QStringLiteral("select sel from CLIENTES where numero>2000 "
+                                                      "order by numero")),
+                     (QStringList{"S", "N", "-"}));
+            // A person left with a gap below the largest id.
+            QCOMPARE(d->execute(QStringLiteral("delete from CLIENTES where numero=6")), 1);
+        }
+        QCOMPARE(pairing(path), QStringLiteral("17|17|0"));
+        // Another program fills the gap: no marks row for that person until the next open.
+        QCOMPARE(asAnotherTool(path, QStringLiteral("INSERT INTO CLIENTES (rowid, numero, sel) "
+                                                    "VALUES (6, 6, 'S')")),
+                 QString());
+        QCOMPARE(pairing(path), QStringLiteral("18|17|1"));
+        auto d = db::Database::open(path);
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select sel from CLIENTES where numero=6")),
+                 QStringList{"S"});
+        d->close();
+        QCOMPARE(pairing(path), QStringLiteral("18|18|0"));
     }
 
     // A whole copy into a new file carries the marks.

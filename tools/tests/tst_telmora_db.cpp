@@ -88,6 +88,33 @@ class TstTelmoraDb : public QObject {
         QTest::newRow("cipher setting")
             << QStringList{"sql", "@/n.dbk", "PRAGMA cipher_page_size=4096"}
             << "não podem ser alteradas";
+        // Shapes that walk around a look at the text; the engine refuses them as it reads them.
+        QTest::newRow("explain") << QStringList{"sql", "@/n.dbk", "EXPLAIN PRAGMA rekey='x'"}
+                                 << "não podem ser alteradas";
+        QTest::newRow("after a semicolon")
+            << QStringList{"sql", "@/n.dbk", ";PRAGMA rekey='x'"} << "não podem ser alteradas";
+        QTest::newRow("comments before and inside")
+            << QStringList{"sql", "@/n.dbk", "/* a */ -- b\n PRAGMA /* c */ rekey = 'x'"}
+            << "não podem ser alteradas";
+        QTest::newRow("mixed case")
+            << QStringList{"sql", "@/n.dbk", "PrAgMa ReKeY='x'"} << "não podem ser alteradas";
+        QTest::newRow("quoted name")
+            << QStringList{"sql", "@/n.dbk", "PRAGMA \"rekey\"='x'"} << "não podem ser alteradas";
+        QTest::newRow("quoted schema")
+            << QStringList{"sql", "@/n.dbk", "PRAGMA \"main\".[rekey]='x'"}
+            << "não podem ser alteradas";
+        QTest::newRow("cipher_ pragma")
+            << QStringList{"sql", "@/n.dbk", "PRAGMA cipher_use_hmac=OFF"}
+            << "não podem ser alteradas";
+        QTest::newRow("the cipher's export")
+            << QStringList{"sql", "@/n.dbk", "select sqlcipher_export('main')"}
+            << "não podem ser alteradas";
+        QTest::newRow("with, then a pragma")
+            << QStringList{"sql", "@/n.dbk",
+                           "WITH x AS (select 1) select * from x; PRAGMA rekey='x'"}
+            << "após o final";
+        QTest::newRow("an extension")
+            << QStringList{"sql", "@/n.dbk", "select load_extension('x')"} << "não é permitida";
         QTest::newRow("text too long")
             << QStringList{"sql", "@/n.dbk", "update GRUPOS set situacao='xx'"} << "pequeno demais";
     }
@@ -109,6 +136,55 @@ class TstTelmoraDb : public QObject {
                                QStringLiteral("select count(*) from GRUPOS")});
         QCOMPARE(after.code, 0);
         QVERIFY2(after.out.endsWith(QLatin1String("\n3\n")), qPrintable(after.out));
+    }
+
+    // What the engine takes for an empty database is no registry: verifica says so.
+    void verificaRefusesWhatIsNoRegistry() {
+        QTemporaryDir dir;
+        const QString empty = dir.filePath(QStringLiteral("vazio.dbk"));
+        QFile f(empty);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        Run r = run({QStringLiteral("verifica"), empty});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("está vazio")), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        // Encrypted with the registry's password, sound, but with no table of ours.
+        const QString other = dir.filePath(QStringLiteral("outro.dbk"));
+        {
+            auto d = db::Database::create(other);
+            db::TableDef t;
+            t.name = QStringLiteral("COISAS");
+            t.fields << db::Field{QStringLiteral("nome"), db::Text, 10};
+            d->createTable(t);
+        }
+        r = run({QStringLiteral("verifica"), other});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("não é um banco de dados do Telmora")),
+                 qPrintable(r.err));
+        const QString good = dir.filePath(QStringLiteral("n.dbk"));
+        QCOMPARE(run({QStringLiteral("nova"), good}).code, 0);
+        r = run({QStringLiteral("verifica"), good});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("ok\n"));
+    }
+
+    // Statements whose main part follows common tables are read as what they are.
+    void withStatements() {
+        QTemporaryDir dir;
+        const QString f = dir.filePath(QStringLiteral("n.dbk"));
+        QCOMPARE(run({QStringLiteral("nova"), f}).code, 0);
+        Run r = run({QStringLiteral("sql"), f,
+                     QStringLiteral("WITH g AS (select numero, nome from GRUPOS where numero<3) "
+                                    "select nome from g order by nome")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("nome\nALUNOS\nCLIENTES\n"));
+        r = run({QStringLiteral("sql"), f,
+                 QStringLiteral("WITH g AS (select numero from GRUPOS where numero=3) update "
+                                "GRUPOS as x set x.situacao='I' where x.numero in (select numero "
+                                "from g)")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("1\n"));
     }
 
     // Killed at any moment, "nova" leaves either no file of that name or a whole database.
