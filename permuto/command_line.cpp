@@ -39,7 +39,7 @@ class Dots : public db::WorkObserver {
 
 int usage(QTextStream& err) {
     err << usageText();
-    return 2;
+    return kSaidaUso;
 }
 
 }  // namespace
@@ -53,7 +53,17 @@ QString usageText() {
         "  permuto importar BANCO.dbk ENTRADA [--duplicados=pular|atualizar|incluir] "
         "[--previa] [--bloco=N] [--sem-fotos]\n"
         "  permuto -h | --help             mostra esta ajuda e sai\n"
-        "  permuto --version               mostra a versão e sai\n");
+        "  permuto --version               mostra a versão e sai\n"
+        "Saída de importar: 0 tudo gravado; 1 falha; 2 uso errado; 3 gravado, com algo deixado\n"
+        "de fora; 4 algumas linhas recusadas (sem nome); 5 nada gravado; 6 o arquivo não é de\n"
+        "contatos (nada foi gravado).\n");
+}
+
+int saidaDaImportacao(qint64 lidos, qint64 recusados, qint64 comSobra) {
+    if (lidos == 0 || recusados >= lidos) return kSaidaNadaGravado;
+    if (recusados > 0) return kSaidaAlgunsRecusados;
+    if (comSobra > 0) return kSaidaComSobra;
+    return kSaidaOk;
 }
 
 bool isCommandLine(const QStringList& args) {
@@ -80,10 +90,10 @@ int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out
         // A server database that asks for a password: the one Telmora keeps, if any.
         keyring::PasswordStore kept;
         keyring::useKeptPassword(dbPath, kept);
-        if (!connection.Abre_Banco(dbPath)) return 1;
+        if (!connection.Abre_Banco(dbPath)) return kSaidaFalha;
     } catch (const db::Error& e) {
         err << "Não foi possível abrir o banco de dados: " << e.description() << Qt::endl;
-        return 1;
+        return kSaidaFalha;
     }
     db::Database& db = *connection.database();
     Dots dots(err);
@@ -108,7 +118,7 @@ int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out
                                            db::sqlText(name));
                 if (rs->eof()) {
                     err << "Grupo não encontrado: " << name << Qt::endl;
-                    return 1;
+                    return kSaidaFalha;
                 }
                 o.grupo = rs->value(0).toInt();
             }
@@ -119,14 +129,8 @@ int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out
             const ResultadoExportacao r = exportaArquivo(db, o, file, &dots);
             out << r.pessoas << " pessoa(s) exportada(s) para " << file << " ("
                 << formatoNome(o.formato) << ")." << Qt::endl;
-            return 0;
+            return kSaidaOk;
         }
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) {
-            err << "Não foi possível ler \"" << file << "\": " << in.errorString() << Qt::endl;
-            return 1;
-        }
-        const Fonte fonte = leFonte(in.readAll(), rotulos(db));
         OpcoesImportacao o;
         o.hoje = today;
         o.repetirMatricula = settings::readBool(QStringLiteral("repetir_matricula"), true);
@@ -144,30 +148,52 @@ int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out
             o.bloco = options.value(QStringLiteral("bloco")).toLongLong();
             if (o.bloco < 1) return usage(err);
         }
-        out << fonte.descricao << Qt::endl;
+        const Fonte fonte = abreFonte(file, rotulos(db));
+        if (!fonte.erro.isEmpty()) {
+            err << fonte.erro << Qt::endl;
+            return fonte.naoTexto ? kSaidaNaoContatos : kSaidaFalha;
+        }
         if (options.contains(QStringLiteral("previa"))) {
-            const Previa p = previa(db, fonte.registros, o);
+            const Previa p = previa(db, fonte, o);
+            if (!p.erro.isEmpty()) {
+                err << p.erro << Qt::endl;
+                return p.naoTexto ? kSaidaNaoContatos : kSaidaFalha;
+            }
+            out << descricaoCom(fonte, p.lidos) << Qt::endl;
             out << p.novos << " nova(s), " << p.existentes << " já existente(s), " << p.recusados
                 << " recusada(s)." << Qt::endl;
-            if (p.comSobra) out << p.comSobra << " com texto fora da observação." << Qt::endl;
+            if (p.comSobra) out << p.comSobra << " com algo deixado de fora." << Qt::endl;
+            QStringList unused;
+            for (const auto& [name, rows] : p.semCampo)
+                if (rows > 0) unused << QStringLiteral("%1 (%2)").arg(name).arg(rows);
+            if (!unused.isEmpty())
+                out << "Colunas sem campo, com valores: " << unused.join(QStringLiteral(", "))
+                    << Qt::endl;
             for (const Recusa& r : p.recusas) out << r.texto() << Qt::endl;
             for (const Recusa& r : p.sobras) out << r.texto() << Qt::endl;
-            return 0;
+            return saidaDaImportacao(p.lidos, p.recusados, p.comSobra);
         }
         ResultadoImportacao sofar;
         try {
-            const ResultadoImportacao r = importa(db, fonte.registros, o, &dots, &sofar);
+            const ResultadoImportacao r = importa(db, fonte, o, &dots, &sofar);
+            if (r.naoTexto) {
+                err << r.mensagem() << Qt::endl;
+                return kSaidaNaoContatos;
+            }
+            const qint64 lidos = r.incluidos + r.atualizados + r.pulados + r.recusados;
+            out << descricaoCom(fonte, lidos) << Qt::endl;
             out << r.mensagem() << Qt::endl;
             for (const Recusa& x : r.recusas) out << x.texto() << Qt::endl;
             for (const Recusa& x : r.sobras) out << x.texto() << Qt::endl;
+            if (!r.erro.isEmpty()) return kSaidaFalha;
+            return saidaDaImportacao(lidos, r.recusados, r.comSobra);
         } catch (const db::Error& e) {
             out << sofar.mensagem() << Qt::endl;
             throw;
         }
-        return 0;
     } catch (const db::Error& e) {
         err << "Erro: " << e.description() << Qt::endl;
-        return 1;
+        return kSaidaFalha;
     }
 }
 

@@ -8,20 +8,6 @@
 
 namespace permuto {
 
-QString encodingName(Encoding e) {
-    switch (e) {
-        case Encoding::Utf8:
-            return QStringLiteral("UTF-8");
-        case Encoding::Utf8Bom:
-            return QStringLiteral("UTF-8 com BOM");
-        case Encoding::Utf16:
-            return QStringLiteral("UTF-16");
-        case Encoding::Windows1252:
-            return QStringLiteral("Windows-1252");
-    }
-    return {};
-}
-
 QString decodeText(const QByteArray& bytes, Encoding* found) {
     auto set = [&](Encoding e) {
         if (found) *found = e;
@@ -46,58 +32,101 @@ QString decodeText(const QByteArray& bytes, Encoding* found) {
     return codec::decodeWindows1252(bytes);
 }
 
-QList<CsvRecord> parseCsv(QStringView text, QChar delimiter) {
-    QList<CsvRecord> out;
-    CsvRecord rec;
-    QString cell;
-    int line = 1;
-    rec.line = 1;
-    bool inQuotes = false, quotedCell = false, any = false;
+void CsvParser::endCell() {
+    rec_.cells << cell_;
+    cell_.clear();
+    quotedCell_ = false;
+}
+
+bool CsvParser::endRecord(CsvRecord& out) {
+    endCell();
+    const bool any = any_ || rec_.tooLong;
+    if (any) out = std::move(rec_);
+    rec_ = CsvRecord{};
+    any_ = false;
+    started_ = false;
+    size_ = 0;
+    return any;
+}
+
+bool CsvParser::line(QStringView text, QLatin1String end, int number, CsvRecord& out) {
+    if (!started_) {
+        rec_.line = number;
+        started_ = true;
+    }
     const qsizetype n = text.size();
-    auto endCell = [&] {
-        rec.cells << cell;
-        cell.clear();
-        quotedCell = false;
-    };
-    auto endRecord = [&](int nextLine) {
-        endCell();
-        // A blank line is no record.
-        if (any) out << rec;
-        rec = CsvRecord{};
-        rec.line = nextLine;
-        any = false;
-    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = text[i];
-        if (inQuotes) {
+        if (inQuotes_) {
             if (ch == u'"') {
                 if (i + 1 < n && text[i + 1] == u'"') {
-                    cell += u'"';
+                    cell_ += u'"';
                     ++i;
                 } else {
-                    inQuotes = false;
+                    inQuotes_ = false;
                 }
             } else {
-                if (ch == u'\n') ++line;
-                cell += ch;
+                cell_ += ch;
             }
             continue;
         }
-        if (ch == delimiter) {
-            any = true;
+        if (ch == delimiter_) {
+            any_ = true;
             endCell();
-        } else if (ch == u'\r' || ch == u'\n') {
-            if (ch == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-            ++line;
-            endRecord(line);
-        } else if (ch == u'"' && cell.isEmpty() && !quotedCell) {
-            inQuotes = quotedCell = any = true;
+        } else if (ch == u'"' && cell_.isEmpty() && !quotedCell_) {
+            inQuotes_ = quotedCell_ = any_ = true;
         } else {
-            if (!ch.isSpace()) any = true;
-            cell += ch;
+            if (!ch.isSpace()) any_ = true;
+            cell_ += ch;
         }
     }
-    if (any || !cell.isEmpty() || quotedCell) endRecord(line);
+    size_ += n + end.size();
+    if (inQuotes_ && size_ > kMaxRecord) {
+        // A quote that never closes would take the rest of the file into one field.
+        inQuotes_ = false;
+        rec_.tooLong = true;
+        return endRecord(out);
+    }
+    if (inQuotes_) {
+        cell_ += end;  // a line break inside quotes is part of the field
+        return false;
+    }
+    return endRecord(out);
+}
+
+bool CsvParser::finish(CsvRecord& out) {
+    if (!started_) return false;
+    inQuotes_ = false;
+    if (any_ || !cell_.isEmpty() || quotedCell_) return endRecord(out);
+    return false;
+}
+
+QList<CsvRecord> parseCsv(QStringView text, QChar delimiter) {
+    QList<CsvRecord> out;
+    CsvParser parser(delimiter);
+    CsvRecord rec;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    int number = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n') continue;
+        QLatin1String end("\n");
+        qsizetype next = i + 1;
+        if (text[i] == u'\r') {
+            if (i + 1 < n && text[i + 1] == u'\n') {
+                end = QLatin1String("\r\n");
+                next = i + 2;
+            } else {
+                end = QLatin1String("\r");
+            }
+        }
+        if (parser.line(text.sliced(start, i - start), end, ++number, rec)) out << std::move(rec);
+        start = next;
+        i = next - 1;
+    }
+    if (start < n && parser.line(text.sliced(start), QLatin1String(), ++number, rec))
+        out << std::move(rec);
+    if (parser.finish(rec)) out << std::move(rec);
     return out;
 }
 

@@ -1,7 +1,12 @@
 #include "permuto/fonte.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QMap>
+#include <QRegularExpression>
 
 #include "ground/settings/settings.h"
 #include "ground/text_rules/text_rules.h"
@@ -15,45 +20,169 @@ QString norm(const QString& s) {
     return text_rules::Remove_Acentos(s.trimmed()).toLower().simplified();
 }
 
-// Header names of other programs and of people typing a header by hand.
-const QHash<QString, int>& aliases() {
-    static const QHash<QString, int> a = [] {
-        QHash<QString, int> h;
-        auto add = [&](int alvo, std::initializer_list<const char*> names) {
-            for (const char* n : names) h.insert(norm(QString::fromUtf8(n)), alvo);
+struct Alias {
+    int alvo = kIgnorar;
+    QString rotulo;  // for kObsRotulada: how the observation names the piece
+};
+
+// Header names of other programs (Google Contacts, Outlook, Thunderbird, in English and
+// Portuguese) and of people typing a header by hand.
+const QHash<QString, Alias>& aliases() {
+    static const QHash<QString, Alias> a = [] {
+        QHash<QString, Alias> h;
+        auto add = [&](int alvo, std::initializer_list<const char*> names,
+                       const char* rotulo = "") {
+            for (const char* n : names)
+                h.insert(norm(QString::fromUtf8(n)), Alias{alvo, QString::fromUtf8(rotulo)});
         };
-        for (int c = 0; c < kCampoCount; ++c) h.insert(columnName(c), c);
-        add(cNome, {"name", "full name", "nome completo", "display name", "nome de exibição"});
+        add(cNome, {"name", "full name", "nome completo", "display name", "nome de exibição",
+                    "nome para exibição"});
         add(kPrimeiroNome, {"first name", "given name", "primeiro nome", "prenome"});
+        add(kNomeDoMeio, {"middle name", "additional name", "segundo nome", "nome do meio"});
         add(kSobrenome, {"last name", "family name", "surname", "sobrenome", "último nome"});
-        add(cEmail, {"e-mail", "e-mail address", "email address", "e-mail 1 - value",
-                     "primary email", "correio eletrônico", "endereço de e-mail"});
-        add(cTelefone1, {"telefone", "phone", "home phone", "phone 1 - value", "primary phone",
-                         "telefone residencial", "fone"});
-        add(cTelefone2, {"business phone", "phone 2 - value", "other phone", "telefone comercial",
-                         "telefone 2"});
-        add(cCelular,
-            {"mobile phone", "mobile", "cell phone", "phone 3 - value", "telefone celular"});
-        add(cFax, {"home fax", "business fax", "phone 4 - value"});
-        add(kEndereco,
-            {"home street", "address 1 - street", "street", "endereço", "street address"});
-        add(cComplemento, {"address 1 - extended address", "home street 2"});
-        add(cCidade, {"home city", "address 1 - city", "city", "municipio", "município"});
-        add(cEstado, {"uf", "home state", "address 1 - region", "state", "region"});
-        add(cCep, {"home postal code", "address 1 - postal code", "postal code", "zip", "zip code",
-                   "código postal"});
-        add(cPais, {"home country", "address 1 - country", "country", "country/region", "país"});
-        add(cObservacao, {"notes", "note", "obs", "observação", "observações", "notas"});
-        add(cDtNascimento, {"birthday", "nascimento", "data de nascimento", "aniversário"});
+        add(kPrefixoNome, {"name prefix", "title", "prefixo", "tratamento"});
+        add(kSufixoNome, {"name suffix", "suffix", "sufixo"});
+        add(cEmail,
+            {"e-mail", "email", "e-mail address", "email address", "primary email",
+             "correio eletrônico", "endereço de e-mail", "endereço de email", "e-mail principal"});
+        add(kEmailOutro, {"e-mail 2 address", "e-mail 3 address", "secondary email",
+                          "e-mail secundário", "endereço de e-mail 2", "endereço de email 2",
+                          "endereço de e-mail 3", "endereço de email 3", "outro e-mail"});
+        add(kRepetida,
+            {"e-mail type", "e-mail 2 type", "e-mail 3 type", "e-mail display name",
+             "e-mail 2 display name", "e-mail 3 display name", "file as", "screen name"});
+        add(cTelefone1, {"telefone", "phone", "home phone", "primary phone", "telefone residencial",
+                         "fone", "telefone 1", "phone number", "número de telefone"});
+        add(cTelefone2, {"business phone", "work phone", "other phone", "telefone comercial",
+                         "telefone 2", "company main phone", "home phone 2", "business phone 2",
+                         "telefone do trabalho", "outro telefone"});
+        add(cCelular, {"mobile phone", "mobile", "cell phone", "mobile number", "telefone celular",
+                       "cell", "telemóvel"});
+        add(cFax, {"home fax", "business fax", "fax number", "other fax", "fax comercial",
+                   "fax residencial"});
+        add(kTelefoneOutro,
+            {"pager", "pager number", "car phone", "callback", "isdn", "radio phone",
+             "tty/tdd phone", "telex", "assistant's phone", "bip", "mobile phone 2"});
+        add(kEndereco, {"home street", "street", "endereço", "street address", "home address",
+                        "rua residencial", "endereço residencial"});
+        add(cComplemento, {"home street 2", "home street 3", "home address 2"});
+        add(cCidade, {"home city", "city", "municipio", "município", "cidade residencial"});
+        add(cEstado, {"uf", "home state", "state", "region", "estado residencial"});
+        add(cCep, {"home postal code", "postal code", "zip", "zip code", "home zipcode",
+                   "código postal", "cep residencial"});
+        add(cPais, {"home country", "home country/region", "country", "country/region", "país",
+                    "país/região residencial", "país residencial"});
+        add(cBairro, {"neighborhood", "neighbourhood"});
+        add(kObsRotulada, {"home address po box", "po box", "caixa postal"}, "Caixa postal");
+        add(kEnderecoOutro, {"business street",
+                             "business street 2",
+                             "business street 3",
+                             "business city",
+                             "business state",
+                             "business postal code",
+                             "business country/region",
+                             "business country",
+                             "business address po box",
+                             "other street",
+                             "other street 2",
+                             "other street 3",
+                             "other city",
+                             "other state",
+                             "other postal code",
+                             "other country/region",
+                             "other country",
+                             "other address po box",
+                             "work address",
+                             "work address 2",
+                             "work city",
+                             "work state",
+                             "work zipcode",
+                             "work country",
+                             "rua comercial",
+                             "cidade comercial",
+                             "estado comercial",
+                             "cep comercial",
+                             "país/região comercial"});
+        add(cObservacao,
+            {"notes", "note", "obs", "observação", "observações", "notas", "anotações"});
+        add(kObsRotulada,
+            {"company", "organization", "organization name", "empresa", "organização"}, "Org");
+        add(kObsRotulada, {"job title", "organization title", "cargo"}, "Cargo");
+        add(kObsRotulada, {"department", "organization department", "departamento"},
+            "Departamento");
+        add(kObsRotulada,
+            {"web page", "web page 1", "web page 2", "website", "home page", "personal web page",
+             "site", "página da web"},
+            "Site");
+        add(kObsRotulada, {"nickname", "apelido"}, "Apelido");
+        add(kObsRotulada, {"spouse", "cônjuge"}, "Cônjuge");
+        add(kObsRotulada, {"children", "filhos"}, "Filhos");
+        add(kObsRotulada, {"anniversary"}, "Aniversário de casamento");
+        add(kObsRotulada, {"profession"}, "Profissão");
+        add(cDtNascimento, {"birthday", "nascimento", "data de nascimento", "aniversário",
+                            "birth date", "birthdate", "date of birth"});
+        add(kAnoNascimento, {"birth year", "ano de nascimento"});
+        add(kMesNascimento, {"birth month", "mês de nascimento"});
+        add(kDiaNascimento, {"birth day", "dia de nascimento"});
         add(cDtCadastro, {"cadastro", "data de cadastro"});
         add(cDtAdesao, {"adesão", "data de adesão"});
         add(cSexo, {"gender", "gênero"});
         add(cMatricula, {"matrícula"});
-        add(cNumeroCasa, {"número"});
-        add(kGrupos, {"grupos", "group membership", "categories", "categorias", "grupo"});
+        add(cNumeroCasa, {"número", "house number"});
+        add(kGrupos, {"grupos", "categories", "categorias", "grupo"});
+        add(kGruposLista, {"group membership", "labels", "marcadores", "etiquetas"});
         return h;
     }();
     return a;
+}
+
+// Google's numbered columns: "Phone 1 - Value", "Address 2 - City", "E-mail 1 - Label"…
+const QRegularExpression& numbered() {
+    static const QRegularExpression re(QStringLiteral("^(.+) (\\d+) - (.+)$"));
+    return re;
+}
+
+Alias numberedAlias(const QString& n) {
+    const auto m = numbered().match(n);
+    if (!m.hasMatch()) return {};
+    const QString kind = m.captured(1), part = m.captured(3);
+    const bool first = m.captured(2).toInt() == 1;
+    if (part == u"label" || part == u"type") return {kRotuloPar, {}};
+    if (kind == u"phone") return {part == u"value" ? kTelefone : kIgnorar, {}};
+    if (kind == u"e-mail" || kind == u"email")
+        return {part == u"value" ? (first ? int(cEmail) : int(kEmailOutro)) : kIgnorar, {}};
+    if (kind == u"address") {
+        if (part == u"formatted") return {kRepetida, {}};
+        if (!first) return {kEnderecoOutro, {}};
+        if (part == u"street") return {kEndereco, {}};
+        if (part == u"extended address") return {cComplemento, {}};
+        if (part == u"city") return {cCidade, {}};
+        if (part == u"region") return {cEstado, {}};
+        if (part == u"postal code") return {cCep, {}};
+        if (part == u"country") return {cPais, {}};
+        if (part == u"neighborhood") return {cBairro, {}};
+        if (part == u"po box") return {kObsRotulada, QStringLiteral("Caixa postal")};
+        return {};
+    }
+    if (kind == u"organization") {
+        if (part == u"name") return {kObsRotulada, QStringLiteral("Org")};
+        if (part == u"title") return {kObsRotulada, QStringLiteral("Cargo")};
+        if (part == u"department") return {kObsRotulada, QStringLiteral("Departamento")};
+        return {};
+    }
+    if (part != u"value") return {};
+    if (kind == u"website") return {kObsRotulada, QStringLiteral("Site")};
+    if (kind == u"im") return {kObsRotulada, QStringLiteral("IM")};
+    // The label column beside it names the piece ("Anniversary", "Mother").
+    if (kind == u"relation" || kind == u"event" || kind == u"custom field")
+        return {kObsRotulada, {}};
+    return {};
+}
+
+Alias aliasOf(const QString& header) {
+    const QString n = norm(header);
+    if (auto it = aliases().constFind(n); it != aliases().cend()) return it.value();
+    return numberedAlias(n);
 }
 
 }  // namespace
@@ -70,6 +199,34 @@ QString alvoNome(int alvo) {
             return QStringLiteral("primeiro nome");
         case kSobrenome:
             return QStringLiteral("sobrenome");
+        case kNomeDoMeio:
+            return QStringLiteral("nome do meio");
+        case kGruposLista:
+            return QStringLiteral("grupos (lista \" ::: \")");
+        case kEmailOutro:
+            return QStringLiteral("outro e-mail (na observação)");
+        case kTelefone:
+            return QStringLiteral("telefone (o tipo na coluna ao lado)");
+        case kTelefoneOutro:
+            return QStringLiteral("outro telefone (na observação)");
+        case kEnderecoOutro:
+            return QStringLiteral("outro endereço (na observação)");
+        case kObsRotulada:
+            return QStringLiteral("observação, com o nome da coluna");
+        case kAnoNascimento:
+            return QStringLiteral("ano de nascimento");
+        case kMesNascimento:
+            return QStringLiteral("mês de nascimento");
+        case kDiaNascimento:
+            return QStringLiteral("dia de nascimento");
+        case kRotuloPar:
+            return QStringLiteral("tipo da coluna ao lado");
+        case kRepetida:
+            return QStringLiteral("(repete outras colunas)");
+        case kPrefixoNome:
+            return QStringLiteral("tratamento (antes do nome)");
+        case kSufixoNome:
+            return QStringLiteral("sufixo (depois do nome)");
     }
     return {};
 }
@@ -86,7 +243,7 @@ QStringList cabecalhoProprio(const QStringList& labels) {
     for (int i = 0; i < 12; ++i) {
         const QString label = labels.value(i).trimmed();
         if (label.isEmpty() || h.contains(label, Qt::CaseInsensitive) ||
-            aliases().contains(norm(label)))
+            aliasOf(label).alvo != kIgnorar)
             continue;
         h[cCampo1 + i] = label;
     }
@@ -138,11 +295,14 @@ QList<int> mapaPorCabecalho(const QStringList& header, const QStringList& labels
     }
     for (const QString& cell : header) {
         const QString n = norm(cell);
-        int alvo = aliases().value(n, kIgnorar);
-        if (alvo == kIgnorar)
-            for (int i = 0; i < 12; ++i)
-                if (!labels.value(i).trimmed().isEmpty() && norm(labels[i]) == n)
-                    alvo = cCampo1 + i;
+        // Our column names, then the database's own labels (its "Empresa" is its free field),
+        // then the names other programs give.
+        int alvo = kIgnorar;
+        for (int c = 0; c < kCampoCount && alvo == kIgnorar; ++c)
+            if (n == columnName(c)) alvo = c;
+        for (int i = 0; i < 12 && alvo == kIgnorar; ++i)
+            if (!labels.value(i).trimmed().isEmpty() && norm(labels[i]) == n) alvo = cCampo1 + i;
+        if (alvo == kIgnorar) alvo = aliasOf(cell).alvo;
         mapa << alvo;
     }
     return mapa;
@@ -152,6 +312,25 @@ bool pareceCabecalho(const QStringList& first, const QStringList& labels) {
     for (int a : mapaPorCabecalho(first, labels))
         if (a != kIgnorar) return true;
     return false;
+}
+
+bool datasAmericanas(const QStringList& header) {
+    for (const QString& h : header) {
+        const QString n = norm(h);
+        if (n == u"e-mail address" || n == u"home street" || n == u"business street" ||
+            n == u"business phone")
+            return true;
+    }
+    return false;
+}
+
+bool celulaVazia(const QString& cell) {
+    const QString t = cell.trimmed();
+    if (t.isEmpty()) return true;
+    static const QStringList nothing = {QStringLiteral("0/0/00"),     QStringLiteral("00/00/0000"),
+                                        QStringLiteral("0000-00-00"), QStringLiteral("unspecified"),
+                                        QStringLiteral("normal"),     QStringLiteral("false")};
+    return nothing.contains(t, Qt::CaseInsensitive);
 }
 
 QList<int> mapaSemCabecalho(const QList<CsvRecord>& sample) {
@@ -244,43 +423,243 @@ QStringList splitGroups(const QString& cell) {
     return out;
 }
 
+// ---- From columns to a person ---------------------------------------------------------------
+
+Mapeamento mapeamento(const QList<int>& mapa, const QStringList& colunas, bool datasUS) {
+    Mapeamento m;
+    m.alvo = mapa;
+    m.datasUS = datasUS;
+    const qsizetype n = mapa.size();
+    m.par = QList<int>(n, -1);
+    m.rotulo = QStringList(n);
+    m.endereco = QList<int>(n, 0);
+    QHash<QString, int> labelColumns;  // "phone 1" → the column of its label
+    for (qsizetype i = 0; i < n && i < colunas.size(); ++i) {
+        const auto mt = numbered().match(norm(colunas[i]));
+        if (mt.hasMatch() && (mt.captured(3) == u"label" || mt.captured(3) == u"type"))
+            labelColumns.insert(mt.captured(1) + u' ' + mt.captured(2), int(i));
+    }
+    QHash<QString, int> addresses;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString header = colunas.value(i);
+        const QString h = norm(header);
+        const auto mt = numbered().match(h);
+        if (mt.hasMatch() && mt.captured(3) == u"value")
+            m.par[i] = labelColumns.value(mt.captured(1) + u' ' + mt.captured(2), -1);
+        if (mapa[i] == kObsRotulada) {
+            m.rotulo[i] = aliasOf(header).rotulo;
+            if (m.rotulo[i].isEmpty() && m.par[i] < 0)
+                m.rotulo[i] = header.trimmed().isEmpty() ? QStringLiteral("Coluna %1").arg(i + 1)
+                                                         : header.trimmed();
+        } else if (mapa[i] == kEnderecoOutro) {
+            // The parts of one address share the first word of their header ("Business …",
+            // "Work …") or Google's number ("Address 2 - …").
+            const QString key =
+                mt.hasMatch() ? mt.captured(1) + u' ' + mt.captured(2) : h.section(u' ', 0, 0);
+            m.endereco[i] = addresses.value(key, int(addresses.size()));
+            addresses.insert(key, m.endereco[i]);
+        }
+    }
+    return m;
+}
+
+namespace {
+
+// The kind of telephone a label names: celular, fax, telefone1 (home, main, none) or telefone2
+// (work, other); -1 for one that has no field (a pager).
+int tipoTelefone(const QString& label) {
+    QString l = norm(label);
+    if (l.startsWith(QLatin1String("* "))) l = l.mid(2);  // Google's mark of the main one
+    auto has = [&](std::initializer_list<const char*> words) {
+        for (const char* w : words)
+            if (l.contains(QLatin1String(w))) return true;
+        return false;
+    };
+    if (has({"fax"})) return cFax;
+    if (has({"mobile", "cell", "celular", "movel"})) return cCelular;
+    if (has({"pager", "bip"})) return -1;
+    if (has({"work", "business", "comercial", "trabalho", "other", "outro"})) return cTelefone2;
+    return cTelefone1;
+}
+
+// A date of an English-language export, month first ("8/23/1969"), in the day-first order
+// the rest of the reading expects ("23/8/1969"); a date of nothing ("0/0/00") is empty.
+QString dataDoArquivo(const QString& v, bool us) {
+    static const QRegularExpression zeros(QStringLiteral("^[0/.-]+$"));
+    if (zeros.match(v).hasMatch()) return {};
+    if (!us) return v;
+    static const QRegularExpression md(QStringLiteral("^(\\d{1,2})/(\\d{1,2})(/\\d{2,4})?$"));
+    const auto m = md.match(v);
+    if (!m.hasMatch()) return v;
+    return m.captured(2) + u'/' + m.captured(1) + m.captured(3);
+}
+
+}  // namespace
+
 Pessoa mapCsv(const QStringList& cells, const QList<int>& mapa) {
+    return mapCsv(cells, mapeamento(mapa));
+}
+
+Pessoa mapCsv(const QStringList& cells, const Mapeamento& m) {
     Pessoa p;
-    QString given, family, street;
+    QString prefix, given, middle, family, suffix, street, ano, mes, dia;
+    QStringList obs, extras, emails;
+    struct Tel {
+        int campo;  // telefone1, telefone2, celular, fax; -1 for the observation
+        QString numero;
+    };
+    QList<Tel> phones;
+    QMap<int, QStringList> enderecos;
     bool dddMapped = false;
-    for (qsizetype i = 0; i < mapa.size(); ++i)
-        if (mapa[i] == cDdd) dddMapped = true;
-    for (qsizetype i = 0; i < mapa.size() && i < cells.size(); ++i) {
-        const int a = mapa[i];
-        const QString v = cells[i].trimmed();
-        if (a == kIgnorar || v.isEmpty()) continue;
-        if (a == kGrupos) {
-            for (const QString& g : splitGroups(v)) {
+    for (qsizetype i = 0; i < m.alvo.size(); ++i)
+        if (m.alvo[i] == cDdd) dddMapped = true;
+    auto extra = [&](const QString& label, const QString& v) {
+        extras << (label.isEmpty() ? v : label + QStringLiteral(": ") + v);
+    };
+    for (qsizetype i = 0; i < m.alvo.size() && i < cells.size(); ++i) {
+        const int a = m.alvo[i];
+        if (a == kIgnorar || a == kRotuloPar || a == kRepetida) continue;
+        QString v = cells[i].trimmed();
+        if (isDate(a)) v = dataDoArquivo(v, m.datasUS);
+        if (v.isEmpty()) continue;
+        if (a == kGrupos || a == kGruposLista) {
+            const QStringList names =
+                a == kGrupos ? splitGroups(v) : v.split(QLatin1String(" ::: "));
+            for (const QString& g : names) {
                 const QString name = g.trimmed();
                 // Groups of the address book itself ("* myContacts") are no groups of ours.
                 if (!name.isEmpty() && !name.startsWith(QLatin1String("* "))) p.grupos << name;
             }
-        } else if (a == kPrimeiroNome) {
-            given = v;
-        } else if (a == kSobrenome) {
-            family = v;
-        } else if (a == kEndereco) {
-            street = v;
-        } else if (a == cObservacao) {
-            p.observacoes << v;
-            p[a] = p.observacoes.join(QStringLiteral("; "));
-        } else if (a >= 0 && a < kCampoCount && p[a].isEmpty()) {
-            p[a] = v;
+            continue;
+        }
+        // Google gives several values of one kind in one cell, " ::: " between them.
+        QStringList values;
+        for (const QString& part : v.split(QLatin1String(" ::: ")))
+            if (!part.trimmed().isEmpty()) values << part.trimmed();
+        if (values.isEmpty()) continue;
+        const QString label = m.par.value(i, -1) >= 0 ? cells.value(m.par[i]).trimmed() : QString();
+        switch (a) {
+            case kPrimeiroNome:
+                given = values.join(u' ');
+                break;
+            case kNomeDoMeio:
+                middle = values.join(u' ');
+                break;
+            case kSobrenome:
+                family = values.join(u' ');
+                break;
+            case kPrefixoNome:
+                prefix = values.join(u' ');
+                break;
+            case kSufixoNome:
+                suffix = values.join(u' ');
+                break;
+            case kEndereco:
+                if (street.isEmpty()) street = values.takeFirst();
+                for (const QString& s : values) extra(QStringLiteral("End"), s.simplified());
+                break;
+            case kEmailOutro:
+                emails << values;
+                break;
+            case kTelefone: {
+                const int kind = tipoTelefone(label);
+                for (const QString& t : values) phones << Tel{kind, t};
+                break;
+            }
+            case kTelefoneOutro:
+                for (const QString& t : values) phones << Tel{-1, t};
+                break;
+            case kEnderecoOutro:
+                enderecos[m.endereco.value(i)] << values.join(QStringLiteral(", ")).simplified();
+                break;
+            case kObsRotulada: {
+                const QString name = m.rotulo.value(i).isEmpty() ? label : m.rotulo[i];
+                extra(name, values.join(QStringLiteral(", ")));
+                break;
+            }
+            case kAnoNascimento:
+                ano = values.first();
+                break;
+            case kMesNascimento:
+                mes = values.first();
+                break;
+            case kDiaNascimento:
+                dia = values.first();
+                break;
+            case cObservacao:
+                obs << values;
+                break;
+            case cEmail:
+                emails.insert(0, values.takeFirst());
+                emails << values;
+                break;
+            case cTelefone1:
+            case cTelefone2:
+            case cCelular:
+            case cFax:
+                for (const QString& t : values) phones << Tel{a, t};
+                break;
+            default:
+                if (a < 0 || a >= kCampoCount) break;
+                // A second column for a field that has its value: to the observation.
+                if (p[a].isEmpty()) p[a] = values.takeFirst();
+                for (const QString& s : values) {
+                    QString name = columnName(a);
+                    extra(name, s);
+                }
+                break;
         }
     }
-    if (p[cNome].isEmpty()) p[cNome] = (given + u' ' + family).trimmed();
+    if (p[cNome].isEmpty()) {
+        QStringList parts;
+        for (const QString* s : {&prefix, &given, &middle, &family, &suffix})
+            if (!s->isEmpty()) parts << *s;
+        p[cNome] = parts.join(u' ');
+    }
     if (!street.isEmpty() && p[cRua].isEmpty()) {
-        QString logr, rua, num;
-        splitStreet(street, logr, rua, num);
+        QString logr, rua, num, compl_ = p[cComplemento];
+        splitStreetLines(street, logr, rua, num, compl_);
         if (p[cLogradouro].isEmpty()) p[cLogradouro] = logr;
         if (p[cNumeroCasa].isEmpty()) p[cNumeroCasa] = num;
         p[cRua] = rua;
+        p[cComplemento] = compl_;
     }
+    if (p[cDtNascimento].isEmpty() && !mes.isEmpty() && !dia.isEmpty()) {
+        const int y = ano.toInt(), mo = mes.toInt(), d = dia.toInt();
+        p[cDtNascimento] = y > 0 ? QStringLiteral("%1-%2-%3")
+                                       .arg(y, 4, 10, QLatin1Char('0'))
+                                       .arg(mo, 2, 10, QLatin1Char('0'))
+                                       .arg(d, 2, 10, QLatin1Char('0'))
+                                 : QStringLiteral("--%1-%2")
+                                       .arg(mo, 2, 10, QLatin1Char('0'))
+                                       .arg(d, 2, 10, QLatin1Char('0'));
+    } else if (!ano.isEmpty() && p[cDtNascimento].isEmpty()) {
+        extra(QStringLiteral("Ano de nascimento"), ano);
+    }
+    for (const QString& e : emails) {
+        if (p[cEmail].isEmpty())
+            p[cEmail] = e;
+        else if (e.compare(p[cEmail], Qt::CaseInsensitive) != 0)
+            extra(QStringLiteral("E-mail"), e);
+    }
+    for (const Tel& t : phones) {
+        QString extension;
+        const QString number = phoneText(t.numero, &extension);
+        int slot = -1;
+        if (t.campo == cTelefone1 || t.campo == cTelefone2) {
+            const int other = t.campo == cTelefone1 ? cTelefone2 : cTelefone1;
+            slot = p[t.campo].isEmpty() ? t.campo : p[other].isEmpty() ? other : -1;
+        } else if (t.campo >= 0 && p[t.campo].isEmpty()) {
+            slot = t.campo;
+        }
+        if (slot >= 0)
+            p[slot] = number;
+        else
+            extra(QStringLiteral("Tel"), number);
+        if (!extension.isEmpty()) extra(QStringLiteral("Ramal de %1").arg(number), extension);
+    }
+    for (const QStringList& parts : enderecos)
+        extra(QStringLiteral("End"), parts.join(QStringLiteral(", ")));
     if (!dddMapped) {
         // Numbers written with their area code, as address books do.
         for (int c : {int(cTelefone1), int(cTelefone2), int(cCelular), int(cFax)}) {
@@ -291,51 +670,215 @@ Pessoa mapCsv(const QStringList& cells, const QList<int>& mapa) {
             if (ph.ddd == p[cDdd]) p[c] = ph.number;
         }
     }
+    if (!obs.isEmpty() || !extras.isEmpty()) {
+        p.observacoes = obs + extras;
+        p[cObservacao] = p.observacoes.join(QStringLiteral("; "));
+    }
     return p;
 }
 
-void Fonte::aplicaMapa() {
-    registros.clear();
-    registros.reserve(csv.records.size());
-    for (qsizetype i = cabecalho ? 1 : 0; i < csv.records.size(); ++i)
-        registros << Registro{mapCsv(csv.records[i].cells, mapa), csv.records[i].line};
+// ---- Reading a file ---------------------------------------------------------------------------
+
+std::unique_ptr<QIODevice> Fonte::abre(QString& why) const {
+    if (caminho.isEmpty()) {
+        auto b = std::make_unique<QBuffer>();
+        b->setData(bytes);
+        b->open(QIODevice::ReadOnly);
+        return b;
+    }
+    auto f = std::make_unique<QFile>(caminho);
+    if (!f->open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("Não foi possível ler o arquivo \"%1\": %2")
+                  .arg(caminho, f->errorString());
+        return nullptr;
+    }
+    return f;
+}
+
+namespace {
+
+bool beginsCard(QStringView line) {
+    return line.trimmed().startsWith(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive);
+}
+
+QString versionOf(QStringView line) {
+    const QStringView t = line.trimmed();
+    if (!t.startsWith(QLatin1String("VERSION:"), Qt::CaseInsensitive)) return {};
+    return t.mid(8).trimmed().toString();
+}
+
+Fonte inicia(Fonte f, const QStringList& labels, bool lembrar) {
+    auto dev = f.abre(f.erro);
+    if (!dev) return f;
+    LeitorTexto in(*dev);
+    f.encoding = in.encoding();
+    // The beginning of the file: enough to see its kind, delimiter, header and a few rows.
+    constexpr qsizetype kAmostra = 256 * 1024;
+    QString sample;
+    bool vcard = false, more = false;
+    Linha l;
+    int lines = 0;
+    while (in.proxima(l)) {
+        if (!vcard && beginsCard(l.texto)) vcard = true;
+        if (vcard) {
+            const QString v = versionOf(l.texto);
+            if (!v.isEmpty() && !f.versoes.contains(v)) f.versoes << v;
+        }
+        sample += l.texto;
+        sample += l.fim;
+        if (sample.size() > kAmostra || ++lines >= 5000) {
+            more = true;
+            break;
+        }
+    }
+    if (!in.erro().isEmpty()) {
+        f.erro = in.erro();
+        f.naoTexto = in.naoTexto();
+        return f;
+    }
+    if (vcard) {
+        f.tipo = Fonte::Tipo::VCard;
+        f.descricao = QStringLiteral("vCard %1")
+                          .arg(f.versoes.isEmpty() ? QStringLiteral("?") : f.versoes.join(u'/'));
+        return f;
+    }
+    f.tipo = Fonte::Tipo::Csv;
+    f.delimitador = detectDelimiter(sample);
+    QList<CsvRecord> records = parseCsv(sample, f.delimitador);
+    if (more && !records.isEmpty()) records.removeLast();  // perhaps cut by the sample's end
+    const QString sep = f.delimitador == u'\t' ? QStringLiteral("tabulação")
+                                               : QStringLiteral("\"%1\"").arg(f.delimitador);
+    f.descricao = QStringLiteral("CSV, %1, separador %2").arg(encodingName(f.encoding), sep);
+    if (records.isEmpty()) return f;
+    const QStringList& first = records.first().cells;
+    f.cabecalho = pareceCabecalho(first, labels);
+    if (f.cabecalho) {
+        f.colunas = first;
+        f.mapa = lembrar ? mapaLembrado(first) : QList<int>{};
+        if (f.mapa.isEmpty()) f.mapa = mapaPorCabecalho(first, labels);
+        f.datasUS = datasAmericanas(first);
+        records.removeFirst();
+    } else {
+        f.mapa = mapaSemCabecalho(records.mid(0, 50));
+        for (qsizetype i = 0; i < f.mapa.size(); ++i)
+            f.colunas << QStringLiteral("Coluna %1").arg(i + 1);
+    }
+    for (qsizetype i = 0; i < records.size() && i < 50; ++i) f.amostra << records[i].cells;
+    return f;
+}
+
+}  // namespace
+
+Fonte abreFonte(const QString& path, const QStringList& labels, bool lembrar) {
+    Fonte f;
+    f.caminho = path;
+    return inicia(std::move(f), labels, lembrar);
 }
 
 Fonte leFonte(const QByteArray& bytes, const QStringList& labels, bool lembrar) {
     Fonte f;
-    const qsizetype begin = bytes.left(1 << 20).indexOf("BEGIN:VCARD");
-    const bool vcard = begin >= 0 || bytes.left(1 << 20).toUpper().contains("BEGIN:VCARD");
-    if (vcard) {
-        f.tipo = Fonte::Tipo::VCard;
-        QStringList versions;
-        qsizetype cards = 0;
-        forEachVCard(bytes, [&](VCard&& c) {
-            ++cards;
-            f.registros << Registro{mapVCard(c), c.line};
-            if (!c.version.isEmpty() && !versions.contains(c.version)) versions << c.version;
+    f.bytes = bytes;
+    return inicia(std::move(f), labels, lembrar);
+}
+
+Leitura percorre(const Fonte& f, const std::function<bool(Registro&&)>& take, qint64* bytes) {
+    Leitura out;
+    if (!f.erro.isEmpty()) return {f.erro, f.naoTexto};
+    auto dev = f.abre(out.erro);
+    if (!dev) return out;
+    LeitorTexto in(*dev);
+    auto stopped = [&] { return Leitura{in.erro(), in.naoTexto()}; };
+    if (f.tipo == Fonte::Tipo::VCard) {
+        forEachVCard(in, [&](VCard&& c) {
+            Registro r;
+            r.pessoa = mapVCard(c);
+            r.linha = c.line;
+            if (bytes) *bytes = in.lidos();
+            return take(std::move(r));
         });
-        f.descricao = QStringLiteral("vCard %1, %2 cartões")
-                          .arg(versions.isEmpty() ? QStringLiteral("?") : versions.join(u'/'))
-                          .arg(cards);
-        return f;
+        return stopped();
     }
-    f.tipo = Fonte::Tipo::Csv;
-    f.csv = readCsv(bytes);
-    const QString sep = f.csv.delimiter == u'\t' ? QStringLiteral("tabulação")
-                                                 : QStringLiteral("\"%1\"").arg(f.csv.delimiter);
-    f.descricao = QStringLiteral("CSV, %1, separador %2").arg(encodingName(f.csv.encoding), sep);
-    if (!f.csv.records.isEmpty()) {
-        const QStringList& first = f.csv.records.first().cells;
-        f.cabecalho = pareceCabecalho(first, labels);
-        if (f.cabecalho) {
-            f.mapa = lembrar ? mapaLembrado(first) : QList<int>{};
-            if (f.mapa.isEmpty()) f.mapa = mapaPorCabecalho(first, labels);
-        } else {
-            f.mapa = mapaSemCabecalho(f.csv.records.mid(0, 50));
+    CsvParser parser(f.delimitador);
+    const Mapeamento m = mapeamento(f.mapa, f.colunas, f.datasUS);
+    bool first = true;
+    auto give = [&](CsvRecord& rec) {
+        if (first) {
+            first = false;
+            if (f.cabecalho) return true;
         }
+        Registro r;
+        r.pessoa = mapCsv(rec.cells, m);
+        r.linha = rec.line;
+        r.celulas = &rec.cells;
+        if (rec.tooLong)
+            r.pessoa.fora << QStringLiteral(
+                "o resto da linha: passa de 1 MB (aspas que não se fecham?)");
+        if (bytes) *bytes = in.lidos();
+        return take(std::move(r));
+    };
+    Linha l;
+    CsvRecord rec;
+    while (in.proxima(l))
+        if (parser.line(l.texto, l.fim, l.numero, rec) && !give(rec)) return {};
+    if (!in.erro().isEmpty()) return stopped();
+    if (parser.finish(rec)) give(rec);
+    return {};
+}
+
+qint64 Fonte::tamanho() const {
+    return caminho.isEmpty() ? bytes.size() : QFileInfo(caminho).size();
+}
+
+QList<Registro> registros(const Fonte& f) {
+    QList<Registro> out;
+    percorre(f, [&](Registro&& r) {
+        r.celulas = nullptr;
+        out << std::move(r);
+        return true;
+    });
+    return out;
+}
+
+Exame examina(const Fonte& f) {
+    Exame e;
+    if (!f.erro.isEmpty()) {
+        e.erro = f.erro;
+        e.naoTexto = f.naoTexto;
+        return e;
     }
-    f.aplicaMapa();
-    return f;
+    auto dev = f.abre(e.erro);
+    if (!dev) return e;
+    LeitorTexto in(*dev);
+    Linha l;
+    bool inQuotes = false;
+    const bool vcard = f.tipo == Fonte::Tipo::VCard;
+    while (in.proxima(l)) {
+        if (vcard) {
+            if (beginsCard(l.texto)) {
+                ++e.registros;
+            } else if (e.versoes.size() < 5) {
+                const QString v = versionOf(l.texto);
+                if (!v.isEmpty() && !e.versoes.contains(v)) e.versoes << v;
+            }
+            continue;
+        }
+        // A record starts on a line that is not inside quotes (an odd count of quotes opens or
+        // closes them): close enough to count the records for progress.
+        if (!inQuotes && !QStringView(l.texto).trimmed().isEmpty()) ++e.registros;
+        if (l.texto.count(u'"') % 2) inQuotes = !inQuotes;
+    }
+    e.erro = in.erro();
+    e.naoTexto = in.naoTexto();
+    e.bytes = in.lidos();
+    if (!vcard && f.cabecalho && e.registros > 0) --e.registros;
+    return e;
+}
+
+QString descricaoCom(const Fonte& f, qint64 registros) {
+    if (f.tipo != Fonte::Tipo::VCard) return f.descricao;
+    return QStringLiteral("vCard %1, %2 cartões")
+        .arg(f.versoes.isEmpty() ? QStringLiteral("?") : f.versoes.join(u'/'))
+        .arg(registros);
 }
 
 }  // namespace permuto

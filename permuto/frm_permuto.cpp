@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <climits>
 
 #include "ground/settings/settings.h"
 #include "middle/frame/frame.h"
@@ -31,11 +32,22 @@ namespace permuto {
 // chunks so that the cancel button works.
 class frmPermuto::Progress : public db::WorkObserver {
   public:
-    explicit Progress(frmPermuto& w) : w_(w) {}
+    // bytes: the run reports the bytes of the file read, shown as a percentage; otherwise the
+    // people done of the total.
+    explicit Progress(frmPermuto& w, bool bytes = false) : w_(w), bytes_(bytes) {}
     void progress(qint64 done, qint64 total) override {
-        w_.prgProgresso_->setMaximum(int(std::max<qint64>(total, 1)));
-        w_.prgProgresso_->setValue(int(std::min(done, total)));
-        w_.prgProgresso_->setFormat(QStringLiteral("%1 de %2").arg(done).arg(total));
+        total = std::max<qint64>(total, 1);
+        done = std::min(done, total);
+        if (bytes_) {
+            w_.prgProgresso_->setMaximum(1000);
+            w_.prgProgresso_->setValue(int(done * 1000 / total));
+            w_.prgProgresso_->setFormat(
+                QStringLiteral("Lendo o arquivo: %1%").arg(done * 100 / total));
+        } else {
+            w_.prgProgresso_->setMaximum(int(std::min<qint64>(total, INT_MAX)));
+            w_.prgProgresso_->setValue(int(std::min<qint64>(done, INT_MAX)));
+            w_.prgProgresso_->setFormat(QStringLiteral("%1 de %2").arg(done).arg(total));
+        }
         QCoreApplication::processEvents();
     }
     bool cancelRequested() override {
@@ -45,6 +57,7 @@ class frmPermuto::Progress : public db::WorkObserver {
 
   private:
     frmPermuto& w_;
+    bool bytes_;
 };
 
 namespace {
@@ -121,9 +134,16 @@ void frmPermuto::montaImportar(QWidget* page) {
     auto* middle = new QHBoxLayout;
     grdMapa_ = new QTableWidget(0, 3, page);
     grdMapa_->setObjectName(QStringLiteral("grdMapa"));
+    grdMapa_->setAccessibleName(QStringLiteral("Colunas do arquivo e campos"));
     grdMapa_->setHorizontalHeaderLabels(
         {QStringLiteral("Coluna do arquivo"), QStringLiteral("Exemplo"), QStringLiteral("Campo")});
     grdMapa_->horizontalHeader()->setStretchLastSection(true);
+    // Never narrower than its caption, whatever the contents.
+    grdMapa_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    grdMapa_->horizontalHeader()->setMinimumSectionSize(
+        grdMapa_->horizontalHeader()->fontMetrics().horizontalAdvance(
+            QStringLiteral("Coluna do arquivo")) +
+        24);
     grdMapa_->verticalHeader()->hide();
     grdMapa_->verticalHeader()->setDefaultSectionSize(28);
     grdMapa_->setWordWrap(false);
@@ -156,6 +176,7 @@ void frmPermuto::montaImportar(QWidget* page) {
 
     grdPrevia_ = new QTableWidget(0, 0, page);
     grdPrevia_->setObjectName(QStringLiteral("grdPrevia"));
+    grdPrevia_->setAccessibleName(QStringLiteral("Prévia"));
     grdPrevia_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdPrevia_->verticalHeader()->hide();
     grdPrevia_->verticalHeader()->setDefaultSectionSize(24);
@@ -166,11 +187,16 @@ void frmPermuto::montaImportar(QWidget* page) {
     lblContagem_ = new QLabel(page);
     lblContagem_->setObjectName(QStringLiteral("lblContagem"));
     v->addWidget(lblContagem_);
+    lblSemCampo_ = new QLabel(page);
+    lblSemCampo_->setObjectName(QStringLiteral("lblSemCampo"));
+    lblSemCampo_->setWordWrap(true);
+    lblSemCampo_->hide();
+    v->addWidget(lblSemCampo_);
     lstRecusas_ = new QListWidget(page);
     lstRecusas_->setObjectName(QStringLiteral("lstRecusas"));
+    lstRecusas_->setAccessibleName(QStringLiteral("Recusadas, e o que ficou de fora"));
     lstRecusas_->setMaximumHeight(72);
-    v->addWidget(
-        buddyLabel(QStringLiteral("&Recusadas, e o que não coube na observação:"), lstRecusas_));
+    v->addWidget(buddyLabel(QStringLiteral("&Recusadas, e o que ficou de fora:"), lstRecusas_));
     v->addWidget(lstRecusas_);
     cmdImportar_ = new QPushButton(QStringLiteral("I&mportar"), page);
     cmdImportar_->setObjectName(QStringLiteral("cmdImportar"));
@@ -211,7 +237,7 @@ void frmPermuto::ocupado(bool on) {
     cancelar_ = false;
     cmdCancelar_->setEnabled(on);
     cmdEscolher_->setEnabled(!on);
-    cmdImportar_->setEnabled(!on && !fonte_.registros.isEmpty());
+    cmdImportar_->setEnabled(!on && podeImportar());
     cmdExportar_->setEnabled(!on);
     grdMapa_->setEnabled(!on);
     ui_.setBusy(on);
@@ -237,39 +263,52 @@ void frmPermuto::cmdEscolher_Click() {
     carregaArquivo(path);
 }
 
+bool frmPermuto::podeImportar() const {
+    return !arquivo_.isEmpty() && fonte_.erro.isEmpty() && previa_.erro.isEmpty() &&
+           !previa_.cancelada && previa_.lidos > previa_.recusados;
+}
+
+void frmPermuto::limpaPrevia() {
+    previa_ = Previa{};
+    grdPrevia_->setRowCount(0);
+    lstRecusas_->clear();
+    lblSemCampo_->hide();
+    cmdImportar_->setEnabled(false);
+}
+
 void frmPermuto::carregaArquivo(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ui_.inform(
-            QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()),
-            kProgramTitle);
-        return;
-    }
     ui_.setBusy(true);
     arquivo_ = path;
     txtArquivo_->setText(path);
-    fonte_ = leFonte(f.readAll(), rotulos(*connection_.database()));
+    // Only the beginning is read now; the preview goes through the whole file, a block at a time.
+    fonte_ = abreFonte(path, rotulos(*connection_.database()));
     existentes_.reset();  // read again for a new file: the registry may have changed meanwhile
-    lblFormato_->setText(fonte_.descricao +
-                         QStringLiteral(" — %1 pessoa(s) no arquivo").arg(fonte_.registros.size()));
-    mostraMapa();
     ui_.setBusy(false);
+    if (!fonte_.erro.isEmpty()) {
+        limpaPrevia();
+        grdMapa_->setRowCount(0);
+        lblFormato_->clear();
+        lblContagem_->clear();
+        arquivo_.clear();
+        ui_.inform(
+            QStringLiteral("Nada pode ser importado de \"%1\".").arg(path) + u'\r' + fonte_.erro,
+            kProgramTitle);
+        return;
+    }
+    lblFormato_->setText(fonte_.descricao);
+    mostraMapa();
     atualizaPrevia();
 }
 
 void frmPermuto::mostraMapa() {
     grdMapa_->setRowCount(0);
-    const bool csv = fonte_.tipo == Fonte::Tipo::Csv && !fonte_.csv.records.isEmpty();
+    const bool csv = fonte_.tipo == Fonte::Tipo::Csv && !fonte_.mapa.isEmpty();
     grdMapa_->setEnabled(csv);
     if (!csv) return;
-    const QStringList first = fonte_.csv.records.first().cells;
-    const QStringList example = fonte_.csv.records.value(fonte_.cabecalho ? 1 : 0).cells;
+    const QStringList example = fonte_.amostra.value(0);
     grdMapa_->setRowCount(int(fonte_.mapa.size()));
     for (int i = 0; i < fonte_.mapa.size(); ++i) {
-        grdMapa_->setItem(
-            i, 0,
-            new QTableWidgetItem(fonte_.cabecalho ? first.value(i)
-                                                  : QStringLiteral("Coluna %1").arg(i + 1)));
+        grdMapa_->setItem(i, 0, new QTableWidgetItem(fonte_.colunas.value(i)));
         grdMapa_->setItem(i, 1, new QTableWidgetItem(example.value(i)));
         auto* combo = new QComboBox;
         combo->setObjectName(QStringLiteral("cmbCampo%1").arg(i));
@@ -278,18 +317,16 @@ void frmPermuto::mostraMapa() {
         combo->setCurrentIndex(combo->findData(fonte_.mapa[i]));
         connect(combo, &QComboBox::currentIndexChanged, this, [this, i, combo] {
             fonte_.mapa[i] = combo->currentData().toInt();
-            if (fonte_.cabecalho) lembraMapa(fonte_.csv.records.first().cells, fonte_.mapa);
-            fonte_.aplicaMapa();
+            if (fonte_.cabecalho) lembraMapa(fonte_.colunas, fonte_.mapa);
             atualizaPrevia();
         });
         grdMapa_->setCellWidget(i, 2, combo);
     }
-    grdMapa_->resizeColumnToContents(0);
 }
 
 void frmPermuto::atualizaPrevia() {
-    // While the stored people are read (the window takes input for the cancel button), a change
-    // of choice waits: the preview made then reads the choice afterwards.
+    // While the stored people or the file are read (the window takes input for the cancel
+    // button), a change of choice waits: the preview made then reads the choice afterwards.
     if (!connection_.isOpen() || arquivo_.isEmpty() || rodando_) return;
     ui_.setBusy(true);
     OpcoesImportacao o;
@@ -301,19 +338,16 @@ void frmPermuto::atualizaPrevia() {
             lblContagem_->setText(QStringLiteral("Lendo as pessoas já cadastradas..."));
             existentes_.emplace(*connection_.database(), &progress);
             ocupado(false);
-            grdMapa_->setEnabled(fonte_.tipo == Fonte::Tipo::Csv && !fonte_.csv.records.isEmpty());
             prgProgresso_->setFormat(QString());
             prgProgresso_->setValue(0);
             ui_.setBusy(true);
             ++leiturasExistentes_;
             if (existentes_->cancelado()) {
                 existentes_.reset();
-                previa_ = Previa{};
-                grdPrevia_->setRowCount(0);
-                lstRecusas_->clear();
+                limpaPrevia();
+                grdMapa_->setEnabled(fonte_.tipo == Fonte::Tipo::Csv && !fonte_.mapa.isEmpty());
                 lblContagem_->setText(
                     QStringLiteral("Prévia cancelada: escolha o arquivo de novo para vê-la."));
-                cmdImportar_->setEnabled(!fonte_.registros.isEmpty());
                 ui_.setBusy(false);
                 return;
             }
@@ -321,7 +355,15 @@ void frmPermuto::atualizaPrevia() {
         o.duplicados = duplicados();
         o.hoje = ui_.today();
         o.repetirMatricula = settings::readBool(QStringLiteral("repetir_matricula"), true);
-        previa_ = previa(*existentes_, fonte_.registros, o);
+        // The whole file, a block at a time: with progress on a large one.
+        Progress progress(*this, true);
+        ocupado(true);
+        lblContagem_->setText(QStringLiteral("Lendo o arquivo..."));
+        previa_ = previa(*existentes_, fonte_, o, &progress);
+        ocupado(false);
+        prgProgresso_->setFormat(QString());
+        prgProgresso_->setValue(0);
+        ui_.setBusy(true);
     } catch (const db::Error& e) {
         if (rodando_) ocupado(false);
         existentes_.reset();
@@ -330,14 +372,33 @@ void frmPermuto::atualizaPrevia() {
                    kProgramTitle);
         return;
     }
-    // The observation as it will be stored, and beside it what did not fit there.
+    grdMapa_->setEnabled(fonte_.tipo == Fonte::Tipo::Csv && !fonte_.mapa.isEmpty());
+    if (previa_.cancelada || !previa_.erro.isEmpty()) {
+        const QString erro = previa_.erro;
+        const bool cancelada = previa_.cancelada;
+        limpaPrevia();
+        ui_.setBusy(false);
+        if (cancelada) {
+            lblContagem_->setText(
+                QStringLiteral("Prévia cancelada: escolha o arquivo de novo para vê-la."));
+        } else {
+            lblContagem_->setText(QStringLiteral("Nada pode ser importado deste arquivo."));
+            ui_.inform(
+                QStringLiteral("Nada pode ser importado de \"%1\".").arg(arquivo_) + u'\r' + erro,
+                kProgramTitle);
+        }
+        return;
+    }
+    lblFormato_->setText(descricaoCom(fonte_, previa_.lidos) +
+                         QStringLiteral(" — %1 pessoa(s) no arquivo").arg(previa_.lidos));
+    // The observation as it will be stored, and beside it what was left out.
     constexpr int kFora = -1, kGruposCol = -2;
     const QList<int> cols = {cNome,       cEmail,  cDdd, cTelefone1,    cCelular,
                              cObservacao, kFora,   cRua, cNumeroCasa,   cBairro,
                              cCidade,     cEstado, cCep, cDtNascimento, kGruposCol};
     QStringList headers{QStringLiteral("Linha")};
     for (int c : cols)
-        headers << (c == kFora        ? QStringLiteral("Fora da observação")
+        headers << (c == kFora        ? QStringLiteral("Deixado de fora")
                     : c == kGruposCol ? QStringLiteral("grupos")
                                       : columnName(c));
     grdPrevia_->clear();
@@ -363,17 +424,27 @@ void frmPermuto::atualizaPrevia() {
                            .arg(previa_.recusados);
     if (previa_.fotos) contagem += QStringLiteral("    Com foto: %1").arg(previa_.fotos);
     if (previa_.comSobra)
-        contagem += QStringLiteral("    Com texto fora da observação: %1").arg(previa_.comSobra);
+        contagem += QStringLiteral("    Com algo deixado de fora: %1").arg(previa_.comSobra);
     lblContagem_->setText(contagem);
+    // The columns no field takes: what of the file would not be imported at all.
+    QStringList semCampo;
+    for (const auto& [name, rows] : previa_.semCampo)
+        semCampo << (rows > 0 ? QStringLiteral("%1 (%2 linha(s) com valor)").arg(name).arg(rows)
+                              : QStringLiteral("%1 (sem valores)").arg(name));
+    lblSemCampo_->setText(
+        QStringLiteral("Colunas sem campo, que não serão importadas (escolha um campo acima para "
+                       "usá-las): ") +
+        semCampo.join(QStringLiteral(", ")) + u'.');
+    lblSemCampo_->setVisible(!semCampo.isEmpty());
     lstRecusas_->clear();
     for (const Recusa& r : previa_.recusas) lstRecusas_->addItem(r.texto());
     for (const Recusa& r : previa_.sobras) lstRecusas_->addItem(r.texto());
-    cmdImportar_->setEnabled(!fonte_.registros.isEmpty());
+    cmdImportar_->setEnabled(podeImportar());
     ui_.setBusy(false);
 }
 
 void frmPermuto::cmdImportar_Click() {
-    if (rodando_ || fonte_.registros.isEmpty()) return;
+    if (rodando_ || !podeImportar()) return;
     OpcoesImportacao o;
     o.duplicados = duplicados();
     o.hoje = ui_.today();
@@ -383,7 +454,7 @@ void frmPermuto::cmdImportar_Click() {
     ocupado(true);
     QString erro;
     try {
-        r = importa(*connection_.database(), fonte_.registros, o, &progress, &r);
+        r = importa(*connection_.database(), fonte_, o, &progress, &r);
     } catch (const db::Error& e) {
         erro = e.description();
     }

@@ -54,6 +54,8 @@ class frmPermuto : public QWidget {
     void mostraMapa();
     Duplicados duplicados() const;
     void ocupado(bool on);
+    bool podeImportar() const;  // a file read whole, with someone to store
+    void limpaPrevia();
 
     ui::Ui& ui_;
     db::Connection& connection_;
@@ -73,6 +75,7 @@ class frmPermuto : public QWidget {
     QTableWidget* grdMapa_ = nullptr;
     QTableWidget* grdPrevia_ = nullptr;
     QLabel* lblContagem_ = nullptr;
+    QLabel* lblSemCampo_ = nullptr;
     QListWidget* lstRecusas_ = nullptr;
     QRadioButton* optPular_ = nullptr;
     QRadioButton* optAtualizar_ = nullptr;

@@ -94,12 +94,16 @@ QDate readDate(const QString& raw, bool screenRange) {
     return d;
 }
 
+namespace {
+QString limpa(const QString& v, bool lineBreaks);
+}
+
 QString chaveNome(const QString& nome) {
-    return text_rules::Remove_Acentos(nome.trimmed()).toUpper();
+    return text_rules::Remove_Acentos(limpa(nome, false).trimmed()).toUpper();
 }
 
 QString chaveEmail(const QString& email) {
-    return email.trimmed().toLower();
+    return limpa(email, false).trimmed().toLower();
 }
 
 QString encaixaObservacao(const QStringList& pecas, int size, QStringList& fora) {
@@ -126,86 +130,183 @@ QString encaixaObservacao(const QStringList& pecas, int size, QStringList& fora)
     return obs;
 }
 
+namespace {
+
+// How a left-out piece names its field: "CEP", "Complemento", "Data de nascimento".
+QString peca(int c, const QString& value) {
+    QString label = rotulo(c);
+    if (!label.isEmpty() && label[0].isLower()) label[0] = label[0].toUpper();
+    return label + QStringLiteral(": ") + value;
+}
+
+// Control characters (a NUL a quoted-printable value gave, a tab) and line breaks become
+// spaces; the observation keeps its line breaks.
+QString limpa(const QString& v, bool lineBreaks) {
+    qsizetype first = 0;
+    while (first < v.size() && v[first].unicode() >= 0x20 && v[first].unicode() != 0x7F) ++first;
+    if (first == v.size()) return v;
+    QString out = v.left(first);
+    for (qsizetype i = first; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+            out += c;
+        else if (lineBreaks && (c == u'\r' || c == u'\n'))
+            out += c;
+        else if (c == u'\r' && i + 1 < v.size() && v[i + 1] == u'\n')
+            continue;  // CR LF is one break, one space
+        else
+            out += u' ';
+    }
+    return out;
+}
+
+// A piece of the report of what was left out: whole, unless it is longer than anything a field
+// could hold (a record that never closed its quote).
+QString curta(const QString& v) {
+    constexpr qsizetype kMax = 200;
+    if (v.size() <= kMax) return v;
+    qsizetype cut = kMax - 1;
+    if (v[cut - 1].isHighSurrogate()) --cut;
+    return v.left(cut) + QChar(0x2026);
+}
+
+// Sex values that say nothing: the person's sex is then blank.
+bool sexoEmBranco(const QString& folded) {
+    static const QStringList none = {QStringLiteral("U"),
+                                     QStringLiteral("N"),
+                                     QStringLiteral("UNSPECIFIED"),
+                                     QStringLiteral("UNKNOWN"),
+                                     QStringLiteral("NONE"),
+                                     QStringLiteral("NAO INFORMADO"),
+                                     QStringLiteral("NAO ESPECIFICADO"),
+                                     QStringLiteral("INDEFINIDO"),
+                                     QStringLiteral("-")};
+    return folded.isEmpty() || none.contains(folded);
+}
+
+}  // namespace
+
+QString diaSemAno(const QString& text) {
+    static const QRegularExpression noYear(
+        QStringLiteral("^(?:--|1604-?)(\\d{2})-?(\\d{2})(?:T.*)?$"));
+    static const QRegularExpression dayMonth(QStringLiteral("^(\\d{1,2})/(\\d{1,2})(?:/1604)?$"));
+    const QString t = text.trimmed();
+    int day = 0, month = 0;
+    if (const auto m = noYear.match(t); m.hasMatch()) {
+        month = m.captured(1).toInt();
+        day = m.captured(2).toInt();
+    } else if (const auto b = dayMonth.match(t); b.hasMatch()) {
+        day = b.captured(1).toInt();
+        month = b.captured(2).toInt();
+    } else {
+        return {};
+    }
+    if (!QDate(2000, month, day).isValid()) return {};  // a leap year: 29/02 is a birthday
+    return QStringLiteral("%1/%2")
+        .arg(day, 2, 10, QLatin1Char('0'))
+        .arg(month, 2, 10, QLatin1Char('0'));
+}
+
 std::optional<QString> prepara(const Pessoa& in, const QDate& today, Preparada& out, bool novo) {
     out = Preparada{};
     Pessoa& p = out.p;
-    for (int c = 0; c < kCampoCount; ++c) p[c] = in[c].trimmed();
+    QStringList fora;
+    for (int c = 0; c < kCampoCount; ++c) p[c] = limpa(in[c], c == cObservacao).trimmed();
     if (p[cNome].isEmpty()) return QStringLiteral("nome em branco");
 
-    const QString sexo = text_rules::Remove_Acentos(p[cSexo]).toUpper();
-    if (sexo.isEmpty() || sexo == u"M" || sexo == u"F")
+    const int nameSize = kCampos[cNome].size;
+    if (p[cNome].size() > nameSize) {
+        // The name is what a person cannot go without: its beginning, cut after a word.
+        const QString whole = p[cNome];
+        qsizetype cut = nameSize;
+        const qsizetype space = whole.lastIndexOf(u' ', nameSize);
+        if (space >= nameSize / 2) cut = space;
+        if (whole[cut - 1].isHighSurrogate()) --cut;
+        p[cNome] = whole.left(cut).trimmed();
+        fora << QStringLiteral("Nome completo: ") + whole;
+    }
+
+    const QString sexo = text_rules::Remove_Acentos(p[cSexo]).toUpper().simplified();
+    if (sexo == u"M" || sexo == u"F")
         p[cSexo] = sexo;
     else if (sexo == u"MASCULINO" || sexo == u"MALE")
         p[cSexo] = QStringLiteral("M");
     else if (sexo == u"FEMININO" || sexo == u"FEMALE")
         p[cSexo] = QStringLiteral("F");
-    else
-        return QStringLiteral("sexo \"%1\" não é M nem F").arg(p[cSexo]);
+    else {
+        if (!sexoEmBranco(sexo)) fora << peca(cSexo, p[cSexo]);
+        p[cSexo].clear();
+    }
 
-    p[cEstado] = p[cEstado].toUpper();
     for (const QChar ch : p[cDdd])
-        if (ch < u'0' || ch > u'9')
-            return QStringLiteral("DDD \"%1\" tem caracteres que não são dígitos").arg(p[cDdd]);
+        if (ch < u'0' || ch > u'9') {
+            fora << peca(cDdd, p[cDdd]);
+            p[cDdd].clear();
+            break;
+        }
 
     const QString sel = p[cSel].toUpper();
-    if (sel.isEmpty())
-        p[cSel] = novo ? QStringLiteral("N") : QString();
-    else if (sel == u"S" || sel == u"N")
+    if (sel == u"S" || sel == u"N") {
         p[cSel] = sel;
-    else
-        return QStringLiteral("marca \"%1\" não é S nem N").arg(p[cSel]);
+    } else {
+        if (!sel.isEmpty()) fora << peca(cSel, p[cSel]);
+        p[cSel] = novo ? QStringLiteral("N") : QString();
+    }
 
+    QStringList foraObs;
+    if (p[cObservacao].size() > kCampos[cObservacao].size)
+        p[cObservacao] = encaixaObservacao(
+            in.observacoes.isEmpty() ? QStringList{p[cObservacao]} : in.observacoes,
+            kCampos[cObservacao].size, foraObs);
+
+    for (int c = 0; c < kCampoCount; ++c) {
+        if (isDate(c) || c == cNumero || c == cNome || c == cObservacao) continue;
+        if (p[c].size() > kCampos[c].size) {
+            fora << peca(c, p[c]);
+            p[c].clear();
+        }
+    }
+    p[cEstado] = p[cEstado].toUpper();
     if (novo) {
         // What the person screen writes for an empty telephone and an empty postal code.
         if (p[cTelefone1].isEmpty()) p[cTelefone1] = QStringLiteral("0");
         if (p[cCep].isEmpty() || p[cCep] == u"-") p[cCep] = QString(text_rules::kEmptyPostalCode);
     }
 
-    if (p[cObservacao].size() > kCampos[cObservacao].size && !in.observacoes.isEmpty()) {
-        QStringList fora;
-        p[cObservacao] = encaixaObservacao(in.observacoes, kCampos[cObservacao].size, fora);
-        out.deixado = fora.join(QStringLiteral("; "));
-    }
-
-    for (int c = 0; c < kCampoCount; ++c) {
-        if (isDate(c) || c == cNumero) continue;
-        const int size = kCampos[c].size;
-        if (p[c].size() > size)
-            return QStringLiteral("%1 com %2 caracteres (máximo %3)")
-                .arg(rotulo(c))
-                .arg(p[c].size())
-                .arg(size);
-    }
-
-    auto date = [&](int c, bool screen, std::optional<QDate>& into) -> bool {
-        if (p[c].isEmpty()) return true;
+    auto date = [&](int c, bool screen, std::optional<QDate>& into) {
+        if (p[c].isEmpty()) return;
         const QDate d = readDate(p[c], screen);
-        if (!d.isValid()) return false;
-        into = d;
-        p[c] = d.toString(text_rules::kQtDateFormat);
-        return true;
+        if (d.isValid()) {
+            into = d;
+            p[c] = d.toString(text_rules::kQtDateFormat);
+            return;
+        }
+        const QString dayMonth = c == cDtNascimento ? diaSemAno(p[c]) : QString();
+        fora << (dayMonth.isEmpty() ? peca(c, p[c])
+                                    : QStringLiteral("Nascimento sem o ano: ") + dayMonth);
+        p[c].clear();
     };
-    if (!date(cDtNascimento, true, out.nascimento))
-        return QStringLiteral("data de nascimento inválida: \"%1\"").arg(p[cDtNascimento]);
-    if (!date(cDtAdesao, true, out.adesao))
-        return QStringLiteral("data de adesão inválida: \"%1\"").arg(p[cDtAdesao]);
-    if (!date(cDtCadastro, false, out.cadastro))
-        return QStringLiteral("data de cadastro inválida: \"%1\"").arg(p[cDtCadastro]);
+    date(cDtNascimento, true, out.nascimento);
+    date(cDtAdesao, true, out.adesao);
+    date(cDtCadastro, false, out.cadastro);
     if (novo && !out.cadastro) {
         out.cadastro = today;
         p[cDtCadastro] = today.toString(text_rules::kQtDateFormat);
     }
 
     for (const QString& g : in.grupos) {
-        const QString name = g.trimmed();
+        const QString name = limpa(g, false).trimmed();
         if (name.isEmpty()) continue;
-        if (name.size() > 50)
-            return QStringLiteral("grupo \"%1\" com %2 caracteres (máximo 50)")
-                .arg(name.left(20) + QStringLiteral("…"))
-                .arg(name.size());
+        if (name.size() > 50) {
+            fora << QStringLiteral("Grupo: ") + name;
+            continue;
+        }
         if (!p.grupos.contains(name, Qt::CaseInsensitive)) p.grupos << name;
     }
 
+    fora << in.fora << foraObs;
+    for (QString& f : fora) f = curta(f);
+    out.deixado = fora.join(QStringLiteral("; "));
     out.nomeSemAcento = text_rules::Remove_Acentos(p[cNome]);
     out.dominio = text_rules::Dominio_Email(p[cEmail]);
     return std::nullopt;

@@ -63,6 +63,9 @@ struct Pessoa {
     QStringList observacoes;
     // The bytes of the photo a card carries (PHOTO in base64 or as a data: URI), empty for none.
     QByteArray foto;
+    // What the file gives that could not even be read into the person ("PHOTO: grande demais
+    // para ler"), said with what is left out when it is stored.
+    QStringList fora;
     QString& operator[](int c) { return v[size_t(c)]; }
     const QString& operator[](int c) const { return v[size_t(c)]; }
 };
@@ -71,8 +74,9 @@ struct Pessoa {
 // and the dates read.
 struct Preparada {
     Pessoa p;
-    // What did not fit in the observation and was left out ("Tel: (11) 3456-7890; End: …"),
-    // empty when everything fit.
+    // What the file gives that does not fit and was left out, each piece with its label
+    // ("CEP: 27613-3502; Nascimento sem o ano: 15/04; Tel: (11) 3456-7890"), empty when
+    // everything fit.
     QString deixado;
     QString nomeSemAcento;
     QString dominio;
@@ -83,6 +87,9 @@ struct Preparada {
 // Invalid (null) QDate when unreadable; for the birth and admission dates also outside the years
 // the person screen accepts.
 QDate readDate(const QString& text, bool screenRange);
+// A birthday written without its year: "--0415", "--04-15" (vCard, Google), or with the year
+// 1604 that phones write for none; its day and month as "15/04", or empty when it is not one.
+QString diaSemAno(const QString& text);
 
 // The observation put together from its pieces within size characters: the pieces in order,
 // separated by "; ", each whole or not at all (a later, shorter piece may still fit); a first
@@ -91,16 +98,20 @@ QDate readDate(const QString& text, bool screenRange);
 QString encaixaObservacao(const QStringList& pecas, int size, QStringList& fora);
 
 // Checks and shapes a record as saving a person does, for a person whose registration date is
-// `today` when the file gives none. The reason of a refusal, in Portuguese, when it cannot be
-// stored as it stands: an empty name, a value longer than its column (never cut; the one
-// exception is an observation put together from pieces, which keeps the pieces that fit and
-// says what it left out in out.deixado), a date that is
-// no date, a sex other than M or F, an area code that is not digits, a group name too long.
+// `today` when the file gives none. A person is refused only without a name (the reason comes
+// back, in Portuguese). Any other piece that does not fit is left out, and said in
+// out.deixado: a value longer than its column (never cut; a name too long keeps its beginning,
+// cut after a word, and the whole name is said), a date that is no date (a birthday without its
+// year is said as day and month), a sex other than M or F (blank ones, "Unspecified", are
+// nothing), an area code that is not digits, a mark other than S or N, a group name too long.
+// The observation keeps the pieces that fit (see encaixaObservacao). Control characters and
+// line breaks become spaces (the observation keeps its line breaks).
 // With novo false (an update) empty values stay empty instead of taking the defaults.
 std::optional<QString> prepara(const Pessoa& in, const QDate& today, Preparada& out,
                                bool novo = true);
 
-// The key that finds an existing person by name: the folded name, without case or outer spaces.
+// The key that finds an existing person by name: the folded name, without case or outer spaces
+// (control characters read as spaces, as a name is stored from a file).
 QString chaveNome(const QString& nome);
 // The key by e-mail: trimmed, lower case; empty when there is no e-mail.
 QString chaveEmail(const QString& email);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "db/address.h"
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "db/recordset.h"
@@ -574,6 +575,7 @@ QString Recusa::texto() const {
 }
 
 QString ResultadoImportacao::mensagem() const {
+    if (naoTexto) return erro + QStringLiteral("\rNada foi importado.");
     QString m = QStringLiteral(
                     "%1 incluído(s), %2 atualizado(s), %3 já existente(s) não "
                     "importado(s), %4 recusado(s).")
@@ -584,16 +586,29 @@ QString ResultadoImportacao::mensagem() const {
     if (fotos) m += QStringLiteral(" %1 foto(s) gravada(s).").arg(fotos);
     if (comSobra)
         m += QStringLiteral(
-                 " %1 pessoa(s) gravada(s) com parte do texto extra deixada de fora da observação "
-                 "(50 caracteres); o que ficou de fora está na lista.")
+                 " %1 pessoa(s) gravada(s) sem parte do que o arquivo traz (não coube nos campos); "
+                 "o que ficou de fora está na lista.")
                  .arg(comSobra);
     if (cancelado) m = QStringLiteral("Importação cancelada. ") + m;
+    if (!erro.isEmpty()) m = QStringLiteral("A leitura do arquivo parou: ") + erro + u'\r' + m;
     return m;
 }
 
+namespace {
+
+// A database's path as the photo folders need it: a file named without its folder is in the
+// working folder.
+QString comPasta(const QString& databasePath) {
+    return db::isServerAddress(databasePath) ? databasePath
+                                             : QFileInfo(databasePath).absoluteFilePath();
+}
+
+}  // namespace
+
 QString pastaFotos(const QString& databasePath) {
-    return frame::Pasta_De(databasePath) + QStringLiteral("/imagens/") +
-           frame::Nome_Base(databasePath) + u'/';
+    if (db::isServerAddress(databasePath)) return frame::Pasta_Imagens(databasePath);
+    const QString path = comPasta(databasePath);
+    return frame::Pasta_De(path) + QStringLiteral("/imagens/") + frame::Nome_Base(path) + u'/';
 }
 
 QByteArray primeiraFotoJpeg(const QString& imagesFolder, qint64 numero) {
@@ -643,13 +658,82 @@ bool gravaFoto(const QString& folder, qint64 numero, const QByteArray& bytes, bo
 }  // namespace
 
 QString motivoSobra(const QString& deixado) {
-    return QStringLiteral("não coube na observação: ") + deixado;
+    return QStringLiteral("ficou de fora: ") + deixado;
 }
+
+namespace {
+
+// A key (an e-mail, a folded name, a registration number) as the index keeps it.
+quint64 hashChave(const QString& key) {
+    if (key.isEmpty()) return 0;
+    const quint64 h = qHash(QStringView(key), size_t(0x9E3779B97F4A7C15ULL));
+    return h ? h : 1;
+}
+
+// Keys kept as 64-bit hashes, each with the number of its person (or only the hash): 12 bytes a
+// key (8) in a table at most four fifths full, where the texts in a hash of strings took some
+// hundred. Two texts share a hash about once in 10^12 pairs: for a file of ten million people,
+// about one chance in 300,000 that one row is taken for another.
+class Chaves {
+  public:
+    explicit Chaves(bool numeros = true) : numeros_(numeros) {}
+    void reserve(size_t n) {
+        if (n * 5 > h_.size() * 4) rehash(n * 5 / 4 + 64);
+    }
+    // The number of the person of a key; 0 when none (1 when only hashes are kept).
+    qint64 find(quint64 h) const {
+        if (!h || h_.empty()) return 0;
+        for (size_t i = slot(h);;) {
+            const quint64 x = h_[i];
+            if (x == 0) return 0;
+            if (x == h) return numeros_ ? n_[i] : 1;
+            if (++i == h_.size()) i = 0;
+        }
+    }
+    // Keeps the first number given for a key.
+    void insert(quint64 h, qint64 n) {
+        if (!h) return;
+        if ((count_ + 1) * 5 > h_.size() * 4) rehash(h_.size() + h_.size() / 2 + 64);
+        put(h, n);
+    }
+
+  private:
+    size_t slot(quint64 h) const { return size_t((unsigned __int128)h * h_.size() >> 64); }
+    void put(quint64 h, qint64 n) {
+        for (size_t i = slot(h);;) {
+            if (h_[i] == 0) {
+                h_[i] = h;
+                if (numeros_) n_[i] = qint32(n);
+                ++count_;
+                return;
+            }
+            if (h_[i] == h) return;
+            if (++i == h_.size()) i = 0;
+        }
+    }
+    void rehash(size_t capacity) {
+        std::vector<quint64> oldH;
+        std::vector<qint32> oldN;
+        oldH.swap(h_);
+        oldN.swap(n_);
+        h_.assign(capacity, 0);
+        if (numeros_) n_.assign(capacity, 0);
+        count_ = 0;
+        for (size_t i = 0; i < oldH.size(); ++i)
+            if (oldH[i]) put(oldH[i], numeros_ ? oldN[i] : 0);
+    }
+    std::vector<quint64> h_;
+    std::vector<qint32> n_;
+    size_t count_ = 0;
+    bool numeros_;
+};
+
+}  // namespace
 
 // The people already in the database, by e-mail, folded name and registration number, and the
 // groups by folded name.
 struct Existentes::Dados {
-    QHash<QString, qint64> email, nome, matricula;
+    Chaves email, nome, matricula;
     QHash<QString, int> grupos;
     QSet<int> numerosGrupo;
     int maxGrupo = 0;
@@ -664,8 +748,8 @@ Existentes::Existentes(db::Database& db, db::WorkObserver* observer) {
     // people joined by U+001E (see exporta). A block that does not split so exactly (a value
     // holding a separator) is read again a person a row.
     const std::vector<qint64> numbers = exportNumbers(db, QString());
-    d->email.reserve(qsizetype(numbers.size()));
-    d->nome.reserve(qsizetype(numbers.size()));
+    d->email.reserve(numbers.size());
+    d->nome.reserve(numbers.size());
     const QString where = QStringLiteral(" from CLIENTES where numero >= %1 and numero < %2");
     const QString selectBlock =
         QStringLiteral(
@@ -676,12 +760,9 @@ Existentes::Existentes(db::Database& db, db::WorkObserver* observer) {
     const QString selectRows =
         QStringLiteral("select numero, nome, email, matricula, 0 as k") + where;
     auto add = [&](qint64 n, QStringView nome, QStringView email, QStringView matricula) {
-        const QString e = chaveEmail(email.toString());
-        if (!e.isEmpty() && !d->email.contains(e)) d->email.insert(e, n);
-        const QString k = chaveNome(nome.toString());
-        if (!k.isEmpty() && !d->nome.contains(k)) d->nome.insert(k, n);
-        const QString m = matricula.trimmed().toString();
-        if (!m.isEmpty() && !d->matricula.contains(m)) d->matricula.insert(m, n);
+        d->email.insert(hashChave(chaveEmail(email.toString())), n);
+        d->nome.insert(hashChave(chaveNome(nome.toString())), n);
+        d->matricula.insert(hashChave(matricula.trimmed().toString()), n);
         ++d->pessoas;
     };
     if (observer) observer->progress(0, qint64(numbers.size()));
@@ -766,36 +847,49 @@ qint64 Existentes::pessoas() const {
 namespace {
 
 // The stored people (read once, shared) and the rows an import or preview adds on top of them,
-// so a file's own repeats count too.
+// so a file's own repeats count too. What is not needed is not kept: an import that adds every
+// row whatever it repeats keeps no row's e-mail or name, so its memory does not grow with the
+// file; registration numbers are kept only when one may not repeat.
 class Indice {
   public:
-    explicit Indice(const Existentes& base) : base_(base.dados()), maxGrupo_(base_.maxGrupo) {}
+    Indice(const Existentes& base, bool pessoas, bool matriculas, bool numeros)
+        : base_(base.dados()),
+          email_(numeros),
+          nome_(numeros),
+          matricula_(numeros),
+          pessoas_(pessoas),
+          matriculas_(matriculas),
+          maxGrupo_(base_.maxGrupo) {}
     void add(qint64 n, const QString& nome, const QString& email, const QString& matricula) {
-        const QString e = chaveEmail(email);
-        if (!e.isEmpty() && !base_.email.contains(e) && !email_.contains(e)) email_.insert(e, n);
-        const QString k = chaveNome(nome);
-        if (!k.isEmpty() && !base_.nome.contains(k) && !nome_.contains(k)) nome_.insert(k, n);
-        const QString m = matricula.trimmed();
-        if (!m.isEmpty() && !base_.matricula.contains(m) && !matricula_.contains(m))
-            matricula_.insert(m, n);
+        if (pessoas_) {
+            const quint64 e = hashChave(chaveEmail(email));
+            if (!base_.email.find(e)) email_.insert(e, n);
+            const quint64 k = hashChave(chaveNome(nome));
+            if (!base_.nome.find(k)) nome_.insert(k, n);
+        }
+        if (matriculas_) {
+            const quint64 m = hashChave(matricula.trimmed());
+            if (!base_.matricula.find(m)) matricula_.insert(m, n);
+        }
     }
     // The person a record repeats: same e-mail first, then same folded name; 0 for none.
     qint64 find(const Pessoa& p) const {
-        const QString e = chaveEmail(p[cEmail]);
-        if (!e.isEmpty()) {
-            if (auto n = lookup(base_.email, email_, e)) return n;
-        }
-        return lookup(base_.nome, nome_, chaveNome(p[cNome]));
+        if (!pessoas_) return 0;
+        if (const quint64 e = hashChave(chaveEmail(p[cEmail])))
+            if (const qint64 n = lookup(base_.email, email_, e)) return n;
+        return lookup(base_.nome, nome_, hashChave(chaveNome(p[cNome])));
     }
     qint64 matricula(const QString& m) const {
-        return lookup(base_.matricula, matricula_, m.trimmed());
+        return lookup(base_.matricula, matricula_, hashChave(m.trimmed()));
     }
     int grupo(const QString& name) const {
         const QString k = chaveNome(name);
         if (auto it = gruposNovos_.constFind(k); it != gruposNovos_.cend()) return it.value();
         return base_.grupos.value(k, 0);
     }
+    // A number for a new group; 0 when the 16-bit numbers of groups are all taken.
     int novoGrupo(const QString& name) {
+        if (maxGrupo_ >= std::numeric_limits<qint16>::max()) return 0;
         const int n = ++maxGrupo_;
         gruposNovos_.insert(chaveNome(name), n);
         return n;
@@ -803,15 +897,14 @@ class Indice {
     int grupoPadrao() const { return base_.grupoPadrao; }
 
   private:
-    template <class V>
-    static V lookup(const QHash<QString, V>& a, const QHash<QString, V>& b, const QString& k) {
-        if (k.isEmpty()) return 0;
-        if (auto it = a.constFind(k); it != a.cend()) return it.value();
-        if (auto it = b.constFind(k); it != b.cend()) return it.value();
-        return 0;
+    static qint64 lookup(const Chaves& a, const Chaves& b, quint64 k) {
+        if (!k) return 0;
+        if (const qint64 n = a.find(k)) return n;
+        return b.find(k);
     }
     const Existentes::Dados& base_;
-    QHash<QString, qint64> email_, nome_, matricula_;
+    Chaves email_, nome_, matricula_;
+    bool pessoas_, matriculas_;
     QHash<QString, int> gruposNovos_;
     int maxGrupo_ = 0;
 };
@@ -824,6 +917,11 @@ struct Decisao {
     QString motivo;
     Preparada prep;
 };
+
+void deixaDeFora(Preparada& prep, const QString& piece) {
+    if (!prep.deixado.isEmpty()) prep.deixado += QStringLiteral("; ");
+    prep.deixado += piece;
+}
 
 Decisao decide(const Registro& r, const Indice& indice, const OpcoesImportacao& o) {
     Decisao d;
@@ -847,8 +945,8 @@ Decisao decide(const Registro& r, const Indice& indice, const OpcoesImportacao& 
     if (!o.repetirMatricula && !m.isEmpty()) {
         const qint64 owner = indice.matricula(m);
         if (owner && owner != d.alvo) {
-            d.acao = Acao::Recusar;
-            d.motivo = QStringLiteral("a matrícula \"%1\" já existe").arg(m);
+            d.prep.p[cMatricula].clear();
+            deixaDeFora(d.prep, QStringLiteral("Matrícula: %1 (já é de outra pessoa)").arg(m));
         }
     }
     return d;
@@ -858,52 +956,136 @@ QDateTime storedDay(const QDate& d) {
     return QDateTime(d, QTime(0, 0), Qt::UTC);
 }
 
-}  // namespace
+// Where the rows of a preview or an import come from: a file read a block at a time, or a list.
+using Produtor = std::function<Leitura(const std::function<bool(Registro&&)>& take, qint64* bytes)>;
 
-Previa previa(db::Database& db, const QList<Registro>& registros, const OpcoesImportacao& o) {
-    return previa(Existentes(db), registros, o);
+Produtor daFonte(const Fonte& fonte) {
+    return [&fonte](const std::function<bool(Registro &&)>& take, qint64* bytes) {
+        return percorre(fonte, take, bytes);
+    };
 }
 
-Previa previa(const Existentes& existentes, const QList<Registro>& registros,
+Produtor daLista(const QList<Registro>& rows) {
+    return [&rows](const std::function<bool(Registro &&)>& take, qint64* bytes) {
+        for (const Registro& r : rows) {
+            if (bytes) ++*bytes;
+            if (!take(Registro(r))) break;
+        }
+        return Leitura{};
+    };
+}
+
+Previa previaDe(const Existentes& existentes, const Produtor& produz, const Fonte& fonte,
+                qint64 size, const OpcoesImportacao& o, db::WorkObserver* observer);
+ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 expected,
+                              const OpcoesImportacao& o, db::WorkObserver* observer,
+                              ResultadoImportacao* sofar);
+
+}  // namespace
+
+Previa previa(db::Database& db, const Fonte& fonte, const OpcoesImportacao& o) {
+    return previa(Existentes(db), fonte, o);
+}
+
+Previa previa(const Existentes& existentes, const Fonte& fonte, const OpcoesImportacao& o,
+              db::WorkObserver* observer) {
+    return previaDe(existentes, daFonte(fonte), fonte, fonte.tamanho(), o, observer);
+}
+
+Previa previa(db::Database& db, const QList<Registro>& rows, const OpcoesImportacao& o) {
+    return previa(Existentes(db), rows, o);
+}
+
+Previa previa(const Existentes& existentes, const QList<Registro>& rows,
               const OpcoesImportacao& o) {
-    Previa p;
-    Indice indice(existentes);
-    qint64 fake = -1;
-    for (const Registro& r : registros) {
-        const Decisao d = decide(r, indice, o);
-        switch (d.acao) {
-            case Acao::Recusar:
-                ++p.recusados;
-                if (p.recusas.size() < 1000) p.recusas << Recusa{r.linha, d.motivo};
-                continue;
-            case Acao::Pular:
-            case Acao::Atualizar:
-                ++p.existentes;
-                break;
-            case Acao::Incluir:
-                if (indice.find(d.prep.p))
-                    ++p.existentes;
-                else
-                    ++p.novos;
-                indice.add(fake--, d.prep.p[cNome], d.prep.p[cEmail], d.prep.p[cMatricula]);
-                break;
-        }
-        if (d.acao != Acao::Pular && !r.pessoa.foto.isEmpty() && o.fotos) ++p.fotos;
-        if (d.acao != Acao::Pular && !d.prep.deixado.isEmpty()) {
-            ++p.comSobra;
-            if (p.sobras.size() < 1000) p.sobras << Recusa{r.linha, motivoSobra(d.prep.deixado)};
-        }
-        if (p.primeiras.size() < o.primeiras) p.primeiras << std::pair{r.linha, d.prep};
+    return previaDe(existentes, daLista(rows), Fonte{}, rows.size(), o, nullptr);
+}
+
+ResultadoImportacao importa(db::Database& db, const QList<Registro>& rows,
+                            const OpcoesImportacao& o, db::WorkObserver* observer,
+                            ResultadoImportacao* sofar) {
+    return importaDe(db, daLista(rows), rows.size(), o, observer, sofar);
+}
+
+ResultadoImportacao importa(db::Database& db, const Fonte& fonte, const OpcoesImportacao& o,
+                            db::WorkObserver* observer, ResultadoImportacao* sofar) {
+    // Nothing is written from a file that turns out not to be contacts, wherever its junk is.
+    const Exame exame = examina(fonte);
+    if (!exame.erro.isEmpty()) {
+        ResultadoImportacao r;
+        r.erro = exame.erro;
+        r.naoTexto = exame.naoTexto;
+        if (sofar) *sofar = r;
+        return r;
     }
+    return importaDe(db, daFonte(fonte), exame.registros, o, observer, sofar);
+}
+
+namespace {
+
+Previa previaDe(const Existentes& existentes, const Produtor& produz, const Fonte& fonte,
+                qint64 size, const OpcoesImportacao& o, db::WorkObserver* observer) {
+    Previa p;
+    Indice indice(existentes, true, !o.repetirMatricula, false);
+    qint64 fake = -1, bytes = 0, nextReport = LeitorTexto::kBloco;
+    QList<qint64> filled(fonte.mapa.size(), 0);
+    if (observer) observer->progress(0, size);
+    const Leitura l = produz(
+        [&](Registro&& r) {
+            ++p.lidos;
+            if (r.celulas)
+                for (qsizetype i = 0; i < filled.size() && i < r.celulas->size(); ++i)
+                    if (fonte.mapa[i] == kIgnorar && !celulaVazia(r.celulas->at(i))) ++filled[i];
+            const Decisao d = decide(r, indice, o);
+            switch (d.acao) {
+                case Acao::Recusar:
+                    ++p.recusados;
+                    if (p.recusas.size() < 1000) p.recusas << Recusa{r.linha, d.motivo};
+                    return true;
+                case Acao::Pular:
+                case Acao::Atualizar:
+                    ++p.existentes;
+                    break;
+                case Acao::Incluir:
+                    if (indice.find(d.prep.p))
+                        ++p.existentes;
+                    else
+                        ++p.novos;
+                    indice.add(fake--, d.prep.p[cNome], d.prep.p[cEmail], d.prep.p[cMatricula]);
+                    break;
+            }
+            if (d.acao != Acao::Pular && !r.pessoa.foto.isEmpty() && o.fotos) ++p.fotos;
+            if (d.acao != Acao::Pular && !d.prep.deixado.isEmpty()) {
+                ++p.comSobra;
+                if (p.sobras.size() < 1000)
+                    p.sobras << Recusa{r.linha, motivoSobra(d.prep.deixado)};
+            }
+            if (p.primeiras.size() < o.primeiras) p.primeiras << std::pair{r.linha, d.prep};
+            if (observer && bytes >= nextReport) {
+                nextReport = bytes + LeitorTexto::kBloco;
+                observer->progress(bytes, size);
+                if (observer->cancelRequested()) {
+                    p.cancelada = true;
+                    return false;
+                }
+            }
+            return true;
+        },
+        &bytes);
+    p.erro = l.erro;
+    p.naoTexto = l.naoTexto;
+    if (observer && !p.cancelada) observer->progress(size, size);
+    for (qsizetype i = 0; i < fonte.mapa.size(); ++i)
+        if (fonte.mapa[i] == kIgnorar) p.semCampo << std::pair{fonte.colunas.value(i), filled[i]};
     return p;
 }
 
-ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
-                            const OpcoesImportacao& o, db::WorkObserver* observer,
-                            ResultadoImportacao* sofar) {
+ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 expected,
+                              const OpcoesImportacao& o, db::WorkObserver* observer,
+                              ResultadoImportacao* sofar) {
     ResultadoImportacao total, pending;
     const Existentes existentes(db);
-    Indice indice(existentes);
+    Indice indice(existentes, o.duplicados != Duplicados::Incluir, !o.repetirMatricula, true);
     auto people = db.openRecordset(QStringLiteral("select * from CLIENTES where numero=-1"),
                                    db::RecordsetType::Dynaset);
     auto links =
@@ -927,7 +1109,7 @@ ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
     QString folder;
     auto writePhotos = [&] {
         for (const Foto& f : fotos) {
-            if (folder.isEmpty()) folder = frame::Pasta_Imagens(db.path());  // made when missing
+            if (folder.isEmpty()) folder = frame::Pasta_Imagens(comPasta(db.path()));
             QString erro;
             if (gravaFoto(folder, f.numero, f.bytes, f.novo, erro))
                 ++total.fotos;
@@ -947,14 +1129,16 @@ ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
         total.sobras += pending.sobras;
         pending = ResultadoImportacao{};
     };
+    // The group of a name, made when missing; 0 when no number is left for a new one.
     auto groupNumber = [&](const QString& name) {
         int g = indice.grupo(name);
         if (g) return g;
         g = indice.novoGrupo(name);
-        db.execute(
-            QStringLiteral("insert into GRUPOS (nome, numero, situacao) values (%1, %2, ' ')")
-                .arg(db::sqlText(name))
-                .arg(g));
+        if (g)
+            db.execute(
+                QStringLiteral("insert into GRUPOS (nome, numero, situacao) values (%1, %2, ' ')")
+                    .arg(db::sqlText(name))
+                    .arg(g));
         return g;
     };
     auto addLink = [&](qint64 numero, int grupo) {
@@ -964,18 +1148,27 @@ ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
         links->update();
     };
 
-    auto work = [&](qint64 first, qint64 end) {
-        fold();  // the previous chunk is committed
+    auto work = [&](const std::vector<Registro>& lote) {
         qint64 next = 1;
         {
             auto mx = db.openRecordset(QStringLiteral("select max(numero) from CLIENTES"),
                                        db::RecordsetType::Snapshot);
             if (!mx->eof() && !mx->value(0).isNull()) next = mx->value(0).toLongLong() + 1;
         }
-        for (qint64 i = first; i < end; ++i) {
-            const Registro& r = registros[i];
-            const Decisao d = decide(r, indice, o);
+        for (const Registro& r : lote) {
+            Decisao d = decide(r, indice, o);
             const Pessoa& p = d.prep.p;
+            // The groups of the person; one with no number left is left out.
+            QList<int> groups;
+            if (d.acao == Acao::Incluir || d.acao == Acao::Atualizar)
+                for (const QString& g : p.grupos) {
+                    if (const int n = groupNumber(g))
+                        groups << n;
+                    else
+                        deixaDeFora(d.prep, QStringLiteral("Grupo: %1 (não há mais números de "
+                                                           "grupo livres)")
+                                                .arg(g));
+                }
             if ((d.acao == Acao::Incluir || d.acao == Acao::Atualizar) &&
                 !d.prep.deixado.isEmpty()) {
                 ++pending.comSobra;
@@ -1010,9 +1203,8 @@ ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
                     people->setValue(fSem, d.prep.nomeSemAcento);
                     people->setValue(fDominio, d.prep.dominio);
                     people->update();
-                    QList<int> groups;
-                    for (const QString& g : p.grupos) groups << groupNumber(g);
-                    if (groups.isEmpty() && indice.grupoPadrao()) groups << indice.grupoPadrao();
+                    if (groups.isEmpty() && p.grupos.isEmpty() && indice.grupoPadrao())
+                        groups << indice.grupoPadrao();
                     std::sort(groups.begin(), groups.end());
                     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
                     for (int g : groups) addLink(numero, g);
@@ -1041,8 +1233,7 @@ ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
                         sets << QStringLiteral("dominio=") + db::sqlText(d.prep.dominio);
                     db.execute(QStringLiteral("update CLIENTES set ") + sets.join(u',') +
                                QStringLiteral(" where numero=") + QString::number(d.alvo));
-                    for (const QString& g : p.grupos) {
-                        const int n = groupNumber(g);
+                    for (const int n : groups) {
                         auto has = db.openRecordset(
                             QStringLiteral("select numero_grupo from CLIENTES_GRUPOS where "
                                            "numero_cliente=%1 and numero_grupo=%2")
@@ -1059,19 +1250,55 @@ ResultadoImportacao importa(db::Database& db, const QList<Registro>& registros,
             }
         }
     };
-    try {
-        const db::ChunkedResult cr = db::runInChunks(db, registros.size(), o.bloco, work, observer);
+
+    // The file a chunk at a time: read, then written in one transaction.
+    const qint64 chunk = std::max<qint64>(1, o.bloco);
+    std::vector<Registro> lote;
+    lote.reserve(size_t(std::min<qint64>(chunk, 100000)));
+    qint64 done = 0;
+    auto runChunk = [&] {
+        if (observer && observer->cancelRequested()) {
+            total.cancelado = true;
+            return false;
+        }
+        {
+            db::Transaction tx(db);
+            work(lote);
+            tx.commit();
+        }
         fold();
-        total.lidos = cr.done;
-        total.cancelado = cr.cancelled;
+        done += qint64(lote.size());
+        lote.clear();
+        if (observer) observer->progress(done, std::max(expected, done));
+        return true;
+    };
+    try {
+        if (observer) observer->progress(0, expected);
+        const Leitura l = produz(
+            [&](Registro&& r) {
+                r.celulas = nullptr;
+                lote.push_back(std::move(r));
+                return qint64(lote.size()) < chunk || runChunk();
+            },
+            nullptr);
+        if (!total.cancelado && !lote.empty()) runChunk();
+        total.lidos = done;
+        if (!l.erro.isEmpty()) {
+            total.erro = l.erro;
+            total.naoTexto = false;  // what came before stays: said as a stop, not a refusal
+        }
     } catch (...) {
         // The chunk that failed was rolled back; what came before stays.
-        total.lidos = total.incluidos + total.atualizados + total.pulados + total.recusados;
+        pending = ResultadoImportacao{};
+        fotos.clear();
+        total.lidos = done;
         if (sofar) *sofar = total;
         throw;
     }
     if (sofar) *sofar = total;
     return total;
 }
+
+}  // namespace
 
 }  // namespace permuto

@@ -1,7 +1,9 @@
 #include "permuto/vcard.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include "ground/codec/windows1252.h"
 #include "ground/text_rules/text_rules.h"
@@ -123,7 +125,13 @@ bool parseLine(const QString& line, VProperty& p) {
         const qsizetype eq = part.indexOf(u'=');
         QString pname, pvalue;
         if (eq < 0) {
-            pname = QStringLiteral("TYPE");  // vCard 2.1: TEL;HOME;VOICE
+            // vCard 2.1 names neither types (TEL;HOME;VOICE) nor encodings (;QUOTED-PRINTABLE,
+            // ;BASE64).
+            const QString bare = part.trimmed().toUpper();
+            pname = bare == u"QUOTED-PRINTABLE" || bare == u"BASE64" || bare == u"B" ||
+                            bare == u"8BIT" || bare == u"7BIT"
+                        ? QStringLiteral("ENCODING")
+                        : QStringLiteral("TYPE");
             pvalue = part;
         } else {
             pname = part.left(eq).trimmed().toUpper();
@@ -198,71 +206,113 @@ QList<VCard> readVCards(const QByteArray& bytes) {
 }
 
 void forEachVCard(const QByteArray& bytes, const std::function<void(VCard&&)>& take) {
-    const QString text = decodeText(bytes);
-    // Physical lines.
-    QList<QStringView> lines;
-    {
-        const QStringView all(text);
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            if (all[i] == u'\r' || all[i] == u'\n') {
-                lines << all.mid(start, i - start);
-                if (all[i] == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n') ++i;
-                start = i + 1;
-            }
-        }
-        if (start < all.size()) lines << all.mid(start);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LeitorTexto in(buffer);
+    forEachVCard(in, [&](VCard&& c) {
+        take(std::move(c));
+        return true;
+    });
+}
+
+namespace {
+
+bool nameHas(const QString& logical, QLatin1String what) {
+    const qsizetype c = logical.indexOf(u':');
+    return c > 0 && QStringView(logical).left(c).contains(what, Qt::CaseInsensitive);
+}
+
+// A line of vCard 2.1 base64 that its writer did not fold: base64 characters only.
+bool base64Only(QStringView line) {
+    if (line.isEmpty()) return false;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+              u == u'+' || u == u'/' || u == u'='))
+            return false;
     }
+    return true;
+}
+
+}  // namespace
+
+QString forEachVCard(LeitorTexto& in, const std::function<bool(VCard&&)>& take) {
+    Linha next;
+    bool haveNext = in.proxima(next);
     VCard current;
-    VCard* card = nullptr;
+    bool inCard = false;
+    qsizetype cardSize = 0;
     int depth = 0;
-    for (qsizetype i = 0; i < lines.size();) {
-        const int lineNo = int(i + 1);
-        QString logical = lines[i].toString();
-        ++i;
-        const bool qp = [&] {
-            const qsizetype c = logical.indexOf(u':');
-            return c > 0 &&
-                   logical.left(c).contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
-        }();
-        while (i < lines.size()) {
-            const QStringView next = lines[i];
-            if (!next.isEmpty() && (next[0] == u' ' || next[0] == u'\t')) {
-                logical += next.mid(1);
-                ++i;
+    while (haveNext) {
+        const int lineNo = next.numero;
+        QString logical = std::move(next.texto);
+        bool tooLong = next.cortada;
+        haveNext = in.proxima(next);
+        const bool qp = nameHas(logical, QLatin1String("QUOTED-PRINTABLE"));
+        const bool b64 = !qp && (nameHas(logical, QLatin1String("BASE64")) ||
+                                 nameHas(logical, QLatin1String("ENCODING=B")));
+        while (haveNext) {
+            const QStringView nx(next.texto);
+            qsizetype from = 0;
+            if (!nx.isEmpty() && (nx[0] == u' ' || nx[0] == u'\t')) {
+                // A folded line; after a quoted-printable soft break too, whose "=" goes.
+                if (qp && logical.endsWith(u'=')) logical.chop(1);
+                from = 1;
             } else if (qp && logical.endsWith(u'=')) {
                 logical.chop(1);  // a soft line break of quoted-printable
-                logical += next;
-                ++i;
+            } else if (b64 && base64Only(nx)) {
+                // vCard 2.1 base64 going on without folding.
             } else {
                 break;
             }
+            tooLong |= next.cortada;
+            if (!tooLong && logical.size() + nx.size() - from > kMaxPropriedade) tooLong = true;
+            if (!tooLong) logical += nx.sliced(from);
+            haveNext = in.proxima(next);
         }
         if (logical.trimmed().isEmpty()) continue;
         VProperty p;
+        if (tooLong) {
+            // Kept out: its name only, to say so.
+            const qsizetype end = logical.indexOf(QRegularExpression(QStringLiteral("[;:]")));
+            if (inCard && depth == 1)
+                current.descartadas << logical.left(end < 0 ? 20 : std::min<qsizetype>(end, 20))
+                                           .trimmed()
+                                           .toUpper();
+            continue;
+        }
         if (!parseLine(logical, p)) continue;
         if (p.name == u"BEGIN" &&
             p.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
             if (depth++ == 0) {
                 current = VCard{};
-                card = &current;
-                card->line = lineNo;
+                inCard = true;
+                cardSize = 0;
+                current.line = lineNo;
             }
             continue;
         }
         if (p.name == u"END" &&
             p.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
-            if (depth > 0 && --depth == 0 && card) {
-                take(std::move(*card));
-                card = nullptr;
+            if (depth > 0 && --depth == 0 && inCard) {
+                inCard = false;
+                if (!take(std::move(current))) return in.erro();
             }
             continue;
         }
-        if (!card || depth != 1) continue;
-        if (p.name == u"VERSION") card->version = p.value.trimmed();
-        card->props << p;
+        if (!inCard || depth != 1) continue;
+        if (p.name == u"VERSION") current.version = p.value.trimmed();
+        cardSize += logical.size();
+        if (cardSize > kMaxCartao) {
+            current.descartadas << p.name;
+            continue;
+        }
+        current.props << std::move(p);
     }
-    if (card) take(std::move(*card));
+    if (!in.erro().isEmpty()) return in.erro();
+    if (inCard) take(std::move(current));
+    return {};
 }
 
 void splitStreet(const QString& street, QString& logradouro, QString& rua, QString& numero) {
@@ -291,7 +341,32 @@ void splitStreet(const QString& street, QString& logradouro, QString& rua, QStri
     rua = s;
 }
 
-namespace {}  // namespace
+void splitStreetLines(const QString& street, QString& logradouro, QString& rua, QString& numero,
+                      QString& complemento) {
+    QStringList lines;
+    for (const QString& l : street.split(QRegularExpression(QStringLiteral("[\\r\\n]+"))))
+        if (!l.trimmed().isEmpty()) lines << l.trimmed();
+    splitStreet(lines.value(0), logradouro, rua, numero);
+    const QString rest = lines.mid(1).join(QStringLiteral(", "));
+    if (rest.isEmpty()) return;
+    if (complemento.isEmpty() && rest.size() <= campoInfo(cComplemento).size)
+        complemento = rest;
+    else if (rua.size() + 2 + rest.size() <= campoInfo(cRua).size)
+        rua += QStringLiteral(", ") + rest;
+    else
+        complemento = complemento.isEmpty() ? rest : complemento + QStringLiteral(", ") + rest;
+}
+
+QString phoneText(const QString& value, QString* extension) {
+    QString v = value.trimmed();
+    if (!v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) return v;
+    // RFC 3966: tel:+55-21-2222-3333;ext=45 (the separators are visual only).
+    const QStringList parts = v.mid(4).split(u';');
+    for (const QString& param : parts.mid(1))
+        if (param.startsWith(QLatin1String("ext="), Qt::CaseInsensitive) && extension)
+            *extension = QUrl::fromPercentEncoding(param.mid(4).toUtf8()).trimmed();
+    return QUrl::fromPercentEncoding(parts.value(0).toUtf8()).trimmed();
+}
 
 Phone splitPhone(const QString& value) {
     static const QRegularExpression paren(QStringLiteral("^\\s*\\((\\d{2,5})\\)\\s*(.+)$"));
@@ -336,12 +411,23 @@ Pessoa mapVCard(const VCard& card) {
         for (int c = 0; c < kCampoCount; ++c) h.insert(columnProperty(c), c);
         return h;
     }();
+    bool ours = false;
     for (const VProperty& prop : card.props) {
         if (!prop.name.startsWith(kX)) continue;
         if (const auto it = xNames.constFind(prop.name); it != xNames.cend()) {
             p[it.value()] = unescape(prop.value);
             exact[it.value()] = true;
+            if (it.value() == cDdd) ours = true;
         }
+    }
+    if (ours) {
+        // Our own card: what writeVCard writes only when it holds something is empty when
+        // missing (a street "das Flores, 123" without a house number keeps none).
+        for (int c : {int(cNumero), int(cLogradouro), int(cRua), int(cNumeroCasa), int(cBairro),
+                      int(cDtCadastro), int(cDtAdesao), int(cSel), int(cMatricula)})
+            exact[c] = true;
+        for (int c = cCampo1; c < kCampoCount; ++c) exact[c] = true;
+        if (card.version.startsWith(u'3')) exact[cSexo] = true;
     }
     auto put = [&](int c, const QString& v) {
         if (!exact[c]) p[c] = v;
@@ -386,8 +472,10 @@ Pessoa mapVCard(const VCard& card) {
 
     bool dddSet = exact[cDdd];
     for (const VProperty* t : phones) {
-        const QString raw = unescape(t->value).trimmed();
+        QString extension;
+        const QString raw = phoneText(unescape(t->value), &extension);
         if (raw.isEmpty()) continue;
+        if (!extension.isEmpty()) extra << QStringLiteral("Ramal de %1: %2").arg(raw, extension);
         Phone ph = splitPhone(raw);
         if (!ph.ddd.isEmpty()) {
             if (!dddSet) {
@@ -415,12 +503,16 @@ Pessoa mapVCard(const VCard& card) {
         auto at = [&](int k) { return k < c.size() ? c[k].trimmed() : QString(); };
         if (i == 0) {
             QString logr, rua, num;
-            splitStreet(at(2), logr, rua, num);
-            put(cLogradouro, logr);
-            put(cRua, rua);
-            put(cNumeroCasa, num);
             QString compl_ = at(1);
             if (!at(0).isEmpty()) compl_ = compl_.isEmpty() ? at(0) : compl_ + u' ' + at(0);
+            splitStreetLines(at(2), logr, rua, num, compl_);
+            // A street given exactly (our own card) is not split again: what the split would
+            // find in it (a type, a number after a comma) is part of it.
+            if (!exact[cRua]) {
+                put(cLogradouro, logr);
+                put(cRua, rua);
+                put(cNumeroCasa, num);
+            }
             put(cComplemento, compl_);
             put(cCidade, at(3));
             put(cEstado, at(4));
@@ -429,7 +521,7 @@ Pessoa mapVCard(const VCard& card) {
         } else {
             QStringList parts;
             for (const QString& s : c)
-                if (!s.trimmed().isEmpty()) parts << s.trimmed();
+                if (!s.trimmed().isEmpty()) parts << s.simplified();
             if (!parts.isEmpty())
                 extra << QStringLiteral("End: ") + parts.join(QStringLiteral(", "));
         }
@@ -479,6 +571,10 @@ Pessoa mapVCard(const VCard& card) {
         p[cObservacao] = obs.join(QStringLiteral("; ")).replace(u'\n', u' ');
         p.observacoes = obs;
     }
+    for (const QString& name : card.descartadas)
+        p.fora << QStringLiteral("%1: grande demais para ler (mais de %2 MB)")
+                      .arg(name)
+                      .arg(kMaxPropriedade >> 20);
     return p;
 }
 

@@ -92,7 +92,7 @@ void ImportVCards100k(benchmark::State& state) {
         permuto::OpcoesImportacao o;
         o.hoje = QDate(2026, 12, 13);
         o.duplicados = permuto::Duplicados::Incluir;
-        const permuto::ResultadoImportacao r = permuto::importa(*db, f.registros, o);
+        const permuto::ResultadoImportacao r = permuto::importa(*db, f, o);
         state.counters["incluidos"] = double(r.incluidos);
         state.counters["recusados"] = double(r.recusados);
     }
@@ -108,7 +108,7 @@ void PreviewVCards100k(benchmark::State& state) {
         const permuto::Fonte f = permuto::leFonte(vcards(), permuto::rotulos(*db), false);
         permuto::OpcoesImportacao o;
         o.hoje = QDate(2026, 12, 13);
-        const permuto::Previa p = permuto::previa(*db, f.registros, o);
+        const permuto::Previa p = permuto::previa(*db, f, o);
         state.counters["novos"] = double(p.novos);
     }
 }
@@ -165,7 +165,7 @@ void PreviewChoiceChange1M(benchmark::State& state) {
         permuto::OpcoesImportacao o;
         o.hoje = QDate(2026, 12, 13);
         o.duplicados = permuto::Duplicados::Atualizar;
-        const permuto::Previa p = permuto::previa(e, f.registros, o);
+        const permuto::Previa p = permuto::previa(e, f, o);
         state.counters["existentes"] = double(p.existentes);
     }
 }

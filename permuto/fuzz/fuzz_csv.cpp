@@ -1,19 +1,21 @@
 // libFuzzer target: any bytes through the CSV reader (encoding, delimiter, header, mapping) and
-// the saving checks, and the writer's quoting and groups cell read back.
+// the saving checks, and the writer's quoting and groups cell read back. A row is refused only
+// without a name, and what is kept fits its columns, without control characters.
 #include <QDate>
 #include <cstdlib>
 
 #include "permuto/fonte.h"
+#include "permuto/fuzz/fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const permuto::Fonte f = permuto::leFonte(bytes, {}, false);
-    for (const permuto::Registro& r : f.registros) {
-        permuto::Preparada out;
-        permuto::prepara(r.pessoa, QDate(2026, 1, 1), out);
-    }
+    permuto::percorre(f, [](permuto::Registro&& r) {
+        permuto_fuzz::checkStored(r.pessoa);
+        return true;
+    });
     // What we write, we read back cell for cell.
-    for (const permuto::CsvRecord& r : f.csv.records) {
+    for (const permuto::CsvRecord& r : permuto::readCsv(bytes).records) {
         QString line;
         permuto::appendCsvRecord(line, r.cells);
         const auto back = permuto::parseCsv(line, u',');

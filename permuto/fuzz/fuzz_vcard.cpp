@@ -1,17 +1,17 @@
-// libFuzzer target: any bytes through the vCard reader, the mapping and the saving checks; the
-// observation never longer than its column, the groups read back from what we write.
+// libFuzzer target: any bytes through the vCard reader, the mapping and the saving checks; a card
+// refused only without a name, what is kept within its columns and without control characters,
+// the groups read back from what we write.
 #include <QDate>
 #include <cstdlib>
 
+#include "permuto/fuzz/fuzz_checks.h"
 #include "permuto/vcard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     permuto::forEachVCard(bytes, [](permuto::VCard&& card) {
         const permuto::Pessoa p = permuto::mapVCard(card);
-        permuto::Preparada out;
-        if (!permuto::prepara(p, QDate(2026, 1, 1), out) && out.p[permuto::cObservacao].size() > 50)
-            std::abort();  // what fits is kept, never more
+        permuto_fuzz::checkStored(p);
         // The groups we write come back as they were.
         const QByteArray written = permuto::writeVCard(p, permuto::VCardVersion::V40);
         const QList<permuto::VCard> back = permuto::readVCards(written);

@@ -95,12 +95,12 @@ class TstPermutoCli : public QObject {
             "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nEND:VCARD\r\n");
         f.close();
         Run r = permuto({QStringLiteral("importar"), dbPath, in, QStringLiteral("--previa")});
-        QCOMPARE(r.code, 0);
+        QCOMPARE(r.code, 4);  // one of the two has no name
         QCOMPARE(r.out, QStringLiteral("vCard 3.0, 2 cartões\n1 nova(s), 0 já existente(s), 1 "
                                        "recusada(s).\nlinha 7: nome em branco\n"));
         QCOMPARE(count(dbPath, QStringLiteral("CLIENTES")), 0);
         r = permuto({QStringLiteral("importar"), dbPath, in});
-        QCOMPARE(r.code, 0);
+        QCOMPARE(r.code, 4);
         QVERIFY(
             r.out.contains(QStringLiteral("1 incluído(s), 0 atualizado(s), 0 já existente(s) "
                                           "não importado(s), 1 recusado(s).")));

@@ -122,11 +122,12 @@ class TstPermutoFormats : public QObject {
         const Fonte f = leFonte(file, labels, false);
         QCOMPARE(f.tipo, Fonte::Tipo::Csv);
         QVERIFY(f.cabecalho);
-        QCOMPARE(f.csv.encoding, Encoding::Windows1252);
-        QCOMPARE(f.csv.delimiter, QChar(u';'));
-        QCOMPARE(f.registros.size(), 1);
-        const Pessoa& p = f.registros[0].pessoa;
-        QCOMPARE(f.registros[0].linha, 2);
+        QCOMPARE(f.encoding, Encoding::Windows1252);
+        QCOMPARE(f.delimitador, QChar(u';'));
+        const QList<Registro> rows = registros(f);
+        QCOMPARE(rows.size(), 1);
+        const Pessoa& p = rows[0].pessoa;
+        QCOMPARE(rows[0].linha, 2);
         QCOMPARE(p[cNome], QStringLiteral("João Silva"));
         QCOMPARE(p[cEmail], QStringLiteral("joao@ex.com.br"));
         QCOMPARE(p[cDdd], QStringLiteral("11"));
@@ -142,7 +143,7 @@ class TstPermutoFormats : public QObject {
             "First Name,Last Name,E-mail Address,Mobile Phone,Home Street\n"
             "Ana,Souza,ana@ex.com,(21) 99999-0000,\"Av. Brasil, 500\"\n",
             {}, false);
-        const Pessoa& p = f.registros.value(0).pessoa;
+        const Pessoa p = registros(f).value(0).pessoa;
         QCOMPARE(p[cNome], QStringLiteral("Ana Souza"));
         QCOMPARE(p[cCelular], QStringLiteral("99999-0000"));
         QCOMPARE(p[cDdd], QStringLiteral("21"));
@@ -154,9 +155,10 @@ class TstPermutoFormats : public QObject {
     void csvWithoutHeader() {
         const Fonte f = leFonte("JOSÉ PEREIRA,jose@ex.com\nMARIA,maria@ex.com\n", {}, false);
         QVERIFY(!f.cabecalho);
-        QCOMPARE(f.registros.size(), 2);
-        QCOMPARE(f.registros[1].pessoa[cNome], QStringLiteral("MARIA"));
-        QCOMPARE(f.registros[1].pessoa[cEmail], QStringLiteral("maria@ex.com"));
+        const QList<Registro> rows = registros(f);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].pessoa[cNome], QStringLiteral("MARIA"));
+        QCOMPARE(rows[1].pessoa[cEmail], QStringLiteral("maria@ex.com"));
     }
 
     // vCard 2.1 as old phones write it: quoted-printable with soft line breaks, bare types.
@@ -282,8 +284,9 @@ class TstPermutoFormats : public QObject {
         row << joinGroups(groups);
         appendCsvRecord(csv, row);
         const Fonte f = leFonte(csv.toUtf8(), {}, false);
-        QCOMPARE(f.registros.size(), 1);
-        QCOMPARE(f.registros[0].pessoa.grupos, groups);
+        const QList<Registro> rows = registros(f);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].pessoa.grupos, groups);
     }
 
     void categoriesRead_data() {
@@ -358,10 +361,9 @@ class TstPermutoFormats : public QObject {
             << "Vizinha"
             << "End: Av. Conselheiro Aguiar, 4000, Recife, PE, 51000-000, Brasil"
             << "";
-        QTest::newRow("our own column, too long, refused")
+        QTest::newRow("our own column, too long, cut")
             << QByteArray("X-TELMORA-OBSERVACAO:" + QByteArray(51, 'x') + "\r\nNOTE:curta\r\n")
-            << QString(51, u'x') << ""
-            << "observação com 51 caracteres (máximo 50)";
+            << QString(49, u'x') + QChar(0x2026) << QChar(0x2026) + QStringLiteral("xx") << "";
     }
     void observationLeftOver() {
         QFETCH(QByteArray, lines);
@@ -418,46 +420,110 @@ class TstPermutoFormats : public QObject {
         QCOMPARE(mapVCard(cards[0]).foto, bytes);
     }
 
+    // Saving refuses a person only without a name; any other piece that does not fit is left
+    // out, said with its label, and the rest stored.
     void prepara_data() {
         QTest::addColumn<int>("campo");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("refusal");
-        QTest::newRow("empty name") << int(cNome) << "   "
-                                    << "nome em branco";
-        QTest::newRow("name of 61")
-            << int(cNome) << QString(61, u'A') << "nome com 61 caracteres (máximo 60)";
-        QTest::newRow("name of 60") << int(cNome) << QString(60, u'A') << "";
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("leftOut");
+        const QString a61 = QString(61, u'A');
+        QTest::newRow("name of 61, one word")
+            << int(cNome) << a61 << QString(60, u'A') << "Nome completo: " + a61;
+        QTest::newRow("name of 64, cut after a word")
+            << int(cNome) << "BRUNO COM UM NOME MUITO MAIS LONGO DO QUE O CAMPO DE NOME ACEITA"
+            << "BRUNO COM UM NOME MUITO MAIS LONGO DO QUE O CAMPO DE NOME"
+            << "Nome completo: BRUNO COM UM NOME MUITO MAIS LONGO DO QUE O CAMPO DE NOME ACEITA";
+        QTest::newRow("name of 60") << int(cNome) << QString(60, u'A') << QString(60, u'A') << "";
         QTest::newRow("state of 3") << int(cEstado) << "SPX"
-                                    << "estado com 3 caracteres (máximo 2)";
+                                    << ""
+                                    << "Estado: SPX";
+        QTest::newRow("foreign state") << int(cEstado) << "North Carolina"
+                                       << ""
+                                       << "Estado: North Carolina";
+        QTest::newRow("foreign postal code") << int(cCep) << "27613-3502"
+                                             << "     -   "
+                                             << "CEP: 27613-3502";
+        QTest::newRow("long complement") << int(cComplemento) << "Apartamento 1203"
+                                         << ""
+                                         << "Complemento: Apartamento 1203";
+        QTest::newRow("long phone") << int(cTelefone1) << "+1 (919) 555-0123 x456"
+                                    << "0"
+                                    << "Telefone 1: +1 (919) 555-0123 x456";
         QTest::newRow("observation of 51")
-            << int(cObservacao) << QString(51, u'x') << "observação com 51 caracteres (máximo 50)";
-        QTest::newRow("free field of 31")
-            << int(cCampo1 + 2) << QString(31, u'x') << "campo 3 com 31 caracteres (máximo 30)";
+            << int(cObservacao) << QString(51, u'x') << QString(49, u'x') + QChar(0x2026)
+            << QChar(0x2026) + QStringLiteral("xx");
+        QTest::newRow("free field of 31") << int(cCampo1 + 2) << QString(31, u'x') << ""
+                                          << "Campo 3: " + QString(31, u'x');
         QTest::newRow("no such day") << int(cDtNascimento) << "31/02/2000"
-                                     << "data de nascimento inválida: \"31/02/2000\"";
+                                     << ""
+                                     << "Data de nascimento: 31/02/2000";
         QTest::newRow("before 1900") << int(cDtAdesao) << "1899-12-31"
-                                     << "data de adesão inválida: \"1899-12-31\"";
+                                     << ""
+                                     << "Data de adesão: 1899-12-31";
         QTest::newRow("two-digit year") << int(cDtNascimento) << "12/05/03"
+                                        << "12/05/2003"
                                         << "";
+        for (const char* noYear : {"--0415", "--04-15", "1604-04-15", "16040415", "15/04"})
+            QTest::addRow("birthday without year %s", noYear) << int(cDtNascimento) << noYear << ""
+                                                              << "Nascimento sem o ano: 15/04";
+        QTest::newRow("leap day without year") << int(cDtNascimento) << "--0229"
+                                               << ""
+                                               << "Nascimento sem o ano: 29/02";
         QTest::newRow("sex") << int(cSexo) << "X"
-                             << "sexo \"X\" não é M nem F";
+                             << ""
+                             << "Sexo: X";
+        QTest::newRow("sex unspecified") << int(cSexo) << "Unspecified"
+                                         << ""
+                                         << "";
         QTest::newRow("sex in words") << int(cSexo) << "Feminino"
+                                      << "F"
                                       << "";
         QTest::newRow("area code") << int(cDdd) << "1a"
-                                   << "DDD \"1a\" tem caracteres que não são dígitos";
+                                   << ""
+                                   << "DDD: 1a";
         QTest::newRow("mark") << int(cSel) << "talvez"
-                              << "marca \"talvez\" não é S nem N";
+                              << "N"
+                              << "Marca: talvez";
+        QTest::newRow("control characters")
+            << int(cRua) << QStringLiteral("R. A") + QChar(0) + QStringLiteral("B\tC\x1b")
+            << "R. A B C"
+            << "";
+        QTest::newRow("line break in a street") << int(cRua) << "Rua A\r\nFundos"
+                                                << "Rua A Fundos"
+                                                << "";
+        QTest::newRow("line break in the observation") << int(cObservacao) << "um\r\ndois"
+                                                       << "um\r\ndois"
+                                                       << "";
     }
     void prepara() {
         QFETCH(int, campo);
         QFETCH(QString, value);
-        QFETCH(QString, refusal);
+        QFETCH(QString, stored);
+        QFETCH(QString, leftOut);
         Pessoa p;
         p[cNome] = QStringLiteral("ANA");
         p[campo] = value;
         Preparada out;
         const auto why = permuto::prepara(p, QDate(2026, 3, 4), out);
-        QCOMPARE(why.value_or(QString()), refusal);
+        QCOMPARE(why.value_or(QString()), QString());
+        QCOMPARE(out.p[campo], stored);
+        QCOMPARE(out.deixado, leftOut);
+    }
+    void preparaRefusesOnlyWithoutName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << "";
+        QTest::newRow("spaces") << "   ";
+        QTest::newRow("control characters only") << QStringLiteral("\t") + QChar(0) + u'\x1b';
+    }
+    void preparaRefusesOnlyWithoutName() {
+        QFETCH(QString, name);
+        Pessoa p;
+        p[cNome] = name;
+        p[cEmail] = QStringLiteral("a@b.com");
+        Preparada out;
+        QCOMPARE(permuto::prepara(p, QDate(2026, 3, 4), out).value_or(QString()),
+                 QStringLiteral("nome em branco"));
     }
 
     // What saving a person writes: derived columns, the telephone "0", the empty postal code,
@@ -470,9 +536,8 @@ class TstPermutoFormats : public QObject {
         p[cDtNascimento] = QStringLiteral("1970-05-12");
         p.grupos = {QStringLiteral("A"), QStringLiteral("a"), QString(51, u'g')};
         Preparada out;
-        QVERIFY(permuto::prepara(p, QDate(2026, 3, 4), out).has_value());  // the long group
-        p.grupos.removeLast();
         QVERIFY(!permuto::prepara(p, QDate(2026, 3, 4), out).has_value());
+        QCOMPARE(out.deixado, QStringLiteral("Grupo: ") + QString(51, u'g'));  // too long a name
         QCOMPARE(out.p[cNome], QStringLiteral("João D'Ávila"));
         QCOMPARE(out.nomeSemAcento, QStringLiteral("Joao D´Avila"));
         QCOMPARE(out.dominio, QStringLiteral("Ex.COM.br"));

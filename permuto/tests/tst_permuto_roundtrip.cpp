@@ -122,11 +122,11 @@ class TstPermutoRoundtrip : public QObject {
         auto target = emptyDatabase(file + QStringLiteral(".dbk"));
         labels_ = rotulos(*source);
         const Fonte fonte = leFonte(f.readAll(), rotulos(*target), false);
-        QCOMPARE(fonte.registros.size(), 3000);
+        QCOMPARE(registros(fonte).size(), 3000);
         OpcoesImportacao io;
         io.hoje = QDate(2026, 1, 2);
         io.duplicados = Duplicados::Incluir;  // the demo has namesakes and shared e-mails
-        const ResultadoImportacao r = importa(*target, fonte.registros, io);
+        const ResultadoImportacao r = importa(*target, fonte, io);
         QCOMPARE(r.recusados, 0);
         QCOMPARE(r.incluidos, qint64(3000));
 
@@ -150,7 +150,7 @@ class TstPermutoRoundtrip : public QObject {
         OpcoesImportacao io;
         io.hoje = QDate(2026, 1, 2);
         io.duplicados = Duplicados::Incluir;
-        QCOMPARE(importa(*target, fonte.registros, io).incluidos, qint64(3000));
+        QCOMPARE(importa(*target, fonte, io).incluidos, qint64(3000));
         const QStringList cols = {QStringLiteral("nome"),    QStringLiteral("email"),
                                   QStringLiteral("ddd"),     QStringLiteral("telefone1"),
                                   QStringLiteral("celular"), QStringLiteral("logradouro"),
@@ -208,8 +208,10 @@ class TstPermutoRoundtrip : public QObject {
             QCOMPARE(cells[kCampoCount], rows[i].numero == 4 ? QStringLiteral("G\\;1") : QString());
         }
         // Read back, the group is one group.
+        QCOMPARE(splitGroups(t.records[4].cells[kCampoCount]), QStringList{QStringLiteral("G;1")});
+        // As a file to import, control characters in so many values are no contacts.
         const Fonte back = leFonte(buf.data(), {}, false);
-        QCOMPARE(back.registros.value(3).pessoa.grupos, QStringList{QStringLiteral("G;1")});
+        QVERIFY(back.naoTexto);
     }
 
     // A card whose extra text does not fit in the observation is stored with what fits; the
@@ -223,23 +225,23 @@ class TstPermutoRoundtrip : public QObject {
         const Fonte fonte = leFonte(file, {}, false);
         OpcoesImportacao io;
         io.hoje = QDate(2026, 1, 2);
-        const Previa pv = previa(*reg, fonte.registros, io);
+        const Previa pv = previa(*reg, fonte, io);
         QCOMPARE(pv.novos, qint64(2));
         QCOMPARE(pv.recusados, qint64(0));
         QCOMPARE(pv.comSobra, qint64(1));
         QCOMPARE(pv.sobras.size(), 1);
-        const QString said = QStringLiteral(
-            "linha 1: não coube na observação: E-mail: ana.silva@empresa-grande.com.br");
+        const QString said =
+            QStringLiteral("linha 1: ficou de fora: E-mail: ana.silva@empresa-grande.com.br");
         QCOMPARE(pv.sobras[0].texto(), said);
         QCOMPARE(pv.primeiras.value(0).second.deixado,
                  QStringLiteral("E-mail: ana.silva@empresa-grande.com.br"));
-        const ResultadoImportacao r = importa(*reg, fonte.registros, io);
+        const ResultadoImportacao r = importa(*reg, fonte, io);
         QCOMPARE(r.incluidos, qint64(2));
         QCOMPARE(r.recusados, qint64(0));
         QCOMPARE(r.comSobra, qint64(1));
         QCOMPARE(r.sobras.value(0).texto(), said);
-        QVERIFY2(r.mensagem().contains(QStringLiteral(
-                     "1 pessoa(s) gravada(s) com parte do texto extra deixada de fora")),
+        QVERIFY2(r.mensagem().contains(
+                     QStringLiteral("1 pessoa(s) gravada(s) sem parte do que o arquivo traz")),
                  qPrintable(r.mensagem()));
         auto rs =
             reg->openRecordset(QStringLiteral("select observacao from CLIENTES where nome='Ana'"));
@@ -289,8 +291,8 @@ class TstPermutoRoundtrip : public QObject {
         const Fonte fonte = leFonte(vcf, {}, false);
         OpcoesImportacao io;
         io.hoje = QDate(2026, 1, 2);
-        QCOMPARE(previa(*target, fonte.registros, io).fotos, qint64(2));
-        const ResultadoImportacao r = importa(*target, fonte.registros, io);
+        QCOMPARE(previa(*target, fonte, io).fotos, qint64(2));
+        const ResultadoImportacao r = importa(*target, fonte, io);
         QCOMPARE(r.incluidos, qint64(3));
         QCOMPARE(r.fotos, qint64(2));
         QVERIFY2(r.mensagem().contains(QStringLiteral("2 foto(s) gravada(s)")),
@@ -319,7 +321,7 @@ class TstPermutoRoundtrip : public QObject {
 
         // The same file over the same people: nothing new.
         io.duplicados = Duplicados::Atualizar;
-        QCOMPARE(importa(*target, fonte.registros, io).fotos, qint64(2));
+        QCOMPARE(importa(*target, fonte, io).fotos, qint64(2));
         QCOMPARE(frame::personPhotoFiles(to, 1).size(), 1);
         // Another photo for Ana: her photo 2.
         QImage c(10, 10, QImage::Format_RGB32);
@@ -328,7 +330,7 @@ class TstPermutoRoundtrip : public QObject {
         QBuffer buf(&other);
         buf.open(QIODevice::WriteOnly);
         c.save(&buf, "PNG");
-        Registro novo = fonte.registros[0];
+        Registro novo = registros(fonte)[0];
         novo.pessoa.foto = other;
         QCOMPARE(importa(*target, {novo}, io).fotos, qint64(1));
         QCOMPARE(bytesOf(frame::Caminho_Foto(to, 1, 2)), other);
@@ -425,8 +427,8 @@ class TstPermutoRoundtrip : public QObject {
         eo.grupo = 2;
         QCOMPARE(exporta(*source, eo, buf).pessoas, want);
         const Fonte f = leFonte(buf.data(), {}, false);
-        QCOMPARE(f.registros.size(), want);
-        for (const Registro& r : f.registros)
+        QCOMPARE(registros(f).size(), want);
+        for (const Registro& r : registros(f))
             QVERIFY(r.pessoa.grupos.contains(QStringLiteral("ALUNOS")));
     }
 
@@ -479,11 +481,11 @@ class TstPermutoRoundtrip : public QObject {
         OpcoesImportacao io;
         io.hoje = QDate(2026, 1, 2);
         io.duplicados = Duplicados(choice);
-        const Previa pv = previa(*db, f.registros, io);
+        const Previa pv = previa(*db, registros(f), io);
         QCOMPARE(pv.existentes, count);
         QCOMPARE(pv.novos + pv.recusados, qint64(0));
         QCOMPARE(people(*db), before);  // the preview wrote nothing
-        const ResultadoImportacao r = importa(*db, f.registros, io);
+        const ResultadoImportacao r = importa(*db, registros(f), io);
         // The table gives 1 for the column that takes every row.
         QCOMPARE(r.incluidos, added * count);
         QCOMPARE(r.atualizados, updated * count);
@@ -498,8 +500,8 @@ class TstPermutoRoundtrip : public QObject {
     }
 
     // Repeats inside the file count like people already stored; a registration number already
-    // used is refused when the setting asks for unique ones; an update writes only what the
-    // file gives.
+    // used is left out when the setting asks for unique ones (the person is stored without it);
+    // an update writes only what the file gives.
     void repeatsAndRegistrationNumbers() {
         const QString copy = dir_.filePath(QStringLiteral("rep.dbk"));
         QVERIFY(QFile::copy(demo_, copy));
@@ -512,25 +514,34 @@ class TstPermutoRoundtrip : public QObject {
             "MAIS UMA,mais@ex.com.br,000001,\n"  // person 1's registration number
             "PESSOA SEM NADA,,NOVA-MAT,99999-1234\n",
             {}, false);
-        QCOMPARE(f.registros.size(), 5);
+        QCOMPARE(registros(f).size(), 5);
         OpcoesImportacao io;
         io.hoje = QDate(2026, 1, 2);
         io.repetirMatricula = false;
         io.duplicados = Duplicados::Pular;
-        const Previa pv = previa(*db, f.registros, io);
-        QCOMPARE(pv.novos, 2);
+        const Previa pv = previa(*db, f, io);
+        QCOMPARE(pv.novos, 3);
         QCOMPARE(pv.existentes, 2);
-        QCOMPARE(pv.recusados, 1);
-        QCOMPARE(pv.recusas.value(0).texto(),
-                 QStringLiteral("linha 5: a matrícula \"000001\" já existe"));
+        QCOMPARE(pv.recusados, 0);
+        QCOMPARE(pv.comSobra, 1);
+        QCOMPARE(
+            pv.sobras.value(0).texto(),
+            QStringLiteral("linha 5: ficou de fora: Matrícula: 000001 (já é de outra pessoa)"));
         io.repetirMatricula = true;
-        QCOMPARE(previa(*db, f.registros, io).recusados, 0);
+        QCOMPARE(previa(*db, f, io).comSobra, 0);
 
         io.repetirMatricula = false;
-        const ResultadoImportacao r = importa(*db, f.registros, io);
-        QCOMPARE(r.incluidos, 2);
+        const qint64 max = db->openRecordset(QStringLiteral("select max(numero) from CLIENTES"))
+                               ->value(0)
+                               .toLongLong();
+        const ResultadoImportacao r = importa(*db, f, io);
+        QCOMPARE(r.incluidos, 3);
         QCOMPARE(r.pulados, 2);
-        QCOMPARE(r.recusados, 1);
+        QCOMPARE(r.recusados, 0);
+        QCOMPARE(r.comSobra, 1);
+        auto mais = db->openRecordset(
+            QStringLiteral("select matricula from CLIENTES where numero=%1").arg(max + 2));
+        QCOMPARE(mais->value(0).toString(), QString());
 
         // Update: the stored person keeps what the file leaves empty.
         auto before = db->openRecordset(QStringLiteral("select * from CLIENTES where numero=1"));
@@ -543,7 +554,7 @@ class TstPermutoRoundtrip : public QObject {
                                     .toUtf8(),
                                 {}, false);
         io.duplicados = Duplicados::Atualizar;
-        QCOMPARE(importa(*db, u.registros, io).atualizados, 1);
+        QCOMPARE(importa(*db, registros(u), io).atualizados, 1);
         auto after = db->openRecordset(QStringLiteral("select * from CLIENTES where numero=1"));
         QCOMPARE(after->value(QStringLiteral("celular")).toString(), QStringLiteral("91234-0000"));
         QCOMPARE(after->value(QStringLiteral("telefone1")).toString(), tel);
@@ -565,7 +576,7 @@ class TstPermutoRoundtrip : public QObject {
         io.duplicados = Duplicados::Incluir;
         io.bloco = 700;
         CancelAfter observer(2);  // the first report is before any chunk
-        const ResultadoImportacao r = importa(*target, f.registros, io, &observer);
+        const ResultadoImportacao r = importa(*target, registros(f), io, &observer);
         QVERIFY(r.cancelado);
         QCOMPARE(r.incluidos, qint64(1400));
         QCOMPARE(r.lidos, qint64(1400));

@@ -64,24 +64,28 @@ class TstPermutoWindow : public QObject {
         ui.expectOpenFile(csv);
         w.cmdEscolher_Click();
         auto* counts = w.findChild<QLabel*>(QStringLiteral("lblContagem"));
-        QCOMPARE(counts->text(), QStringLiteral("Novas: 2    Já existentes: 1    Recusadas: 2"));
+        QCOMPARE(counts->text(), QStringLiteral("Novas: 3    Já existentes: 1    Recusadas: 1    "
+                                                "Com algo deixado de fora: 1"));
         auto* refusals = w.findChild<QListWidget*>(QStringLiteral("lstRecusas"));
         QCOMPARE(refusals->count(), 2);
         QCOMPARE(refusals->item(0)->text(), QStringLiteral("linha 4: nome em branco"));
         QCOMPARE(refusals->item(1)->text(),
-                 QStringLiteral("linha 5: nome com 64 caracteres (máximo 60)"));
+                 QStringLiteral("linha 5: ficou de fora: Nome completo: BRUNO COM UM NOME MUITO "
+                                "MAIS LONGO DO QUE O CAMPO DE NOME ACEITA"));
         auto* preview = w.findChild<QTableWidget*>(QStringLiteral("grdPrevia"));
-        QCOMPARE(preview->rowCount(), 3);
+        QCOMPARE(preview->rowCount(), 4);
         QCOMPARE(preview->item(1, 0)->text(), QStringLiteral("3"));
         QCOMPARE(preview->item(1, 1)->text(), QStringLiteral("JOSÉ D'ÁVILA"));
         QCOMPARE(preview->item(1, 3)->text(), QStringLiteral("11"));  // ddd from the number
         QCOMPARE(count(*connection.database()), 1);                   // nothing written yet
         QCOMPARE(w.leiturasExistentes(), 1);
 
-        // The unknown column "Apelido" goes to the free field 1, and that is remembered.
+        // The column "Apelido" goes to the observation, named; mapped to the free field 1
+        // instead, and that is remembered.
         auto* map = w.findChild<QComboBox*>(QStringLiteral("cmbCampo4"));
         QVERIFY(map);
-        QCOMPARE(map->currentData().toInt(), int(kIgnorar));
+        QCOMPARE(map->currentData().toInt(), int(kObsRotulada));
+        QCOMPARE(preview->item(0, 6)->text(), QStringLiteral("Apelido: Aninha"));
         map->setCurrentIndex(map->findData(int(cCampo1)));
         QCOMPARE(mapaLembrado(QStringList{QStringLiteral("Nome"), QStringLiteral("E-mail"),
                                           QStringLiteral("Celular"), QStringLiteral("Cidade"),
@@ -92,15 +96,20 @@ class TstPermutoWindow : public QObject {
         // Updating the existing person: counts unchanged, the choice says what happens.
         w.findChild<QRadioButton*>(QStringLiteral("optIncluir"))->setChecked(true);
         w.findChild<QRadioButton*>(QStringLiteral("optAtualizar"))->setChecked(true);
-        QCOMPARE(counts->text(), QStringLiteral("Novas: 2    Já existentes: 1    Recusadas: 2"));
+        QCOMPARE(counts->text(), QStringLiteral("Novas: 3    Já existentes: 1    Recusadas: 1    "
+                                                "Com algo deixado de fora: 1"));
         // Neither the new mapping nor the choices read the stored people again.
         QCOMPARE(w.leiturasExistentes(), 1);
         ui.expectMessage(QStringLiteral(
-            "2 incluído(s), 1 atualizado(s), 0 já existente(s) não importado(s), 2 recusado(s)."));
+            "3 incluído(s), 1 atualizado(s), 0 já existente(s) não importado(s), 1 recusado(s). "
+            "1 pessoa(s) gravada(s) sem parte do que o arquivo traz"));
         w.cmdImportar_Click();
         ui.verifyDone();
         db::Database& db = *connection.database();
-        QCOMPARE(count(db), 3);
+        QCOMPARE(count(db), 4);
+        QCOMPARE(count(db, QStringLiteral(" where numero=10 and nome='BRUNO COM UM NOME MUITO MAIS "
+                                          "LONGO DO QUE O CAMPO DE NOME'")),
+                 1);
         QCOMPARE(count(db, QStringLiteral(" where numero=7 and email='maria@ex.com.br' and "
                                           "campo1='Mari' and dominio='ex.com.br'")),
                  1);
@@ -112,7 +121,8 @@ class TstPermutoWindow : public QObject {
         auto links = db.openRecordset(QStringLiteral("select count(*) from CLIENTES_GRUPOS"));
         QCOMPARE(links->value(0).toInt(), 0);
         // The preview after the import: everything is there now.
-        QCOMPARE(counts->text(), QStringLiteral("Novas: 0    Já existentes: 3    Recusadas: 2"));
+        QCOMPARE(counts->text(), QStringLiteral("Novas: 0    Já existentes: 4    Recusadas: 1    "
+                                                "Com algo deixado de fora: 1"));
         QCOMPARE(w.leiturasExistentes(), 2);
 
         // Export of everybody as vCard 4.0.
@@ -120,13 +130,13 @@ class TstPermutoWindow : public QObject {
         auto* format = w.findChild<QComboBox*>(QStringLiteral("cmbFormato"));
         format->setCurrentIndex(format->findData(int(Formato::VCard40)));
         ui.expectSaveFile(out);
-        ui.expectMessage(QStringLiteral("3 pessoa(s) exportada(s)"));
+        ui.expectMessage(QStringLiteral("4 pessoa(s) exportada(s)"));
         w.cmdExportar_Click();
         ui.verifyDone();
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray vcf = f.readAll();
-        QCOMPARE(vcf.count("BEGIN:VCARD"), 3);
+        QCOMPARE(vcf.count("BEGIN:VCARD"), 4);
         QVERIFY(vcf.contains("VERSION:4.0"));
         QVERIFY(vcf.contains("FN:JOSÉ D'ÁVILA"));
         QVERIFY(!vcf.contains("PHOTO"));
@@ -139,13 +149,13 @@ class TstPermutoWindow : public QObject {
         format->setCurrentIndex(format->findData(int(Formato::VCard30)));
         w.findChild<QCheckBox*>(QStringLiteral("chkFoto"))->setChecked(true);
         ui.expectSaveFile(out);
-        ui.expectMessage(QStringLiteral("3 pessoa(s) exportada(s)"));
+        ui.expectMessage(QStringLiteral("4 pessoa(s) exportada(s)"));
         w.cmdExportar_Click();
         ui.verifyDone();
         QFile g(out);
         QVERIFY(g.open(QIODevice::ReadOnly));
         const QList<VCard> cards = readVCards(g.readAll());
-        QCOMPARE(cards.size(), 3);
+        QCOMPARE(cards.size(), 4);
         int withPhoto = 0;
         for (const VCard& c : cards)
             if (const VProperty* ph = c.first(QStringLiteral("PHOTO"))) {
@@ -186,27 +196,27 @@ class TstPermutoWindow : public QObject {
         w.carregaArquivo(vcf);
         auto* counts = w.findChild<QLabel*>(QStringLiteral("lblContagem"));
         QCOMPARE(counts->text(), QStringLiteral("Novas: 1    Já existentes: 0    Recusadas: 0    "
-                                                "Com foto: 1    Com texto fora da observação: 1"));
+                                                "Com foto: 1    Com algo deixado de fora: 1"));
         auto* preview = w.findChild<QTableWidget*>(QStringLiteral("grdPrevia"));
         int obs = -1, fora = -1;
         for (int c = 0; c < preview->columnCount(); ++c) {
             const QString h = preview->horizontalHeaderItem(c)->text();
             if (h == u"observacao") obs = c;
-            if (h == QStringLiteral("Fora da observação")) fora = c;
+            if (h == QStringLiteral("Deixado de fora")) fora = c;
         }
         QVERIFY(obs > 0 && fora == obs + 1);
         QCOMPARE(preview->item(0, obs)->text(), QStringLiteral("Prefere WhatsApp"));
         QCOMPARE(preview->item(0, fora)->text(),
                  QStringLiteral("E-mail: ana.silva@empresa-grande.com.br"));
         auto* list = w.findChild<QListWidget*>(QStringLiteral("lstRecusas"));
-        const QString said = QStringLiteral(
-            "linha 1: não coube na observação: E-mail: ana.silva@empresa-grande.com.br");
+        const QString said =
+            QStringLiteral("linha 1: ficou de fora: E-mail: ana.silva@empresa-grande.com.br");
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->item(0)->text(), said);
         ui.expectMessage(QStringLiteral(
             "1 incluído(s), 0 atualizado(s), 0 já existente(s) não importado(s), 0 recusado(s). "
-            "1 foto(s) gravada(s). 1 pessoa(s) gravada(s) com parte do texto extra deixada de "
-            "fora da observação (50 caracteres); o que ficou de fora está na lista."));
+            "1 foto(s) gravada(s). 1 pessoa(s) gravada(s) sem parte do que o arquivo traz (não "
+            "coube nos campos); o que ficou de fora está na lista."));
         w.cmdImportar_Click();
         ui.verifyDone();
         QFile stored(box.dir.filePath(QStringLiteral("imagens/reg/00001P01.jpg")));

@@ -1,0 +1,279 @@
+#include "permuto/leitor.h"
+
+#include "ground/codec/windows1252.h"
+
+namespace permuto {
+
+QString encodingName(Encoding e) {
+    switch (e) {
+        case Encoding::Utf8:
+            return QStringLiteral("UTF-8");
+        case Encoding::Utf8Bom:
+            return QStringLiteral("UTF-8 com BOM");
+        case Encoding::Utf16:
+            return QStringLiteral("UTF-16");
+        case Encoding::Windows1252:
+            return QStringLiteral("Windows-1252");
+    }
+    return {};
+}
+
+namespace {
+
+// Whether bytes are well-formed UTF-8; with cutOk a sequence cut by the end of the bytes (the
+// end of a block) counts as well-formed.
+bool utf8Valido(const char* s, qsizetype n, bool cutOk) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        unsigned int min;
+        if ((c & 0xE0) == 0xC0) {
+            more = 1, min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            more = 2, min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            more = 3, min = 0x10000;
+        } else {
+            return false;
+        }
+        unsigned int cp = c & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= n) return cutOk;
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// Control characters that plain text holds: tab, line feed, vertical tab, form feed, carriage
+// return, and the end-of-file mark old programs put at the end.
+bool controleDeTexto(unsigned c) {
+    return (c >= 9 && c <= 13) || c == 0x1A;
+}
+
+QString semTexto(const char* why) {
+    return QStringLiteral("O arquivo não é um arquivo de contatos (vCard ou CSV): ") +
+           QString::fromUtf8(why);
+}
+
+}  // namespace
+
+LeitorTexto::LeitorTexto(QIODevice& in) : in_(in) {
+    QByteArray first(kBloco, Qt::Uninitialized);
+    const qint64 got = in_.read(first.data(), kBloco);
+    if (got < 0) {
+        erro_ = QStringLiteral("Não foi possível ler o arquivo: ") + in_.errorString();
+        fimArquivo_ = true;
+        return;
+    }
+    first.truncate(got);
+    lidos_ = got;
+    if (got < kBloco) fimArquivo_ = true;
+    QStringDecoder::Encoding wide = QStringDecoder::Utf16LE;
+    qsizetype skip = 0;
+    if (first.startsWith("\xEF\xBB\xBF")) {
+        encoding_ = Encoding::Utf8Bom;
+        skip = 3;
+    } else if (first.startsWith("\xFF\xFE") || first.startsWith("\xFE\xFF")) {
+        utf16_ = true;
+        wide = first.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE;
+        skip = 2;
+    } else {
+        // UTF-16 without a mark: one byte of each pair zero (Latin text) far more often than
+        // the other.
+        const qsizetype pairs = std::min<qsizetype>(first.size(), 4096) / 2;
+        qsizetype zeroEven = 0, zeroOdd = 0;
+        for (qsizetype i = 0; i < pairs; ++i) {
+            if (first[2 * i] == 0) ++zeroEven;
+            if (first[2 * i + 1] == 0) ++zeroOdd;
+        }
+        if (pairs >= 2 && zeroOdd * 10 >= pairs * 3 && zeroEven * 20 <= pairs) {
+            utf16_ = true;
+            wide = QStringDecoder::Utf16LE;
+        } else if (pairs >= 2 && zeroEven * 10 >= pairs * 3 && zeroOdd * 20 <= pairs) {
+            utf16_ = true;
+            wide = QStringDecoder::Utf16BE;
+        }
+    }
+    const QByteArrayView rest = QByteArrayView(first).sliced(skip);
+    if (utf16_) {
+        encoding_ = Encoding::Utf16;
+        utf16Decoder_ = std::make_unique<QStringDecoder>(wide);
+        const QString text = (*utf16Decoder_)(rest);
+        if (!confere(reinterpret_cast<const char16_t*>(text.utf16()), text.size())) return;
+        buf_ = text.toUtf8();
+    } else {
+        if (encoding_ != Encoding::Utf8Bom)
+            encoding_ = utf8Valido(rest.data(), rest.size(), !fimArquivo_) ? Encoding::Utf8
+                                                                           : Encoding::Windows1252;
+        if (!confere(rest.data(), rest.size())) return;
+        buf_ = rest.toByteArray();
+    }
+}
+
+LeitorTexto::~LeitorTexto() = default;
+
+bool LeitorTexto::confere(const char* p, qsizetype n) {
+    qsizetype controls = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x20) continue;
+        if (c == 0) {
+            erro_ = semTexto("ele tem bytes nulos, como um arquivo binário.");
+            naoTexto_ = true;
+            return false;
+        }
+        if (!controleDeTexto(c)) ++controls;
+    }
+    if (controls * 100 > n) {
+        erro_ = semTexto("ele tem caracteres de controle demais, como um arquivo binário.");
+        naoTexto_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool LeitorTexto::confere(const char16_t* p, qsizetype n) {
+    qsizetype controls = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x20) continue;
+        if (c == 0) {
+            erro_ = semTexto("ele tem caracteres nulos, como um arquivo binário.");
+            naoTexto_ = true;
+            return false;
+        }
+        if (!controleDeTexto(c)) ++controls;
+    }
+    if (controls * 100 > n) {
+        erro_ = semTexto("ele tem caracteres de controle demais, como um arquivo binário.");
+        naoTexto_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool LeitorTexto::enche() {
+    if (fimArquivo_ || !erro_.isEmpty()) return false;
+    if (pos_ > 0) {
+        buf_.remove(0, pos_);
+        pos_ = 0;
+    }
+    QByteArray raw(kBloco, Qt::Uninitialized);
+    const qint64 got = in_.read(raw.data(), kBloco);
+    if (got < 0) {
+        erro_ = QStringLiteral("Não foi possível ler o arquivo: ") + in_.errorString();
+        return false;
+    }
+    raw.truncate(got);
+    lidos_ += got;
+    if (got < kBloco) fimArquivo_ = true;
+    if (utf16_) {
+        const QString text = (*utf16Decoder_)(raw);
+        if (!confere(reinterpret_cast<const char16_t*>(text.utf16()), text.size())) return false;
+        buf_ += text.toUtf8();
+    } else {
+        if (!confere(raw.constData(), raw.size())) return false;
+        buf_ += raw;
+    }
+    return got > 0;
+}
+
+void LeitorTexto::decodifica(const char* p, qsizetype n, QString& out) const {
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i) ascii = static_cast<unsigned char>(p[i]) < 0x80;
+    if (ascii)
+        out = QString::fromLatin1(p, n);
+    else if (utf16_ || utf8Valido(p, n, false))
+        out = QString::fromUtf8(p, n);
+    else
+        out = codec::decodeWindows1252(QByteArrayView(p, n));
+}
+
+bool LeitorTexto::proxima(Linha& out) {
+    if (!erro_.isEmpty()) return false;
+    qsizetype scan = pos_;
+    for (;;) {
+        const char* b = buf_.constData();
+        const qsizetype n = buf_.size();
+        qsizetype i = scan;
+        while (i < n && b[i] != '\n' && b[i] != '\r') ++i;
+        if (i < n && b[i] == '\r' && i + 1 == n && !fimArquivo_) {
+            // A CR at the end of the block: whether an LF follows is in the next one.
+            const qsizetype rel = i - pos_;
+            if (!enche() && !erro_.isEmpty()) return false;
+            scan = pos_ + rel;
+            continue;
+        }
+        if (pulando_) {
+            if (i < n) {
+                pulando_ = false;
+                pos_ = i + ((b[i] == '\r' && i + 1 < n && b[i + 1] == '\n') ? 2 : 1);
+                scan = pos_;
+                continue;
+            }
+            pos_ = n;
+            if (!enche()) {
+                pulando_ = false;
+                return false;
+            }
+            scan = pos_;
+            continue;
+        }
+        if (i < n) {
+            QLatin1String fim("\n");
+            qsizetype skip = 1;
+            if (b[i] == '\r') {
+                if (i + 1 < n && b[i + 1] == '\n') {
+                    fim = QLatin1String("\r\n");
+                    skip = 2;
+                } else {
+                    fim = QLatin1String("\r");
+                }
+            }
+            decodifica(b + pos_, i - pos_, out.texto);
+            out.fim = fim;
+            out.numero = ++numero_;
+            out.cortada = false;
+            pos_ = i + skip;
+            return true;
+        }
+        if (n - pos_ > kMaxLinha) {
+            decodifica(b + pos_, kMaxLinha, out.texto);
+            out.fim = QLatin1String();
+            out.numero = ++numero_;
+            out.cortada = true;
+            pos_ += kMaxLinha;
+            pulando_ = true;
+            return true;
+        }
+        if (fimArquivo_) {
+            if (pos_ >= n) return false;
+            // The last line, without a line end; a lone end-of-file mark is no line.
+            if (n - pos_ == 1 && b[pos_] == 0x1A) {
+                pos_ = n;
+                return false;
+            }
+            decodifica(b + pos_, n - pos_, out.texto);
+            out.fim = QLatin1String();
+            out.numero = ++numero_;
+            out.cortada = false;
+            pos_ = n;
+            return true;
+        }
+        const qsizetype rel = n - pos_;
+        if (!enche() && !erro_.isEmpty()) return false;
+        scan = pos_ + rel;
+    }
+}
+
+}  // namespace permuto
