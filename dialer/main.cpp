@@ -46,6 +46,8 @@ int main(int argc, char* argv[]) {
     }
     if (end >= 0) arguments.removeAt(end);
     QApplication::setApplicationName(QStringLiteral("Zoridova"));
+    // Ties the window to the menu entry (its icon in the dock, on Wayland too).
+    QApplication::setDesktopFileName(QStringLiteral("br.com.zarn.Zoridova"));
 
     zoridova::QtDialerUi ui;
     zoridova::Form1 window(ui, zoridova::commandLineText(arguments));

@@ -25,6 +25,8 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(vintrop::kProgramTitle);
+    // Ties the window to the menu entry (its icon in the dock, on Wayland too).
+    QApplication::setDesktopFileName(QStringLiteral("br.com.zarn.Vintrop"));
     vintrop::QtVintropUi ui;
     vintrop::frmExtracao window(ui, vintrop::defaultFolders());
     ui.setParentWidget(&window);

@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     if (end >= 0) arguments.removeAt(end);
 
     QApplication::setApplicationName(QStringLiteral("Telmora"));
+    // Ties the windows to the menu entry (its icon in the dock, on Wayland too).
+    QApplication::setDesktopFileName(QStringLiteral("br.com.zarn.Telmora"));
     theme::useFocusStyle();
     ui::installPortugueseTranslations();
     ui::QtUi ui;
