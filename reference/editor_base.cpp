@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ground/settings/settings.h"
+#include "middle/theme/item_rows.h"
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 #include "reference/reference_tables.h"
@@ -32,6 +33,7 @@ EditorBase::EditorBase(const Captions& c, db::Database& db, const settings::Sett
     mono.setStyleHint(QFont::Monospace);
     mono.setPointSize(10);
     list_->setFont(mono);
+    theme::roomyRows(list_);
     list_->setAccessibleName(c.instruction);
     lblGrupos_->setBuddy(list_);
     txtgr_ = new QLineEdit(this);

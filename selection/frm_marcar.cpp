@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "middle/frame/frame.h"
+#include "middle/theme/item_rows.h"
 #include "middle/theme/theme.h"
 #include "middle/theme/wrapped_caption.h"
 #include "middle/ui/ui.h"
@@ -50,6 +51,7 @@ void frmMarcar::build(const theme::Cores& cores) {
     QFont mono(QStringLiteral("Courier New"));
     mono.setStyleHint(QFont::Monospace);
     list1_->setFont(mono);
+    theme::roomyRows(list1_);
     list1_->setModel(model_.get());
     list1_->installEventFilter(this);
     body->addWidget(list1_, 1);
@@ -215,7 +217,14 @@ void frmMarcar::lineClicked(int row) {
 
 void frmMarcar::enterInList() {
     if (!chkTeclado_->isChecked()) return;
-    const QList<int> rows = selectedRows();
+    QList<int> rows = selectedRows();
+    // Nothing selected yet: Enter takes the line the list stands on (the first line, when the
+    // list has just got the focus), and selects it so that the next Enter toggles it back.
+    const QModelIndex current = list1_->currentIndex();
+    if (rows.isEmpty() && current.isValid()) {
+        list1_->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+        rows << current.row();
+    }
     if (!rows.isEmpty()) toggleRows(&rows, Toggle::Invert);
 }
 

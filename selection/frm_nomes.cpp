@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "middle/frame/frame.h"
+#include "middle/theme/item_rows.h"
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 
@@ -26,6 +27,7 @@ frmNomes::frmNomes(db::Connection& connection, ui::Ui& ui, QWidget* parent)
     list1_->setUniformItemSizes(true);  // a million lines: never measure them all
     list1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list1_->setSelectionMode(QAbstractItemView::SingleSelection);
+    theme::roomyRows(list1_);
     root->addWidget(list1_, 1);
     auto* bottom = new QHBoxLayout;
     label1_ = new QLabel(QStringLiteral("Obs.:"), this);
@@ -114,6 +116,21 @@ void frmNomes::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_F1) return;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        // Enter on a button presses it; anywhere else it shows the person of the line the list
+        // stands on, selected or not (the first line stands ready before any is clicked).
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->click();
+            return;
+        }
+        const QModelIndex current = list1_->currentIndex();
+        if (current.isValid()) {
+            list1_->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            cmdEscolher();
+        }
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

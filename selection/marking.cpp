@@ -129,6 +129,42 @@ QVariant SelectionModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+QModelIndexList SelectionModel::match(const QModelIndex& start, int role, const QVariant& value,
+                                      int hits, Qt::MatchFlags flags) const {
+    if (role != Qt::DisplayRole || (flags & Qt::MatchTypeMask) != Qt::MatchStartsWith || hits != 1)
+        return QAbstractListModel::match(start, role, value, hits, flags);
+    QString typed = value.toString();
+    if (lines_ == Lines::Marks &&
+        (typed.startsWith(QLatin1Char('*')) || typed.startsWith(QLatin1Char(' '))))
+        typed.remove(0, 1);
+    const int from = start.isValid() ? start.row() : 0;
+    int found = findName(typed, from);
+    if (found < 0 && (flags & Qt::MatchWrap) && from > 0) found = findName(typed, 0);
+    if (found < 0) return {};
+    return {index(found)};
+}
+
+int SelectionModel::findName(const QString& typed, int from) const {
+    if (!clone_ || typed.isEmpty() || from < 0 || from >= count_) return -1;
+    const QString folded = text_rules::Remove_Acentos(typed);
+    const QString criterion = QStringLiteral("left$(nome_sem_acento,") +
+                              QString::number(folded.size()) + QStringLiteral(")=") +
+                              db::sqlText(folded);
+    try {
+        if (from == 0) {
+            clone_->findFirst(criterion);
+        } else {
+            clone_->setAbsolutePosition(from - 1);
+            clone_->findNext(criterion);
+        }
+        if (clone_->noMatch()) return -1;
+        const int at = clone_->absolutePosition();
+        return at < count_ ? at : -1;
+    } catch (const db::Error&) {
+        return -1;  // a selection the engine cannot search finds nobody
+    }
+}
+
 qint64 SelectionModel::number(int r) const {
     const Row& x = row(r);
     return x.valid ? x.numero : -1;

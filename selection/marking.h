@@ -57,6 +57,15 @@ class SelectionModel : public QAbstractListModel {
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The list's own key search (a name's first letters typed on the list) asks for the first
+    // line from start whose name begins with the text: answered by the engine's find on the
+    // folded name, through its index, instead of reading every line (a million on a large
+    // registry). Accents and case do not count; the mark of a marking line is not part of it.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith |
+                                                                Qt::MatchWrap)) const override;
+    // The first row from `from` on (then from the top) whose name begins with typed; -1 if none.
+    int findName(const QString& typed, int from) const;
 
     qint64 number(int row) const;
     bool marked(int row) const;

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "bench/common/program_world.h"
 #include "bench/common/silent_ui.h"
@@ -27,6 +28,7 @@
 #include "people/person_screen.h"
 #include "people/screen_layout.h"
 #include "selection/frm_marcar.h"
+#include "selection/frm_nomes.h"
 #include "selection/marking.h"
 #include "shell/frm_entrada.h"
 #include "shell/startup.h"
@@ -104,6 +106,76 @@ BENCHMARK_CAPTURE(FirstPersonAfter, groups_1_2_marked,
 BENCHMARK_CAPTURE(FirstPersonAfter, everybody_by_name, "select * from CLIENTES order by nome")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The marked filter as the user gives it (the toolbar's button), everybody marked, up to the
+// window idle again: the statement, the recount, the first person, and whatever the event loop
+// does next.
+void MarkedFilterEverybodyMarked(benchmark::State& state) {
+    world->w->findChild<QAction*>(QStringLiteral("mnu_opc_marcar_todos"))->trigger();
+    QAction* filter = world->w->findChild<QAction*>(QStringLiteral("FILTRAMARCADOS"));
+    QAction* none = world->w->findChild<QAction*>(QStringLiteral("DESFILTRAR"));
+    for (auto _ : state) {
+        filter->trigger();
+        world->w->repaint();
+        QApplication::processEvents();
+        state.PauseTiming();
+        none->trigger();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::to_string(world->rs()->recordCount()) + " people");
+    world->w->findChild<QAction*>(QStringLiteral("mnu_opc_marcar_desmarcar"))->trigger();
+}
+BENCHMARK(MarkedFilterEverybodyMarked)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A few letters typed on the name picker's list over everybody by name, each a new search
+// from the line the list stands on: the list's key search, as the keyboard starts it.
+void NamePickerKeySearch(benchmark::State& state, const char* typed) {
+    world->w->findChild<QAction*>(QStringLiteral("DESFILTRAR"))->trigger();
+    selection::frmNomes picker(world->w->connection(), world->ui, world->w);
+    picker.activate({});
+    picker.show();
+    QApplication::processEvents();
+    QListView* list = picker.list();
+    list->setCurrentIndex(picker.model()->index(500000));
+    const QString text = QString::fromUtf8(typed);
+    QString found;
+    for (auto _ : state) {
+        list->keyboardSearch(text);
+        state.PauseTiming();
+        found = picker.model()->line(list->currentIndex().row());
+        QThread::msleep(QApplication::keyboardInputInterval() + 50);  // the next: a new search
+        list->setCurrentIndex(picker.model()->index(500000));
+        state.ResumeTiming();
+    }
+    state.SetLabel(found.toStdString());
+}
+
+// For comparison: the same search as a list model answers it by itself, reading line after line
+// from the one the list stands on.
+void NamePickerKeySearchLineByLine(benchmark::State& state) {
+    world->w->findChild<QAction*>(QStringLiteral("DESFILTRAR"))->trigger();
+    selection::frmNomes picker(world->w->connection(), world->ui, world->w);
+    picker.activate({});
+    selection::SelectionModel* model = picker.model();
+    QModelIndexList hit;
+    for (auto _ : state)
+        hit = model->QAbstractListModel::match(model->index(500000), Qt::DisplayRole,
+                                               QStringLiteral("Q"), 1,
+                                               Qt::MatchStartsWith | Qt::MatchWrap);
+    state.SetLabel(hit.isEmpty() ? "none" : model->line(hit[0].row()).toStdString());
+}
+BENCHMARK(NamePickerKeySearchLineByLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(NamePickerKeySearch, one_letter_M, "M")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(NamePickerKeySearch, jose_accents_left_out, "jose")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(NamePickerKeySearch, wraps_to_the_top_A, "ADRIANA")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(NamePickerKeySearch, nobody_Q, "Q")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -452,6 +452,101 @@ class TstSelectionWindows : public QObject {
         QVERIFY(s.ui.failures().isEmpty());
     }
 
+    // Letters typed on the list go to the first line from the current one whose name begins
+    // with them, accents and case aside, then from the top; the mark of a marking line aside.
+    void typingANameFindsItsLine_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("name picker") << QStringLiteral("frmNomes");
+        QTest::newRow("marking window") << QStringLiteral("frmMarcar");
+    }
+    void typingANameFindsItsLine() {
+        QFETCH(QString, window);
+        Screen s({Row(1, QStringLiteral("ÁLVARO ARAÚJO")), Row(2, QStringLiteral("ANA")),
+                  Row(3, QStringLiteral("BÁRBARA")), Row(4, QStringLiteral("INÊS")),
+                  Row(5, QStringLiteral("IVO")), Row(6, QStringLiteral("ALVES"))},
+                 {QStringLiteral("update CLIENTES set sel='S' where numero=3")});
+        s.key(Qt::Key_D, Qt::ControlModifier);  // by name: ÁLVARO, ALVES, ANA, BÁRBARA, INÊS, IVO
+        QStringList found;
+        s.ui.expectModal(
+            [&](QDialog& d) {
+                auto* list = d.findChild<QListView*>(QStringLiteral("List1"));
+                auto type = [&](const QString& text) {
+                    QTest::keyClicks(list, text);
+                    found << list->model()->data(list->currentIndex()).toString().trimmed();
+                    QTest::qWait(QApplication::keyboardInputInterval() + 50);  // a new search
+                };
+                list->setFocus();
+                type(QStringLiteral("bar"));   // BÁRBARA, typed without its accent
+                type(QStringLiteral("ines"));  // INÊS
+                type(QStringLiteral("alv"));   // from INÊS on, then from the top: ÁLVARO
+                type(QStringLiteral("alve"));  // ALVES
+                type(QStringLiteral("z"));     // nobody: the line stays
+                d.reject();
+                return int(QDialog::Rejected);
+            },
+            window);
+        if (window == QLatin1String("frmNomes"))
+            s.key(Qt::Key_F12);
+        else
+            s.key(Qt::Key_M, Qt::ControlModifier);
+        s.ui.verifyDone();
+        const QString bar = window == QLatin1String("frmNomes") ? QStringLiteral("BÁRBARA")
+                                                                : QStringLiteral("*BÁRBARA");
+        QCOMPARE(found, (QStringList{bar, "INÊS", "ÁLVARO ARAÚJO", "ALVES", "ALVES"}));
+    }
+
+    // Enter shows the person of the line the list stands on, even before any line was clicked.
+    void enterInTheNamePickerShowsThePerson() {
+        Screen s(five());
+        s.key(Qt::Key_D, Qt::ControlModifier);
+        s.ui.expectModal(
+            [&](QDialog& d) {
+                auto* list = d.findChild<QListView*>(QStringLiteral("List1"));
+                list->setCurrentIndex(list->model()->index(2, 0));  // CARLOS
+                list->selectionModel()->clearSelection();           // standing on it only
+                QTest::keyClick(list, Qt::Key_Return);
+                return d.result();
+            },
+            QStringLiteral("frmNomes"));
+        s.key(Qt::Key_F12);
+        s.ui.verifyDone();
+        QCOMPARE(s.text("txtNome"), QStringLiteral("CARLOS"));
+        // Again, Enter on the line down the list: EDU.
+        s.ui.expectModal([&](QDialog& d) {
+            auto* list = d.findChild<QListView*>(QStringLiteral("List1"));
+            QTest::keyClick(list, Qt::Key_End);
+            QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+            return d.result();
+        });
+        s.key(Qt::Key_F12);
+        s.ui.verifyDone();
+        QCOMPARE(s.text("txtNome"), QStringLiteral("EDU"));
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
+    // In the marking window Enter toggles the line the list stands on when none is selected.
+    void enterInTheMarkingWindowTogglesTheCurrentLine() {
+        Screen s(five());
+        s.key(Qt::Key_D, Qt::ControlModifier);  // ANA first
+        s.ui.expectModal(
+            [&](QDialog& d) {
+                auto* m = static_cast<selection::frmMarcar*>(&d);
+                m->list()->setFocus();
+                m->list()->selectionModel()->setCurrentIndex(m->model().index(0),
+                                                             QItemSelectionModel::NoUpdate);
+                QTest::keyClick(m->list(), Qt::Key_Return);  // ANA marked
+                QTest::keyClick(m->list(), Qt::Key_Down);
+                QTest::keyClick(m->list(), Qt::Key_Return);  // BEATRIZ marked
+                return int(QDialog::Accepted);
+            },
+            QStringLiteral("frmMarcar"));
+        s.key(Qt::Key_M, Qt::ControlModifier);
+        s.ui.verifyDone();
+        QCOMPARE(s.stored(2, "sel").toString(), QStringLiteral("S"));
+        QCOMPARE(s.stored(3, "sel").toString(), QStringLiteral("S"));
+        QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where sel='S'")), 2);
+    }
+
     void namePicker() {
         Screen s(five(), links());
         s.key(Qt::Key_D, Qt::ControlModifier);  // everybody by name
