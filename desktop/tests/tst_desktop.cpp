@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,8 +34,8 @@ QString binary(const QString& program) {
 
 // Runs a program in a home of its own. Without a display a program that makes a window (or
 // even starts Qt's windowing) dies at once, so a clean exit shows that none was made.
-Run run(const QString& program, const QStringList& args, const QString& home, bool display = false,
-        const QProcessEnvironment& extra = {}) {
+Run run(const QString& program, const QStringList& args, const QString& home,
+        bool display = false) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
@@ -45,14 +44,16 @@ Run run(const QString& program, const QStringList& args, const QString& home, bo
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(home);
     p.start(binary(program), args);
     Run r;
     r.finished = p.waitForStarted() && p.waitForFinished(30000);
-    if (!r.finished) p.kill(), p.waitForFinished();
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished();
+    }
     r.code = p.exitCode();
     if (p.exitStatus() != QProcess::NormalExit) r.code = -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
