@@ -75,6 +75,7 @@ Account loadAccount() {
     a.senderName = s.text(kKeySenderName);
     a.senderEmail = s.text(kKeySenderEmail).trimmed();
     a.perMinute = s.number(kKeyPerMinute, 0, 0, 1000000);
+    a.certificate = s.text(kKeyCertificate).trimmed();
     return a;
 }
 
@@ -87,6 +88,7 @@ void saveAccount(const Account& a) {
     s.write(kKeySenderName, a.senderName);
     s.write(kKeySenderEmail, a.senderEmail.trimmed());
     s.write(kKeyPerMinute, QString::number(a.perMinute));
+    s.write(kKeyCertificate, a.certificate.trimmed());
 }
 
 }  // namespace mail

@@ -21,6 +21,9 @@ struct Account {
     QString senderName;                      // smtp_remetente_nome
     QString senderEmail;                     // smtp_remetente_email
     int perMinute = 0;                       // smtp_por_minuto; 0: no limit
+    // smtp_certificado: a certificate file (PEM) trusted for this server besides the system's
+    // own store; empty: the system's store alone.
+    QString certificate;
 
     bool configured() const { return !server.trimmed().isEmpty(); }
     bool needsPassword() const { return !user.isEmpty(); }
@@ -40,6 +43,7 @@ inline constexpr const char* kKeyUser = "smtp_usuario";
 inline constexpr const char* kKeySenderName = "smtp_remetente_nome";
 inline constexpr const char* kKeySenderEmail = "smtp_remetente_email";
 inline constexpr const char* kKeyPerMinute = "smtp_por_minuto";
+inline constexpr const char* kKeyCertificate = "smtp_certificado";
 
 // Reads the account; a missing or unreadable value gives its default.
 Account loadAccount();

@@ -1,6 +1,8 @@
 #include "mail/frm_conta_email.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -80,6 +82,26 @@ frmContaEmail::frmContaEmail(ui::Ui& ui, PasswordStore& passwords, const theme::
                           grid, row++);
     txtPorMinuto_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), this));
+    // A server whose certificate the system does not know (its own, or of a private
+    // authority): trusted for this account only, the system's store still trusted too.
+    txtCertificado_ = new QLineEdit(this);
+    txtCertificado_->setObjectName(QStringLiteral("txtCertificado"));
+    txtCertificado_->setPlaceholderText(QStringLiteral("vazio: só os certificados do sistema"));
+    auto* lblCertificado = new QLabel(QStringLiteral("Certificado con&fiável:"), this);
+    lblCertificado->setObjectName(QStringLiteral("lblCertificado"));
+    lblCertificado->setBuddy(txtCertificado_);
+    cmdCertificado_ = new QPushButton(QStringLiteral("..."), this);
+    cmdCertificado_->setObjectName(QStringLiteral("cmdCertificado"));
+    cmdCertificado_->setToolTip(QStringLiteral("Procurar certificado"));
+    cmdCertificado_->setAccessibleName(QStringLiteral("Procurar certificado"));
+    cmdCertificado_->setAutoDefault(false);
+    cmdCertificado_->setMaximumWidth(40);
+    auto* certRow = new QHBoxLayout;
+    certRow->addWidget(txtCertificado_, 1);
+    certRow->addWidget(cmdCertificado_);
+    grid->addWidget(lblCertificado, row, 0);
+    grid->addLayout(certRow, row++, 1);
+    connect(cmdCertificado_, &QPushButton::clicked, this, [this] { browseCertificate(); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -101,6 +123,7 @@ frmContaEmail::frmContaEmail(ui::Ui& ui, PasswordStore& passwords, const theme::
     txtRemetenteNome_->setText(account_.senderName);
     txtRemetenteEmail_->setText(account_.senderEmail);
     txtPorMinuto_->setText(QString::number(account_.perMinute));
+    txtCertificado_->setText(account_.certificate);
 
     // A password already kept is not shown: an empty box keeps it.
     if (account_.needsPassword()) {
@@ -127,6 +150,15 @@ frmContaEmail::frmContaEmail(ui::Ui& ui, PasswordStore& passwords, const theme::
         txtSenha_->setFocus();
 }
 
+void frmContaEmail::browseCertificate() {
+    ui::FileRequest r;
+    r.title = QStringLiteral("Certificado confiável");
+    r.folder = QFileInfo(txtCertificado_->text().trimmed()).path();
+    r.filter = QStringLiteral("Certificados (*.pem, *.crt)|*.pem;*.crt|Todos os arquivos|*");
+    const QString name = ui_.openFileName(r);
+    if (!name.isEmpty()) txtCertificado_->setText(name);
+}
+
 void frmContaEmail::accept() {
     Account a;
     a.server = txtServidor_->text().trimmed();
@@ -136,6 +168,7 @@ void frmContaEmail::accept() {
     a.senderName = txtRemetenteNome_->text().trimmed();
     a.senderEmail = txtRemetenteEmail_->text().trimmed();
     a.perMinute = txtPorMinuto_->text().isEmpty() ? 0 : txtPorMinuto_->text().toInt();
+    a.certificate = txtCertificado_->text().trimmed();
     auto refuse = [this](const QString& text, QLineEdit* where) {
         ui_.message(text, ui::Buttons::Ok, ui::Icon::Exclamation, kTitle);
         where->setFocus();
@@ -150,6 +183,16 @@ void frmContaEmail::accept() {
     if (!text_rules::Verif_Email_Estrito(a.senderEmail))
         return refuse(QStringLiteral("Informe um e-mail válido para o remetente."),
                       txtRemetenteEmail_);
+    if (!a.certificate.isEmpty()) {
+        QFile f(a.certificate);
+        if (!f.open(QIODevice::ReadOnly) ||
+            !f.read(1 << 20).contains("-----BEGIN CERTIFICATE-----"))
+            return refuse(QStringLiteral("Não foi possível ler um certificado em \"%1\": indique "
+                                         "um arquivo de certificado no formato PEM (um texto que "
+                                         "começa com -----BEGIN CERTIFICATE-----).")
+                              .arg(a.certificate),
+                          txtCertificado_);
+    }
     const QString typed = txtSenha_->text();
     const bool samePlace = a.passwordKey() == account_.passwordKey();
     if (a.needsPassword() && typed.isEmpty() && !(passwordKnown_ && samePlace))

@@ -40,6 +40,7 @@ class frmContaEmail : public QDialog {
 
   private:
     QLineEdit* field(const char* name, const QString& caption, QGridLayout* grid, int row);
+    void browseCertificate();
 
     ui::Ui& ui_;
     PasswordStore& passwords_;
@@ -57,6 +58,8 @@ class frmContaEmail : public QDialog {
     QLineEdit* txtRemetenteNome_ = nullptr;
     QLineEdit* txtRemetenteEmail_ = nullptr;
     QLineEdit* txtPorMinuto_ = nullptr;
+    QLineEdit* txtCertificado_ = nullptr;
+    QPushButton* cmdCertificado_ = nullptr;
     QPushButton* cmdOk_ = nullptr;
     QPushButton* cmdCancelar_ = nullptr;
 };

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,11 +16,13 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <thread>
 
 #include "db/recordset.h"
 #include "ground/text_rules/text_rules.h"
 #include "mail/frm_conta_email.h"
 #include "mail/mail_error.h"
+#include "mail/mime.h"
 #include "mail/placeholders.h"
 #include "mail/smtp_sender.h"
 #include "middle/keyring/password_store.h"
@@ -184,7 +188,7 @@ void frmEnvMail::build() {
     connect(cmdBrowse_, &QPushButton::clicked, this, [this] { browse(); });
     connect(cmdConta_, &QPushButton::clicked, this, [this] { editAccount(); });
     connect(cmdEnviar_, &QPushButton::clicked, this, [this] { enviar(); });
-    connect(cmdCancelar_, &QPushButton::clicked, this, [this] { cancel_ = true; });
+    connect(cmdCancelar_, &QPushButton::clicked, this, [this] { cancelRun(); });
     connect(cmdVoltar_, &QPushButton::clicked, this, [this] { reject(); });
 
     // Packets of one: no Bcc to offer, no visible recipient.
@@ -272,32 +276,117 @@ void frmEnvMail::setRunning(bool on) {
     chkAbrirMens_->setEnabled(!on);
 }
 
+QString frmEnvMail::runFolder() const {
+    if (sources_.dataFolder.isEmpty()) return QString();
+    return QDir(sources_.dataFolder).filePath(QStringLiteral("envio_email"));
+}
+
+namespace {
+
+QString people(qint64 n) {
+    return n == 1 ? QStringLiteral("1 pessoa") : QStringLiteral("%1 pessoas").arg(n);
+}
+
+// At most this many addresses are listed in a closing message; the rest are counted.
+constexpr int kListed = 10;
+
+QString listed(const QStringList& lines) {
+    QString out;
+    for (int i = 0; i < std::min<int>(kListed, lines.size()); ++i)
+        out += QStringLiteral("\r   ") + QString(lines.at(i)).replace(u'\r', u' ');
+    if (lines.size() > kListed)
+        out += QStringLiteral("\r   ... e mais %1").arg(lines.size() - kListed);
+    return out;
+}
+
+}  // namespace
+
 void frmEnvMail::enviar() {
     if (running_) return;  // one run at a time
     if (txtPacote_->text().isEmpty() || packetValue(txtPacote_->text()) == 0)
         txtPacote_->setText(QStringLiteral("40"));
-    if (!sources_.selection) {
-        ui_.message(QStringLiteral("Não há banco de dados aberto."), ui::Buttons::Ok,
-                    ui::Icon::Exclamation);
-        return;
-    }
-    Job job;
-    job.subject = txtSubject_->text();
-    job.body = txtMsg_->toPlainText();
-    job.attachmentPath = txtAttach_->text().trimmed();
-    job.packetSize = std::max(1, packetValue(txtPacote_->text()));
-    job.useBcc = chkUsarBcc_->isChecked() && job.packetSize > 1;
-    if (job.useBcc) {
-        job.visibleEmail = txtEmailDest_->text().trimmed();
-        job.visibleName = txtNomeDest_->text().trimmed();
-        if (!job.visibleEmail.isEmpty() && !text_rules::Verif_Email_Estrito(job.visibleEmail)) {
-            ui_.message(QStringLiteral("O e-mail do destinatário não é válido."), ui::Buttons::Ok,
-                        ui::Icon::Exclamation);
-            txtEmailDest_->setFocus();
-            return;
+    const bool composer = chkAbrirMens_->isChecked();
+
+    // A run over SMTP that did not reach its end goes on, if the user wants, with the people
+    // it has not served yet; it is never sent again to the others.
+    std::unique_ptr<MailRun> run;
+    if (!composer) {
+        if (std::unique_ptr<MailRun> left = MailRun::pending(runFolder())) {
+            const int missing = int(left->notServed().size());
+            if (missing == 0) {
+                MailRun::discard(runFolder());
+            } else {
+                const RunPlan& p = left->plan();
+                const int done = left->total() - missing;
+                const QString when =
+                    p.created.isValid() ? QStringLiteral(", começado em ") +
+                                              p.created.toString(QStringLiteral("dd/MM/yyyy hh:mm"))
+                                        : QString();
+                const ui::Answer a = ui_.message(
+                    QStringLiteral(
+                        "Um envio anterior não chegou ao fim (assunto \"%1\"%2): %3 de %4 já "
+                        "foram atendidas e %5 ainda não receberam a mensagem.\r\r"
+                        "Sim: continua esse envio, só com as %5 que faltam (com o assunto, a "
+                        "mensagem e o anexo dele).\r"
+                        "Não: começa um novo envio, para todas as pessoas da seleção atual.\r"
+                        "Cancelar: não envia nada agora.")
+                        .arg(oneLine(p.job.subject), when, QString::number(done),
+                             people(left->total()), people(missing)),
+                    ui::Buttons::YesNoCancel, ui::Icon::Question, QString(), ui::Answer::Yes);
+                if (a == ui::Answer::Cancel) return;
+                if (a == ui::Answer::Yes)
+                    run = std::move(left);
+                else
+                    MailRun::discard(runFolder());
+            }
         }
     }
-    const bool composer = chkAbrirMens_->isChecked();
+
+    Job job;
+    if (!run) {
+        if (!sources_.selection) {
+            ui_.message(QStringLiteral("Não há banco de dados aberto."), ui::Buttons::Ok,
+                        ui::Icon::Exclamation);
+            return;
+        }
+        job.subject = txtSubject_->text();
+        job.body = txtMsg_->toPlainText();
+        job.attachmentPath = txtAttach_->text().trimmed();
+        job.packetSize = std::max(1, packetValue(txtPacote_->text()));
+        job.useBcc = chkUsarBcc_->isChecked() && job.packetSize > 1;
+        if (job.useBcc) {
+            job.visibleEmail = txtEmailDest_->text().trimmed();
+            job.visibleName = txtNomeDest_->text().trimmed();
+            if (!job.visibleEmail.isEmpty() && !text_rules::Verif_Email_Estrito(job.visibleEmail)) {
+                ui_.message(QStringLiteral("O e-mail do destinatário não é válido."),
+                            ui::Buttons::Ok, ui::Icon::Exclamation);
+                txtEmailDest_->setFocus();
+                return;
+            }
+        }
+        // Everybody of a packet gets the values of one of them: said before anything goes.
+        if (job.packetSize > 1 && hasPlaceholders(job)) {
+            const ui::Answer a = ui_.message(
+                QStringLiteral(
+                    "O assunto ou a mensagem tem campos entre || (como ||nome||), e cada envio "
+                    "vai para até %1 pessoas juntas: todas as pessoas de um envio recebem os "
+                    "valores de uma só delas (a última do grupo), por exemplo o nome dela.\r\r"
+                    "Sim: envia uma mensagem para cada pessoa (1 e-mail por envio), cada uma com "
+                    "os próprios valores.\r"
+                    "Não: envia assim mesmo, até %1 pessoas por mensagem.\r"
+                    "Cancelar: não envia nada agora.")
+                    .arg(job.packetSize),
+                ui::Buttons::YesNoCancel, ui::Icon::Exclamation, QString(), ui::Answer::Yes);
+            if (a == ui::Answer::Cancel) return;
+            if (a == ui::Answer::Yes) {
+                txtPacote_->setText(QStringLiteral("1"));
+                job.packetSize = 1;
+                job.useBcc = false;
+                job.visibleEmail.clear();
+                job.visibleName.clear();
+            }
+        }
+    }
     Account account;
     QString password;
     if (!composer && !readyAccount(account, password)) return;
@@ -315,26 +404,159 @@ void frmEnvMail::enviar() {
                                   });
             result = sendToSelection(*sources_.selection, job, outbox, *this);
         } else {
-            SmtpSender sender(account, password, [this] { keepAlive(); });
-            SmtpOutbox outbox(sender, account, job.attachmentPath, [this] { return ui_.now(); });
-            result = sendToSelection(*sources_.selection, job, outbox, *this, account.perMinute);
+            if (!run) {
+                // The people and their values are read here, where the database lives.
+                std::optional<RunPlan> plan = planRun(*sources_.selection, job, *this, ui_.now());
+                if (plan) run = std::make_unique<MailRun>(std::move(*plan), runFolder());
+            }
+            if (run)
+                result = sendOnThread(*run, account, password);
+            else
+                result.cancelled = true;
         }
     } catch (const MailError& e) {
         result.error = e.description;
+        if (run) result.notSent = run->count(Served::No);
+    } catch (const db::Error& e) {
+        result.error = e.description();
     }
     ui_.setBusy(false);
     setRunning(false);
     lblTotal_->setText(QString::number(result.sent));
-    const QString count = QStringLiteral("Mensagens enviadas: %1").arg(result.sent);
-    if (result.error)
-        ui_.message(kFailed + QStringLiteral("\r") + *result.error + QStringLiteral("\r\r") + count,
+    if (composer && !result.error && !result.cancelled)
+        ui_.message(kDone, ui::Buttons::Ok, ui::Icon::Information);
+    else
+        showResult(result, account);
+    if (closeAfterRun_) QDialog::reject();
+}
+
+void frmEnvMail::showResult(const RunResult& r, const Account& account) {
+    QString summary;
+    if (!account.server.isEmpty())
+        summary = QStringLiteral("Mensagens aceitas pelo servidor de e-mail %1: %2")
+                      .arg(account.server)
+                      .arg(r.sent);
+    else
+        summary = QStringLiteral("Mensagens enviadas: %1").arg(r.sent);
+    if (r.served != r.sent) summary += QStringLiteral(" (para %1)").arg(people(r.served));
+    if (!r.refused.isEmpty())
+        summary += QStringLiteral("\rRecusadas pelo servidor, não enviadas: ") +
+                   people(r.refused.size()) + listed(r.refused);
+    if (!r.unsure.isEmpty())
+        summary += QStringLiteral(
+                       "\rSem resposta do servidor (a mensagem pode ter chegado e não "
+                       "será enviada de novo): ") +
+                   people(r.unsure.size()) + listed(r.unsure);
+    if (r.notSent > 0)
+        summary += QStringLiteral("\rNão enviadas: %1 (clique em Enviar para continuar com elas)")
+                       .arg(people(r.notSent));
+    if (r.error)
+        ui_.message(kFailed + QStringLiteral("\r") + *r.error + QStringLiteral("\r\r") + summary,
                     ui::Buttons::Ok, ui::Icon::Exclamation);
-    else if (result.cancelled)
-        ui_.message(QStringLiteral("Envio cancelado.\r") + count, ui::Buttons::Ok,
+    else if (r.cancelled)
+        ui_.message(QStringLiteral("Envio cancelado.\r") + summary, ui::Buttons::Ok,
                     ui::Icon::Information);
     else
-        ui_.message(kDone, ui::Buttons::Ok, ui::Icon::Information);
-    if (closeAfterRun_) QDialog::reject();
+        ui_.message(QStringLiteral("Envio concluído.\r") + summary, ui::Buttons::Ok,
+                    r.refused.isEmpty() && r.unsure.isEmpty() ? ui::Icon::Information
+                                                              : ui::Icon::Exclamation);
+}
+
+namespace {
+
+// Hears the run on its own thread and passes what the window shows to the window's thread.
+class ThreadObserver : public RunObserver {
+  public:
+    ThreadObserver(CancelFlag& cancel, std::function<QDateTime()> clock,
+                   std::function<void(std::function<void()>)> post)
+        : cancel_(cancel), clock_(std::move(clock)), post_(std::move(post)) {}
+    void progress(qint64 done, qint64 total) override {
+        post_([=, this] { onProgress(done, total); });
+    }
+    bool cancelRequested() override { return cancel_.requested(); }
+    void sent(int count) override {
+        post_([=, this] { onSent(count); });
+    }
+    void retrying(int attempt, int maxAttempts, int waitMs, const QString& reason) override {
+        post_([=, this] { onRetry(attempt, maxAttempts, waitMs, reason); });
+    }
+    QDateTime now() override { return clock_(); }
+    void wait(int ms) override { cancel_.waitFor(ms); }
+
+    std::function<void(qint64, qint64)> onProgress;
+    std::function<void(int)> onSent;
+    std::function<void(int, int, int, const QString&)> onRetry;
+
+  private:
+    CancelFlag& cancel_;
+    std::function<QDateTime()> clock_;
+    std::function<void(std::function<void()>)> post_;
+};
+
+}  // namespace
+
+RunResult frmEnvMail::sendOnThread(MailRun& run, const Account& account, const QString& password) {
+    CancelFlag cancel;
+    if (cancel_) cancel.request();
+    sendingCancel_ = &cancel;
+    QEventLoop loop;
+    bool finished = false;
+    RunResult result;
+    // Everything the thread has to say reaches the window as a queued call.
+    auto post = [this](std::function<void()> f) {
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+    };
+    // The seam's clock dates the messages; it only reads the time, from any thread.
+    ThreadObserver observer(
+        cancel, [this] { return ui_.now(); }, post);
+    observer.onProgress = [this](qint64 done, qint64 total) {
+        lblProgresso_->setText(QStringLiteral("Pessoa %1 de %2").arg(done).arg(total));
+    };
+    observer.onSent = [this](int count) { sent(count); };
+    observer.onRetry = [this](int attempt, int maxAttempts, int waitMs, const QString&) {
+        lblProgresso_->setText(
+            waitMs > 0
+                ? QStringLiteral("Servidor indisponível; nova tentativa (%1 de %2) em %3 s...")
+                      .arg(attempt)
+                      .arg(maxAttempts)
+                      .arg((waitMs + 999) / 1000)
+                : QStringLiteral("Reconectando ao servidor de e-mail..."));
+    };
+    const int stall = stallSeconds_;
+    std::thread worker([&, stall] {
+        RunResult r;
+        try {
+            SenderOptions options;
+            options.stallSeconds = stall;
+            options.cancel = &cancel;
+            SmtpSender sender(account, password, options);
+            SmtpOutbox outbox(sender, account, run.plan().job.attachmentPath,
+                              [&observer] { return observer.now(); });
+            RunOptions how;
+            how.perMinute = account.perMinute;
+            r = sendRun(run, outbox, observer, how);
+        } catch (const MailError& e) {
+            r.error = e.description;
+            r.notSent = run.count(Served::No);
+        }
+        post([&finished, &result, &loop, r] {
+            result = r;
+            finished = true;
+            loop.quit();
+        });
+    });
+    emit sendingStarted();
+    while (!finished) loop.exec();
+    worker.join();
+    sendingCancel_ = nullptr;
+    // The counter's last queued updates may follow the end: the result has the last word.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    return result;
+}
+
+void frmEnvMail::cancelRun() {
+    cancel_ = true;
+    if (sendingCancel_) sendingCancel_->request();
 }
 
 // ---- During a run ---------------------------------------------------------------------------
@@ -377,8 +599,8 @@ void frmEnvMail::wait(int ms) {
 
 void frmEnvMail::reject() {
     if (running_) {
-        // Closing stops the run after the message on its way; the window goes when it ends.
-        cancel_ = true;
+        // Closing stops the run at once; the window goes when it has ended.
+        cancelRun();
         closeAfterRun_ = true;
         return;
     }
@@ -387,7 +609,7 @@ void frmEnvMail::reject() {
 
 void frmEnvMail::closeEvent(QCloseEvent* event) {
     if (running_) {
-        cancel_ = true;
+        cancelRun();
         closeAfterRun_ = true;
         event->ignore();
         return;

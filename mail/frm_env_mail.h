@@ -7,6 +7,7 @@
 #include <QList>
 
 #include "mail/bulk_mail.h"
+#include "mail/cancel_flag.h"
 #include "middle/frame/frame.h"
 #include "middle/theme/theme.h"
 
@@ -45,12 +46,18 @@ class frmEnvMail : public QDialog, private RunObserver {
     frmEnvMail(ui::Ui& ui, PasswordStore& passwords, Sources sources, QWidget* parent = nullptr);
 
     bool isRunning() const { return running_; }
+    // How long a silent server is waited for (60 s unless set; tests set it short).
+    void setStallSeconds(int seconds) { stallSeconds_ = seconds; }
+    // Where the run in progress is kept, so that an interrupted one can go on.
+    QString runFolder() const;
 
     void reject() override;
 
   signals:
     // The counter changed during a run (after each message the server took).
     void sentChanged(int count);
+    // The sending thread started (the run's messages are on their way from now on).
+    void sendingStarted();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,6 +73,10 @@ class frmEnvMail : public QDialog, private RunObserver {
     // Makes sure the account and its password are known; false when the user cancelled.
     bool readyAccount(Account& account, QString& password);
     void setRunning(bool on);
+    // The run over SMTP on a thread of its own; the window keeps answering meanwhile.
+    RunResult sendOnThread(MailRun& run, const Account& account, const QString& password);
+    void showResult(const RunResult& result, const Account& account);
+    void cancelRun();
 
     // RunObserver
     void progress(qint64 done, qint64 total) override;
@@ -81,6 +92,8 @@ class frmEnvMail : public QDialog, private RunObserver {
     bool running_ = false;
     bool cancel_ = false;
     bool closeAfterRun_ = false;
+    int stallSeconds_ = 60;
+    CancelFlag* sendingCancel_ = nullptr;  // the run on its thread, while there is one
     QElapsedTimer sinceRepaint_;
 
     QLabel* lblFormCaption_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QMimeDatabase>
 #include <QRandomGenerator>
 #include <QTimeZone>
+#include <cstring>
 
 #include "mail/mail_error.h"
 
@@ -13,6 +14,7 @@ namespace mail {
 namespace {
 
 constexpr int kLineLimit = 76;
+constexpr int kFoldAt = 78;  // the longest header line we write, where a space allows
 
 bool printableAscii(const QString& text) {
     for (QChar ch : text)
@@ -49,22 +51,22 @@ QString oneLine(const QString& text) {
     return out;
 }
 
-QByteArray encodeHeaderText(const QString& text, int prefixLength) {
-    const QString line = oneLine(text);
-    if (printableAscii(line)) return line.toLatin1();
-    // Each encoded word holds whole characters; a word carries up to 45 bytes (60 base64
-    // characters, 72 with "=?UTF-8?B?" and "?="), and words after the first go on lines of
-    // their own, started by a space.
+namespace {
+
+// Encoded words, each of whole characters and at most 75 characters long (a word carries up to
+// 45 bytes: 60 base64 characters, 72 with "=?UTF-8?B?" and "?="), separated by spaces where the
+// header may be folded; readers drop those spaces.
+QByteArray encodedWords(const QString& line, int prefixLength) {
     const QByteArray utf8 = line.toUtf8();
     QByteArray out;
     qsizetype pos = 0;
-    int room = kLineLimit - prefixLength - 12;  // "=?UTF-8?B?" + "?="
+    int room = kLineLimit - std::max(0, prefixLength) - 12;  // "=?UTF-8?B?" + "?="
     bool first = true;
     while (pos < utf8.size()) {
         const qsizetype maxBytes = std::max<qsizetype>(3, (room / 4) * 3);
         qsizetype end = utf8Cut(utf8, pos, maxBytes);
         if (end == pos) end = utf8Cut(utf8, pos, 6);  // one character always fits a word
-        if (!first) out += "\r\n ";
+        if (!first) out += ' ';
         out += "=?UTF-8?B?" + utf8.mid(pos, end - pos).toBase64() + "?=";
         pos = end;
         first = false;
@@ -73,12 +75,90 @@ QByteArray encodeHeaderText(const QString& text, int prefixLength) {
     return out;
 }
 
+}  // namespace
+
+QByteArray encodeHeaderText(const QString& text, int prefixLength) {
+    const QString line = oneLine(text);
+    // Plain ASCII stays as it is when every word can stand on a line of its own; the folding
+    // of the whole header then breaks it at its spaces.
+    if (printableAscii(line)) {
+        bool fits = true;
+        int column = prefixLength;
+        for (const QString& word : line.split(u' ')) {
+            if (column + word.size() > kFoldAt) fits = false;
+            column = 1;
+        }
+        if (fits) return line.toLatin1();
+    }
+    return encodedWords(line, prefixLength);
+}
+
+QByteArray foldHeader(const QByteArray& line) {
+    QByteArray out;
+    out.reserve(line.size() + line.size() / 30 + 2);
+    int column = 0;
+    qsizetype pos = 0;
+    while (pos < line.size()) {
+        // The next piece: from this space (or the start) to the next one.
+        qsizetype end = line.indexOf(' ', pos + 1);
+        if (end < 0) end = line.size();
+        const QByteArray piece = line.mid(pos, end - pos);
+        // Never a line of spaces alone.
+        const bool blank = piece.trimmed().isEmpty();
+        // A piece too long for any line stays where it is: folding would not shorten it.
+        if (column > 0 && piece.startsWith(' ') && !blank && column + piece.size() > kFoldAt &&
+            piece.size() <= kFoldAt) {
+            out += "\r\n";
+            column = 0;
+        }
+        out += piece;
+        column += int(piece.size());
+        pos = end;
+    }
+    return out;
+}
+
+namespace {
+
+// A character that may stand in an atom of a phrase (RFC 5322's atext).
+bool atomChar(QChar ch) {
+    return ch.unicode() < 128 &&
+           (ch.isLetterOrNumber() ||
+            QByteArrayView("!#$%&'*+-/=?^_`{|}~").contains(char(ch.unicode())));
+}
+
+// A display name as a phrase: plain words stay as they are, and each run of words that need
+// encoding (accents, signs) becomes encoded words, with the spaces inside the run encoded too.
+// Readers drop the space between two encoded words but keep the one between an encoded word
+// and a plain one, so splitting at the plain words reads the same everywhere.
+QByteArray encodePhrase(const QString& name) {
+    QList<QByteArray> pieces;
+    QString run;  // words that need encoding, with their spaces
+    for (const QString& w : name.split(u' ')) {
+        const bool plain =
+            !w.isEmpty() && w.size() < 70 && std::all_of(w.cbegin(), w.cend(), atomChar);
+        if (!plain) {
+            run += run.isEmpty() ? w : QStringLiteral(" ") + w;
+            continue;
+        }
+        if (!run.isEmpty()) pieces.append(encodedWords(run, 0));
+        run.clear();
+        pieces.append(w.toLatin1());
+    }
+    if (!run.isEmpty()) pieces.append(encodedWords(run, 0));
+    return pieces.join(' ');
+}
+
+}  // namespace
+
 QByteArray mailboxText(const Mailbox& box) {
     const QString name = oneLine(box.name).trimmed();
     const QByteArray address = "<" + oneLine(box.address).trimmed().toLatin1() + ">";
     if (name.isEmpty()) return address.mid(1, address.size() - 2);
-    if (printableAscii(name)) return quoted(name) + " " + address;
-    return encodeHeaderText(name, 6) + " " + address;
+    // A name with a word too long for a line goes as encoded words, which fold anywhere.
+    if (printableAscii(name) && encodeHeaderText(name, 7) == name.toLatin1())
+        return quoted(name) + " " + address;
+    return encodePhrase(name) + " " + address;
 }
 
 QByteArray rfc5322Date(const QDateTime& when) {
@@ -166,24 +246,56 @@ QByteArray newMessageId(const QString& senderAddress) {
            domain.toLatin1();
 }
 
+namespace {
+
+// A parameter of a MIME header (name="value"), as RFC 2231 continuations when the value is not
+// plain ASCII or would not fit a line: each piece short enough for a folded line of its own.
+QByteArray parameter(const char* name, const QString& value) {
+    const QString v = oneLine(value);
+    constexpr int kPiece = 54;
+    if (printableAscii(v) && v.size() + qsizetype(std::strlen(name)) + 3 <= kPiece)
+        return QByteArray(name) + "=" + quoted(v);
+    const QByteArray encoded = v.toUtf8().toPercentEncoding("!#$&+-.^_`|~");
+    QByteArray out;
+    int n = 0;
+    for (qsizetype pos = 0; pos < encoded.size(); ++n) {
+        qsizetype end = std::min(encoded.size(), pos + kPiece);
+        // A "%XX" is never cut.
+        if (end < encoded.size()) {
+            if (encoded.at(end - 1) == '%')
+                end -= 1;
+            else if (end >= 2 && encoded.at(end - 2) == '%')
+                end -= 2;
+        }
+        if (n) out += "; ";
+        out += QByteArray(name) + "*" + QByteArray::number(n) + "*=" + (n ? "" : "UTF-8''") +
+               encoded.mid(pos, end - pos);
+        pos = end;
+    }
+    return out;
+}
+
+}  // namespace
+
 QByteArray buildMessage(const Message& m, const Attachment& attachment) {
     QByteArray out;
     out.reserve(1024 + m.body.size() * 2 + attachment.base64.size());
-    out += "From: " + mailboxText(m.from) + "\r\n";
+    auto header = [&out](const QByteArray& line) { out += foldHeader(line) + "\r\n"; };
+    header("From: " + mailboxText(m.from));
     if (m.to.isEmpty()) {
-        out += "To: undisclosed-recipients:;\r\n";
+        header("To: undisclosed-recipients:;");
     } else {
-        out += "To: ";
+        QByteArray to = "To: ";
         for (qsizetype i = 0; i < m.to.size(); ++i) {
-            if (i) out += ",\r\n ";
-            out += mailboxText(m.to.at(i));
+            if (i) to += ", ";
+            to += mailboxText(m.to.at(i));
         }
-        out += "\r\n";
+        header(to);
     }
-    out += "Subject: " + encodeHeaderText(m.subject, 9) + "\r\n";
-    out += "Date: " + rfc5322Date(m.date) + "\r\n";
-    out += "Message-ID: <" + m.messageId + ">\r\n";
-    out += "MIME-Version: 1.0\r\n";
+    header("Subject: " + encodeHeaderText(m.subject, 9));
+    header("Date: " + rfc5322Date(m.date));
+    header("Message-ID: <" + m.messageId + ">");
+    header("MIME-Version: 1.0");
     const QByteArray text =
         "Content-Type: text/plain; charset=UTF-8\r\n"
         "Content-Transfer-Encoding: quoted-printable\r\n";
@@ -193,25 +305,21 @@ QByteArray buildMessage(const Message& m, const Attachment& attachment) {
     }
     const QByteArray boundary =
         "=_telmora_" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    header("Content-Type: multipart/mixed; boundary=\"" + boundary + "\"");
+    out += "\r\n";
     out += "This is a multi-part message in MIME format.\r\n";
     out += "--" + boundary + "\r\n" + text + "\r\n" + quotedPrintable(m.body) + "\r\n";
-    // The file name in both the old form (encoded word) and RFC 2231's, for every reader.
+    // The file name in both the old form (encoded words, which older readers take from
+    // Content-Type) and RFC 2231's in Content-Disposition, for every reader.
     const QString name = oneLine(attachment.fileName);
-    QByteArray plainName, extName;
-    if (printableAscii(name)) {
-        plainName = quoted(name);
-        extName.clear();
-    } else {
-        plainName = "\"" + encodeHeaderText(name, 0).replace("\r\n ", "") + "\"";
-        extName = name.toUtf8().toPercentEncoding("!#$&+-.^_`|~");
-    }
+    const QByteArray words = encodeHeaderText(name, 7);  // after " name=\""
+    const QByteArray oldName =
+        printableAscii(name) && words == name.toLatin1() ? quoted(name) : "\"" + words + "\"";
     out += "--" + boundary + "\r\n";
-    out += "Content-Type: " + attachment.mimeType + "; name=" + plainName + "\r\n";
-    out += "Content-Transfer-Encoding: base64\r\n";
-    out += "Content-Disposition: attachment; ";
-    out += extName.isEmpty() ? "filename=" + plainName : "filename*=UTF-8''" + extName;
-    out += "\r\n\r\n";
+    header("Content-Type: " + attachment.mimeType + "; name=" + oldName);
+    header("Content-Transfer-Encoding: base64");
+    header("Content-Disposition: attachment; " + parameter("filename", name));
+    out += "\r\n";
     out += attachment.base64;
     out += "--" + boundary + "--\r\n";
     return out;

@@ -44,10 +44,14 @@ QByteArray buildMessage(const Message& message, const Attachment& attachment);
 // A header value with every line break and control character replaced by a space, so nothing
 // typed can start a header of its own.
 QString oneLine(const QString& text);
-// RFC 2047 encoded words ("=?UTF-8?B?...?=") when text is not printable ASCII, folded so that
-// no line exceeds 76 characters; ASCII text unchanged. prefixLength is the length of the
-// header name and ": " before it on the first line.
+// RFC 2047 encoded words ("=?UTF-8?B?...?=", at most 75 characters each, separated by spaces)
+// when text is not printable ASCII or has a word too long for a line; else the text unchanged.
+// prefixLength is the length of the header name and ": " before it on the first line.
 QByteArray encodeHeaderText(const QString& text, int prefixLength);
+// A whole header line ("Name: value", without its line end) folded at its spaces so that no
+// line passes 78 characters where a space allows it; every line after the first starts with
+// the space it was folded at, which readers keep when they unfold.
+QByteArray foldHeader(const QByteArray& line);
 // "Name <address>" with the name quoted or encoded as needed.
 QByteArray mailboxText(const Mailbox& box);
 // RFC 5322 date: "Sat, 12 Dec 2026 22:56:38 -0300", English names whatever the locale.

@@ -54,14 +54,27 @@ QString placeholderText(const QVariant& value) {
     return text_rules::Texto_Campo(value);
 }
 
-Template::Template(const QString& text, const db::Recordset& fields) {
+Template::Template(const QString& text, const db::Recordset& fields)
+    : Template(text, [&fields](const QString& name) { return fields.fieldIndex(name); }) {}
+
+QStringList Template::names(const QString& text) {
+    QStringList out;
+    scan(
+        text, [](QStringView) {},
+        [&](const QString& name) {
+            if (!out.contains(name)) out.append(name);
+        });
+    return out;
+}
+
+Template::Template(const QString& text, const std::function<int(const QString& name)>& column) {
     scan(
         text,
         [&](QStringView piece) {
             if (!piece.isEmpty()) pieces_.append({piece.toString(), -1});
         },
         [&](const QString& name) {
-            const int index = fields.fieldIndex(name);
+            const int index = column(name);
             if (index < 0) throw UnknownColumn{name};
             int k = int(columns_.indexOf(index));
             if (k < 0) {
@@ -75,6 +88,13 @@ Template::Template(const QString& text, const db::Recordset& fields) {
 QString Template::fill(const QStringList& values) const {
     QString out;
     for (const Piece& p : pieces_) out += p.column < 0 ? p.literal : values.value(p.column);
+    return out;
+}
+
+QString Template::fillFrom(const QStringList& row) const {
+    QString out;
+    for (const Piece& p : pieces_)
+        out += p.column < 0 ? p.literal : row.value(columns_.at(p.column));
     return out;
 }
 

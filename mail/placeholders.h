@@ -33,10 +33,16 @@ class Template {
   public:
     // The columns are resolved against fields; an unknown name throws UnknownColumn.
     Template(const QString& text, const db::Recordset& fields);
+    // The columns are whatever column(name) gives (-1: unknown, which throws UnknownColumn).
+    Template(const QString& text, const std::function<int(const QString& name)>& column);
+    // The names of the placeholders, in order of appearance, each once.
+    static QStringList names(const QString& text);
     // The columns this text names (indexes into the record set), in order of appearance.
     const QList<int>& columns() const { return columns_; }
     // The text for one person, values[k] being the text of columns()[k].
     QString fill(const QStringList& values) const;
+    // The text for one person whose texts are in row, indexed by what column(name) gave.
+    QString fillFrom(const QStringList& row) const;
 
   private:
     struct Piece {

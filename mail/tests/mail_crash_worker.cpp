@@ -1,7 +1,7 @@
 // Not a test by itself: the run that tst_mail_crash kills. Sends one message per person of the
-// registry DBPATH to the loopback server on PORT, and prints "SENT n" once the server has
-// accepted message n, as the window's counter shows it.
-// Usage: mail_crash_worker DBPATH PORT
+// registry DBPATH to the loopback server on PORT, keeping the run in FOLDER as the window does,
+// and prints "SENT n" once the server has accepted message n, as the window's counter shows it.
+// Usage: mail_crash_worker DBPATH PORT FOLDER
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -26,7 +26,7 @@ class Printer : public mail::RunObserver {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 3) return 2;
+    if (args.size() < 4) return 2;
     auto database = db::Database::open(args.at(1));
     auto selection = database->openRecordset(
         QStringLiteral("select * from CLIENTES order by numero"), db::RecordsetType::Dynaset);
@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
     try {
         mail::SmtpSender sender(a, QString());
         mail::SmtpOutbox outbox(sender, a, QString(), {});
-        const mail::RunResult r = mail::sendToSelection(*selection, job, outbox, printer);
+        std::optional<mail::RunPlan> plan = mail::planRun(*selection, job, printer);
+        mail::MailRun run(std::move(*plan), args.at(3));
+        const mail::RunResult r = mail::sendRun(run, outbox, printer);
         std::printf("END %d\n", r.sent);
     } catch (const mail::MailError& e) {
         std::printf("ERROR %s\n", qPrintable(e.description));

@@ -104,6 +104,59 @@ class SmtpSink {
     int port_ = 0;
 };
 
+// A certificate authority made for one test, and a server certificate it signed for the
+// names given ("IP:127.0.0.1", "DNS:localhost"), with the openssl tool.
+class TestCa {
+  public:
+    explicit TestCa(const QString& names = QStringLiteral("IP:127.0.0.1,DNS:localhost")) {
+        const QString d = dir_.path();
+        ca_ = d + QStringLiteral("/ca.pem");
+        cert_ = d + QStringLiteral("/servidor.pem");
+        key_ = d + QStringLiteral("/servidor.key");
+        {
+            QFile ext(d + QStringLiteral("/ext.cnf"));
+            if (!ext.open(QIODevice::WriteOnly)) qFatal("no openssl extension file");
+            ext.write("subjectAltName=" + names.toLatin1() + "\n");
+        }
+        const QStringList ec{
+            QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+        run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+            QStringList{QStringLiteral("-keyout"), d + QStringLiteral("/ca.key"),
+                        QStringLiteral("-out"), ca_, QStringLiteral("-days"), QStringLiteral("2"),
+                        QStringLiteral("-subj"),
+                        QStringLiteral("/CN=Autoridade de Teste do Clube")});
+        run(QStringList{QStringLiteral("req")} + ec +
+            QStringList{QStringLiteral("-keyout"), key_, QStringLiteral("-out"),
+                        d + QStringLiteral("/servidor.csr"), QStringLiteral("-subj"),
+                        QStringLiteral("/CN=servidor de teste")});
+        run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+             d + QStringLiteral("/servidor.csr"), QStringLiteral("-CA"), ca_,
+             QStringLiteral("-CAkey"), d + QStringLiteral("/ca.key"),
+             QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), cert_,
+             QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+             d + QStringLiteral("/ext.cnf")});
+    }
+    QString ca() const { return ca_; }
+    // The sink's options for a server with this certificate.
+    QStringList sinkOptions(bool implicitTls) const {
+        QStringList o{QStringLiteral("--tls-cert"), cert_, QStringLiteral("--tls-key"), key_};
+        if (implicitTls) o << QStringLiteral("--implicit-tls");
+        return o;
+    }
+
+  private:
+    static void run(const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("openssl"), args);
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            qFatal("openssl %s failed: %s", qPrintable(args.join(u' ')), p.readAll().constData());
+    }
+    QTemporaryDir dir_;
+    QString ca_, cert_, key_;
+};
+
 // A port where nobody listens (taken from the system, then let go).
 inline int closedPort() {
     QProcess p;

@@ -1,9 +1,14 @@
 // The run killed (SIGKILL) at random moments: every message the counter reported is one the
-// server accepted (at most the one on its way when the kill came is accepted unreported), and
-// the registry, which a run only reads, is whole.
+// server accepted and is kept as served (at most the one on its way when the kill came is
+// accepted unreported, and it is then kept as unsure); the run then continued sends to every
+// other person exactly once and to nobody twice; and the registry, which a run only reads, is
+// whole.
 #include <QRandomGenerator>
 #include <QTest>
 
+#include "mail/bulk_mail.h"
+#include "mail/mail_error.h"
+#include "mail/smtp_sender.h"
 #include "mail_fixture.h"
 
 using namespace mail_test;
@@ -19,10 +24,11 @@ class TstMailCrash : public QObject {
         Registry reg(people);
         QRandomGenerator random(20261212);
         for (int round = 0; round < 4; ++round) {
+            QTemporaryDir folder;
             SmtpSink sink({QStringLiteral("--no-parse")});
             QProcess worker;
             worker.start(QStringLiteral(MAIL_CRASH_WORKER),
-                         {reg.path(), QString::number(sink.port())});
+                         {reg.path(), QString::number(sink.port()), folder.path()});
             QVERIFY(worker.waitForStarted(10000));
             // Wait for the first messages, then kill at a random moment.
             QByteArray out;
@@ -43,11 +49,46 @@ class TstMailCrash : public QObject {
             QVERIFY2(
                 accepted >= reported && accepted <= reported + 1,
                 qPrintable(QStringLiteral("reported %1, accepted %2").arg(reported).arg(accepted)));
-            // In order, nobody twice.
-            const auto env = sink.envelopes();
-            for (int n = 0; n < accepted; ++n)
-                QCOMPARE(SmtpSink::recipients(env[n]),
-                         QStringList{QStringLiteral("pessoa%1@exemplo.com.br").arg(n + 1)});
+
+            // What the run kept: everything reported is served; what the server took beyond it
+            // is at most the one message on its way, kept as unsure.
+            std::unique_ptr<mail::MailRun> left = mail::MailRun::pending(folder.path());
+            QVERIFY(left);
+            const int served = left->count(mail::Served::Yes);
+            const int unsure = left->count(mail::Served::Unsure);
+            QVERIFY2(served >= reported && served <= accepted && served + unsure >= accepted &&
+                         unsure <= 1,
+                     qPrintable(QStringLiteral("reported %1, accepted %2, served %3, unsure %4")
+                                    .arg(reported)
+                                    .arg(accepted)
+                                    .arg(served)
+                                    .arg(unsure)));
+            for (int p = 0; p < served; ++p) QCOMPARE(left->state(p), mail::Served::Yes);
+
+            // Continued: the others once each, nobody twice.
+            mail::Account a = sink.account();
+            mail::RunObserver quiet;
+            {
+                mail::SmtpSender sender(a, QString());
+                mail::SmtpOutbox outbox(sender, a, QString(), {});
+                const mail::RunResult r = mail::sendRun(*left, outbox, quiet);
+                QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+                QCOMPARE(r.served, 2000 - served - unsure);
+            }
+            QStringList got;
+            for (const QJsonObject& e : sink.envelopes()) got += SmtpSink::recipients(e);
+            QSet<QString> once;
+            for (const QString& g : got) {
+                QVERIFY2(!once.contains(g), qPrintable(g + QStringLiteral(" twice")));
+                once.insert(g);
+            }
+            QVERIFY(got.size() >= 1999);
+            for (int n = 1; n <= 2000; ++n) {
+                const QString address = QStringLiteral("pessoa%1@exemplo.com.br").arg(n);
+                QVERIFY2(once.contains(address) || left->state(n - 1) == mail::Served::Unsure,
+                         qPrintable(address));
+            }
+            QVERIFY(!mail::MailRun::pending(folder.path()));
         }
         QCOMPARE(reg.database->integrityCheck(), QStringList{QStringLiteral("ok")});
     }

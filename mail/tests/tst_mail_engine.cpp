@@ -11,6 +11,7 @@
 #include "mail/bulk_mail.h"
 #include "mail/mime.h"
 #include "mail/placeholders.h"
+#include "mail/smtp_sender.h"
 
 using namespace mail;
 
@@ -131,19 +132,26 @@ class TstMailEngine : public QObject {
             "Convocação para a assembleia geral extraordinária do clube de "
             "ação social — você, José, é esperado às 19h ✓");
         QTest::newRow("line break typed") << "Aviso\r\nBcc: intruso@mal.com";
+        QTest::newRow("long plain") << QStringLiteral(
+            "Assembly of the members of the club in the main hall on Saturday at half past seven "
+            "in the evening, with the annual report");
+        QTest::newRow("a word longer than a line") << QStringLiteral(
+            "Veja https://www.clube.org.br/assembleia/2026/convocacao-geral-"
+            "extraordinaria-versao-final.html");
     }
     void headerText() {
         QFETCH(QString, text);
         const QByteArray encoded = encodeHeaderText(text, 9);
+        const QByteArray folded = foldHeader("Subject: " + encoded);
         // One logical line: folding only ever continues with a space.
-        const QList<QByteArray> lines = encoded.split('\n');
+        const QList<QByteArray> lines = folded.split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QByteArray l = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
-            QVERIFY2(l.size() + (i == 0 ? 9 : 0) <= 76, l.constData());
+            QVERIFY2(l.size() <= 78, l.constData());
             if (i > 0) QVERIFY(l.startsWith(' '));
         }
-        QVERIFY(!encoded.contains("\r\nBcc"));
-        QCOMPARE(decodeWords(encoded), oneLine(text));
+        QVERIFY(!folded.contains("\r\nBcc"));
+        QCOMPARE(decodeWords(QByteArray(encoded).replace("?= =?", "?==?")), oneLine(text));
         for (char c : encoded) QVERIFY(c >= 0 && (c >= 32 || c == '\r' || c == '\n'));
     }
 
@@ -174,7 +182,7 @@ class TstMailEngine : public QObject {
         const QByteArray out = buildMessage(m, {});
         const QByteArray head = out.left(out.indexOf("\r\n\r\n"));
         QVERIFY(head.contains("From: \"Secretaria \\\"Geral\\\"\" <sec@clube.org.br>\r\n"));
-        QVERIFY(head.contains("To: a@b.com.br,\r\n c@d.com\r\n"));
+        QVERIFY(head.contains("To: a@b.com.br, c@d.com\r\n"));
         QVERIFY(head.contains("Subject: Aviso Bcc: intruso@mal.com\r\n"));
         QVERIFY2(head.contains("Date: Sat, 12 Dec 2026 22:05:09 -0300\r\n"), head.constData());
         QVERIFY(head.contains("@clube.org.br>\r\n"));
@@ -243,6 +251,124 @@ class TstMailEngine : public QObject {
             QStringLiteral("mailto:diretoria@clube.org.br?bcc=a@b.com,c@d.com"
                            "&subject=Ol%C3%A1%20%26%20at%C3%A9&body=linha%201%0D%0Alinha%202"));
         QCOMPARE(QUrl::fromPercentEncoding(mailto.section(attach, 1).toUtf8()), attachment);
+    }
+
+    // Folding breaks only at spaces, keeps each space, and leaves alone what fits.
+    void foldHeaderAtSpaces_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short") << QByteArray("Subject: Aviso") << 1;
+        QTest::newRow("exactly 78") << ("Subject: " + QByteArray(69, 'a')) << 1;
+        QTest::newRow("79 with a space")
+            << ("Subject: " + QByteArray(35, 'a') + " " + QByteArray(34, 'b')) << 2;
+        QTest::newRow("one long word stays whole") << ("Subject: " + QByteArray(120, 'x')) << 1;
+        QTest::newRow("many words")
+            << ("To: " + QByteArray("ana@exemplo.com.br, ").repeated(12) + "fim@exemplo.com") << 4;
+        QTest::newRow("trailing spaces never alone")
+            << ("Subject: " + QByteArray(76, 'a') + "   ") << 2;
+    }
+    void foldHeaderAtSpaces() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, lines);
+        const QByteArray folded = foldHeader(line);
+        QCOMPARE(QByteArray(folded).replace("\r\n", ""), line);
+        const QList<QByteArray> parts = folded.split('\n');
+        QCOMPARE(int(parts.size()), lines);
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QByteArray l = i + 1 < parts.size() ? parts[i].chopped(1) : parts[i];
+            if (i > 0) QVERIFY(l.startsWith(' ') && !l.trimmed().isEmpty());
+            // Over 78 only for a word that no line could hold.
+            qsizetype longest = 0;
+            for (const QByteArray& word : l.split(' ')) longest = std::max(longest, word.size());
+            // (Spaces at the very end stay with their line rather than make one of their own.)
+            const qsizetype visible = l.size() - (l.size() - l.trimmed().size() - (i > 0 ? 1 : 0));
+            QVERIFY2(visible <= 78 || longest >= 78, l.constData());
+        }
+    }
+
+    void ehloName_data() {
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QString>("localAddress");
+        QTest::addColumn<QByteArray>("ehlo");
+        QTest::newRow("full name") << "vm.clube.org.br"
+                                   << "192.0.2.7" << QByteArray("vm.clube.org.br");
+        QTest::newRow("short name") << "vm"
+                                    << "192.0.2.7" << QByteArray("[192.0.2.7]");
+        QTest::newRow("only localhost") << "localhost"
+                                        << "127.0.0.1" << QByteArray("[127.0.0.1]");
+        QTest::newRow("localhost.localdomain") << "localhost.localdomain"
+                                               << "10.0.0.2" << QByteArray("[10.0.0.2]");
+        QTest::newRow("IPv6") << "vm"
+                              << "2001:db8::7" << QByteArray("[IPv6:2001:db8::7]");
+        QTest::newRow("name not plain") << "meu pc.local"
+                                        << "10.0.0.3" << QByteArray("[10.0.0.3]");
+        QTest::newRow("upper case") << "VM.Clube.ORG.br"
+                                    << "10.0.0.3" << QByteArray("vm.clube.org.br");
+        QTest::newRow("nothing known") << ""
+                                       << "" << QByteArray("[127.0.0.1]");
+    }
+    void ehloName() {
+        QFETCH(QString, fullName);
+        QFETCH(QString, localAddress);
+        QFETCH(QByteArray, ehlo);
+        QCOMPARE(chooseEhloName(fullName, localAddress), ehlo);
+    }
+
+    // The run kept on disk: read back as written, a line cut by a kill ignored, a plan that is
+    // not whole never used, and a finished run gone.
+    void runKeptOnDisk() {
+        QTemporaryDir dir;
+        RunPlan plan;
+        plan.job.subject = QStringLiteral("Olá ||nome||");
+        plan.job.packetSize = 2;
+        plan.columns = QStringList{QStringLiteral("nome")};
+        plan.created = QDateTime(QDate(2026, 12, 12), QTime(20, 5));
+        for (int i = 0; i < 6; ++i)
+            plan.people.append({i + 10,
+                                QStringLiteral("p%1@exemplo.com").arg(i),
+                                {QStringLiteral("Nome \"%1\"\nlinha").arg(i)}});
+        {
+            MailRun run(plan, dir.path());
+            run.mark({0, 1}, Served::Unsure);
+            run.mark({0, 1}, Served::Yes);
+            run.markRefused(2, QStringLiteral("550 não existe\r\"x\""));
+            run.mark({3}, Served::Unsure);
+            run.mark({4}, Served::Unsure);
+            run.mark({4}, Served::No);
+        }
+        {
+            // Killed in the middle of a line.
+            QFile log(dir.filePath(QStringLiteral("envio_email.log")));
+            QVERIFY(log.open(QIODevice::Append));
+            log.write("S 5");
+        }
+        std::unique_ptr<MailRun> back = MailRun::pending(dir.path());
+        QVERIFY(back);
+        QCOMPARE(back->plan().job.subject, plan.job.subject);
+        QCOMPARE(back->plan().job.packetSize, 2);
+        QCOMPARE(back->plan().created, plan.created);
+        QCOMPARE(back->plan().people.at(3).values, plan.people.at(3).values);
+        QCOMPARE(back->plan().people.at(3).numero, 13);
+        QCOMPARE(back->state(0), Served::Yes);
+        QCOMPARE(back->state(1), Served::Yes);
+        QCOMPARE(back->state(2), Served::Refused);
+        QCOMPARE(back->reason(2), QStringLiteral("550 não existe\r\"x\""));
+        QCOMPARE(back->state(3), Served::Unsure);
+        QCOMPARE(back->notServed(), (QList<int>{4, 5}));
+        back->mark({4, 5}, Served::Yes);
+        back->finishIfDone();
+        QVERIFY(!MailRun::pending(dir.path()));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+        // A plan cut short is set aside, and no run is offered from it.
+        { MailRun again(plan, dir.path()); }
+        const QString planFile = dir.filePath(QStringLiteral("envio_email.plano"));
+        QFile f(planFile);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() - 20));
+        f.close();
+        QVERIFY(!MailRun::pending(dir.path()));
+        QVERIFY(!QFile::exists(planFile));
     }
 };
 

@@ -36,7 +36,9 @@ class TstMailEntry : public QObject {
                 return int(QDialog::Rejected);
             },
             QStringLiteral("frmEnvMail"));
-        s.ui.expectMessage(QStringLiteral("Enviado (para o seu programa de mensagens)"));
+        s.ui.expectMessage(
+            QStringLiteral("Envio concluído.\rMensagens aceitas pelo servidor de "
+                           "e-mail 127.0.0.1: 3"));
         entry->trigger();
         s.ui.verifyDone();
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "mail/frm_conta_email.h"
 #include "mail/frm_env_mail.h"
@@ -164,7 +166,13 @@ class TstMailWindow : public QObject {
         t.c<QPlainTextEdit>("txtMsg")->setPlainText(QStringLiteral("Olá ||nome||"));
         t.type("txtPacote", QStringLiteral("2"));
         t.c<QCheckBox>("chkUsarBcc")->setChecked(false);
-        t.ui.expectMessage(QStringLiteral("Enviado (para o seu programa de mensagens)"));
+        // The placeholders with packets: warned, and the user keeps the packets.
+        t.ui.expectMessage(QStringLiteral("todas as pessoas de um envio recebem os valores de "
+                                          "uma só delas"),
+                           ui::Answer::No);
+        t.ui.expectMessage(
+            QStringLiteral("Envio concluído.\rMensagens aceitas pelo servidor de "
+                           "e-mail 127.0.0.1: 3 (para 5 pessoas)"));
         t.c<QPushButton>("cmdEnviar")->click();
         t.ui.verifyDone();
         QCOMPARE(t.total(), QStringLiteral("3"));
@@ -182,7 +190,7 @@ class TstMailWindow : public QObject {
         Window t;
         saveAccount(sink.account());
         t.c<QLineEdit>("txtPacote")->clear();
-        t.ui.expectMessage(QStringLiteral("Enviado"));
+        t.ui.expectMessage(QStringLiteral("Envio concluído"));
         t.c<QPushButton>("cmdEnviar")->click();
         QCOMPARE(t.c<QLineEdit>("txtPacote")->text(), QStringLiteral("40"));
         QCOMPARE(sink.envelopes().size(), 1);
@@ -193,7 +201,9 @@ class TstMailWindow : public QObject {
         SmtpSink sink;
         Window t({{"Ana", "", ""}, {"Bia", "sem-arroba", ""}});
         saveAccount(sink.account());
-        t.ui.expectMessage(QStringLiteral("Enviado (para o seu programa de mensagens)"));
+        t.ui.expectMessage(
+            QStringLiteral("Envio concluído.\rMensagens aceitas pelo servidor de "
+                           "e-mail 127.0.0.1: 0"));
         t.c<QPushButton>("cmdEnviar")->click();
         QCOMPARE(t.total(), QStringLiteral("0"));
         QCOMPARE(sink.envelopes().size(), 0);
@@ -210,7 +220,7 @@ class TstMailWindow : public QObject {
         QCOMPARE(sink.envelopes().size(), 0);
         // Filled: saved to the settings, and the run goes on.
         t.ui.expectModal(fillAccount(sink.account(), {}), QStringLiteral("frmContaEmail"));
-        t.ui.expectMessage(QStringLiteral("Enviado"));
+        t.ui.expectMessage(QStringLiteral("Envio concluído"));
         t.c<QPushButton>("cmdEnviar")->click();
         t.ui.verifyDone();
         QCOMPARE(sink.envelopes().size(), 5);
@@ -229,12 +239,12 @@ class TstMailWindow : public QObject {
         // No keyring runs here: the password is asked at the start of the run.
         t.ui.expectModal(fillAccount(a, QStringLiteral("segredo-123")),
                          QStringLiteral("frmContaEmail"));
-        t.ui.expectMessage(QStringLiteral("Enviado"));
+        t.ui.expectMessage(QStringLiteral("Envio concluído"));
         t.c<QPushButton>("cmdEnviar")->click();
         t.ui.verifyDone();
         QCOMPARE(sink.envelopes().size(), 5);
         // A second run in the same program does not ask again.
-        t.ui.expectMessage(QStringLiteral("Enviado"));
+        t.ui.expectMessage(QStringLiteral("Envio concluído"));
         t.c<QPushButton>("cmdEnviar")->click();
         t.ui.verifyDone();
         QCOMPARE(sink.envelopes().size(), 10);
@@ -247,18 +257,19 @@ class TstMailWindow : public QObject {
         QVERIFY(!stored.contains("segredo"));
     }
 
-    void failureSaysWhatAndHowMany() {
+    void refusedPersonListed() {
         SmtpSink sink({QStringLiteral("--refuse"), QStringLiteral("elisa@exemplo.com")});
         Window t;
         saveAccount(sink.account());
-        t.ui.expectMessage(QStringLiteral("03-Não foi possível enviar.\r"));
+        t.ui.expectMessage(QStringLiteral(
+            "Envio concluído.\rMensagens aceitas pelo servidor de e-mail 127.0.0.1: 4\r"
+            "Recusadas pelo servidor, não enviadas: 1 pessoa\r"
+            "   elisa@exemplo.com: 550 5.1.1 <elisa@exemplo.com>: Recipient address rejected"));
         t.c<QPushButton>("cmdEnviar")->click();
-        const auto m = t.ui.lastMessage();
-        QCOMPARE(m.icon, ui::Icon::Exclamation);
-        QVERIFY2(m.text.contains(QStringLiteral("550 5.1.1 <elisa@exemplo.com>")),
-                 qPrintable(m.text));
-        QVERIFY(m.text.endsWith(QStringLiteral("Mensagens enviadas: 2")));
-        QCOMPARE(t.total(), QStringLiteral("2"));
+        t.ui.verifyDone();
+        QCOMPARE(t.ui.lastMessage().icon, ui::Icon::Exclamation);
+        QCOMPARE(t.total(), QStringLiteral("4"));
+        QCOMPARE(sink.envelopes().size(), 4);
     }
 
     void serverNotThere() {
@@ -272,11 +283,17 @@ class TstMailWindow : public QObject {
         t.ui.expectMessage(
             QStringLiteral("03-Não foi possível enviar.\rNão foi possível conectar"));
         t.c<QPushButton>("cmdEnviar")->click();
-        QVERIFY(t.ui.lastMessage().text.endsWith(QStringLiteral("Mensagens enviadas: 0")));
+        t.ui.verifyDone();
+        QVERIFY2(t.ui.lastMessage().text.endsWith(
+                     QStringLiteral("Mensagens aceitas pelo servidor de e-mail 127.0.0.1: 0\n"
+                                    "Não enviadas: 5 pessoas (clique em Enviar para continuar com "
+                                    "elas)")),
+                 qPrintable(t.ui.lastMessage().text));
     }
 
     void cancelAndNoSecondRun() {
-        SmtpSink sink;
+        // The server holds the third message, so the cancel comes while it is on its way.
+        SmtpSink sink({QStringLiteral("--stall"), QStringLiteral("MAIL:3")});
         Window t;
         saveAccount(sink.account());
         bool enviarEnabled = true;
@@ -287,7 +304,9 @@ class TstMailWindow : public QObject {
             enviar->click();  // refused while the run goes on
             t.c<QPushButton>("cmdCancelar")->click();
         });
-        t.ui.expectMessage(QStringLiteral("Envio cancelado.\rMensagens enviadas: 2"));
+        t.ui.expectMessage(QStringLiteral(
+            "Envio cancelado.\rMensagens aceitas pelo servidor de e-mail 127.0.0.1: 2\r"
+            "Não enviadas: 3 pessoas"));
         t.c<QPushButton>("cmdEnviar")->click();
         t.ui.verifyDone();
         QVERIFY(!enviarEnabled);
@@ -297,14 +316,15 @@ class TstMailWindow : public QObject {
     }
 
     void closingDuringARunStopsIt() {
-        SmtpSink sink;
+        SmtpSink sink({QStringLiteral("--stall"), QStringLiteral("MAIL:2")});
         Window t;
         saveAccount(sink.account());
         connect(t.w.get(), &frmEnvMail::sentChanged, this, [&](int count) {
             if (count == 1) t.c<QPushButton>("cmdVoltar")->click();
         });
         QSignalSpy closed(t.w.get(), &QDialog::rejected);
-        t.ui.expectMessage(QStringLiteral("Envio cancelado.\rMensagens enviadas: 1"));
+        t.ui.expectMessage(QStringLiteral(
+            "Envio cancelado.\rMensagens aceitas pelo servidor de e-mail 127.0.0.1: 1"));
         t.c<QPushButton>("cmdEnviar")->click();
         t.ui.verifyDone();
         QCOMPARE(sink.envelopes().size(), 1);
@@ -316,14 +336,17 @@ class TstMailWindow : public QObject {
         SmtpSink sink;
         Window t;
         Account a = sink.account();
-        a.perMinute = 120;  // one message every 500 ms
+        a.perMinute = 600;  // one message every 100 ms
         saveAccount(a);
-        t.ui.expectMessage(QStringLiteral("Enviado"));
+        t.ui.expectMessage(QStringLiteral("Envio concluído"));
         t.c<QPushButton>("cmdEnviar")->click();
-        QCOMPARE(sink.envelopes().size(), 5);
-        // The scripted clock stands still: four whole intervals, waited in short steps.
-        QCOMPARE(t.ui.pauses(),
-                 (QList<int>{200, 200, 100, 200, 200, 100, 200, 200, 100, 200, 200, 100}));
+        const auto env = sink.envelopes();
+        QCOMPARE(env.size(), 5);
+        // As the server saw them arrive.
+        for (int i = 1; i < 5; ++i) {
+            const double gap = env[i].value("t").toDouble() - env[i - 1].value("t").toDouble();
+            QVERIFY2(gap >= 0.095, qPrintable(QString::number(gap)));
+        }
     }
 
     void composerOpensEachMessage() {
@@ -333,6 +356,7 @@ class TstMailWindow : public QObject {
         t.type("txtPacote", QStringLiteral("3"));
         t.c<QLineEdit>("txtEmailDest")->setText(QStringLiteral("diretoria@clube.org.br"));
         t.c<QCheckBox>("chkAbrirMens")->setChecked(true);
+        t.ui.expectMessage(QStringLiteral("recebem os valores de uma só delas"), ui::Answer::No);
         t.ui.expectMessage(QStringLiteral("Enviado (para o seu programa de mensagens)"));
         t.c<QPushButton>("cmdEnviar")->click();
         const auto started = t.ui.startedPrograms();
@@ -346,6 +370,141 @@ class TstMailWindow : public QObject {
             started[1].arguments.last(),
             QStringLiteral("mailto:diretoria@clube.org.br?bcc=fabio@exemplo.net,gil@exemplo.org"));
         QCOMPARE(t.total(), QStringLiteral("2"));
+    }
+
+    // With placeholders and packets, the user is told before anything goes, and may choose
+    // packets of one.
+    void placeholdersWithPackets_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<QString>("packet");
+        QTest::newRow("packets of one") << int(ui::Answer::Yes) << 5 << "1";
+        QTest::newRow("as typed") << int(ui::Answer::No) << 2 << "3";
+        QTest::newRow("nothing now") << int(ui::Answer::Cancel) << 0 << "3";
+    }
+    void placeholdersWithPackets() {
+        QFETCH(int, answer);
+        QFETCH(int, messages);
+        QFETCH(QString, packet);
+        SmtpSink sink;
+        Window t;
+        saveAccount(sink.account());
+        t.c<QPlainTextEdit>("txtMsg")->setPlainText(QStringLiteral("Olá ||nome||"));
+        t.type("txtPacote", QStringLiteral("3"));
+        t.c<QLineEdit>("txtEmailDest")->setText(QStringLiteral("diretoria@clube.org.br"));
+        t.ui.expectMessage(QStringLiteral("cada envio vai para até 3 pessoas juntas"),
+                           ui::Answer(answer));
+        if (messages > 0) t.ui.expectMessage(QStringLiteral("Envio concluído"));
+        t.c<QPushButton>("cmdEnviar")->click();
+        t.ui.verifyDone();
+        QCOMPARE(t.ui.messages().first().buttons, ui::Buttons::YesNoCancel);
+        QCOMPARE(sink.envelopes().size(), messages);
+        QCOMPARE(t.c<QLineEdit>("txtPacote")->text(), packet);
+        if (messages == 5) {
+            // Each person with the own name, and nobody else's address.
+            QCOMPARE(SmtpSink::recipients(sink.envelopes()[1]), QStringList{"carla@exemplo.com"});
+            QVERIFY(
+                sink.parsed(2).value("body").toString().startsWith(QStringLiteral("Olá Carla")));
+        }
+    }
+
+    // An interrupted run: "Enviar" asks, and "Sim" sends only to those not yet served.
+    void interruptedRunContinues_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("second");
+        const QStringList all{"ana@exemplo.com.br", "carla@exemplo.com", "elisa@exemplo.com",
+                              "fabio@exemplo.net", "gil@exemplo.org"};
+        QTest::newRow("continue") << int(ui::Answer::Yes) << all.mid(2);
+        QTest::newRow("a new run") << int(ui::Answer::No) << all;
+        QTest::newRow("nothing now") << int(ui::Answer::Cancel) << QStringList();
+    }
+    void interruptedRunContinues() {
+        QFETCH(int, answer);
+        QFETCH(QStringList, second);
+        Window t;
+        t.c<QLineEdit>("txtSubject")->setText(QStringLiteral("Assembleia de ||cidade||"));
+        {
+            // The server stops taking messages after two.
+            SmtpSink first({QStringLiteral("--fail"), QStringLiteral("MAIL:3+:554")});
+            saveAccount(first.account());
+            t.ui.expectMessage(
+                QStringLiteral("03-Não foi possível enviar.\rO servidor de e-mail "
+                               "recusou o remetente."));
+            t.c<QPushButton>("cmdEnviar")->click();
+            t.ui.verifyDone();
+            QVERIFY2(t.ui.lastMessage().text.contains(QStringLiteral(
+                         "Não enviadas: 3 pessoas (clique em Enviar para continuar com elas)")),
+                     qPrintable(t.ui.lastMessage().text));
+            QCOMPARE(first.envelopes().size(), 2);
+        }
+        // The window closed and opened again: what was typed is gone, the run is not.
+        t.c<QLineEdit>("txtSubject")->setText(QStringLiteral("Outro assunto"));
+        SmtpSink sink;
+        saveAccount(sink.account());
+        t.ui.expectMessage(QStringLiteral("Um envio anterior não chegou ao fim (assunto "
+                                          "\"Assembleia de ||cidade||\", começado em "),
+                           ui::Answer(answer));
+        if (!second.isEmpty()) t.ui.expectMessage(QStringLiteral("Envio concluído"));
+        t.c<QPushButton>("cmdEnviar")->click();
+        t.ui.verifyDone();
+        const ui::ScriptedUi::Call question = t.ui.messages().at(1);
+        QCOMPARE(question.buttons, ui::Buttons::YesNoCancel);
+        QCOMPARE(question.defaultButton, ui::Answer::Yes);
+        QVERIFY2(question.text.contains(QStringLiteral(
+                     "2 de 5 pessoas já foram atendidas e 3 pessoas ainda não receberam")),
+                 qPrintable(question.text));
+        QStringList got;
+        for (const auto& e : sink.envelopes()) got += SmtpSink::recipients(e);
+        QCOMPARE(got, second);
+        if (answer == int(ui::Answer::Yes))
+            QCOMPARE(sink.parsed(1).value("subject").toString(),
+                     QStringLiteral("Assembleia de Olinda"));
+        if (answer == int(ui::Answer::No))
+            QCOMPARE(sink.parsed(1).value("subject").toString(), QStringLiteral("Outro assunto"));
+        if (answer == int(ui::Answer::Cancel)) return;
+        // Done: the next "Enviar" is a new run, without a question.
+        t.ui.expectMessage(QStringLiteral("Envio concluído"));
+        t.c<QPushButton>("cmdEnviar")->click();
+        t.ui.verifyDone();
+        QCOMPARE(sink.envelopes().size(), second.size() + 5);
+    }
+
+    // The sending runs off the window's thread: while the server stalls the window answers,
+    // and "Cancelar Envio" ends the run within a second.
+    void cancelWhileTheServerStalls() {
+        SmtpSink sink({QStringLiteral("--stall"), QStringLiteral("RCPT:2")});
+        Window t;
+        saveAccount(sink.account());
+        QElapsedTimer sinceClick;
+        connect(t.w.get(), &frmEnvMail::sentChanged, this, [&](int count) {
+            if (count != 1) return;
+            QTimer::singleShot(700, t.w.get(), [&] {
+                sinceClick.start();
+                t.c<QPushButton>("cmdCancelar")->click();
+            });
+        });
+        t.ui.expectMessage(QStringLiteral(
+            "Envio cancelado.\rMensagens aceitas pelo servidor de e-mail 127.0.0.1: 1\r"
+            "Não enviadas: 4 pessoas"));
+        t.c<QPushButton>("cmdEnviar")->click();
+        t.ui.verifyDone();
+        QVERIFY(sinceClick.isValid());
+        QVERIFY2(sinceClick.elapsed() < 1000, qPrintable(QString::number(sinceClick.elapsed())));
+        QCOMPARE(sink.envelopes().size(), 1);
+    }
+
+    void stalledServerGivenUp() {
+        SmtpSink sink({QStringLiteral("--stall"), QStringLiteral("MAIL:3")});
+        Window t;
+        t.w->setStallSeconds(2);
+        saveAccount(sink.account());
+        t.ui.expectMessage(QStringLiteral("03-Não foi possível enviar.\rO servidor de e-mail "
+                                          "127.0.0.1:%1 não respondeu por 2 segundos.")
+                               .arg(sink.port()));
+        t.c<QPushButton>("cmdEnviar")->click();
+        t.ui.verifyDone();
+        QVERIFY(t.ui.lastMessage().text.contains(QStringLiteral("Não enviadas: 3 pessoas")));
+        QVERIFY(t.c<QPushButton>("cmdEnviar")->isEnabled());
     }
 
     void badVisibleRecipientRefused() {
