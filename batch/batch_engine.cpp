@@ -257,7 +257,7 @@ RunResult addOccurrence(db::Database& db, const Numbers& people, const NewOccurr
         return db.execute(
             QStringLiteral("insert into OCORRENCIAS (numero_cliente,numero_ocorrencia,"
                            "tipo_ocorrencia,obs_ocorrencia,data_ocorrencia) select t.numero,"
-                           "ifnull((select max(o.numero_ocorrencia) from OCORRENCIAS o where "
+                           "Nz((select max(o.numero_ocorrencia) from OCORRENCIAS o where "
                            "o.numero_cliente=t.numero),0)+1,") +
             values +
             QStringLiteral(" from (select distinct c.numero from CLIENTES c where c.numero in ") +

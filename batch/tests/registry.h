@@ -8,6 +8,7 @@
 #include "db/feedback.h"
 #include "db/recordset.h"
 #include "db/schema.h"
+#include "db/tests/fixture.h"
 #include "ground/text_rules/text_rules.h"
 
 namespace batch_test {
@@ -21,13 +22,13 @@ struct Registry {
     QTemporaryDir dir;
     std::unique_ptr<db::Database> db;
 
+    // A file, or a database of its own on the server when the suite runs there.
     Registry() {
         Quiet q;
-        const QString path = dir.filePath(QStringLiteral("Telmora.dbk"));
-        db::Cria_Banco(path, {}, q);
-        db = db::Database::open(path);
+        db::Cria_Banco(path(), {}, q);
+        db = db::Database::open(path());
     }
-    QString path() const { return dir.filePath(QStringLiteral("Telmora.dbk")); }
+    QString path() const { return fixture::location(dir, QStringLiteral("Telmora.dbk")); }
     void person(int numero, const QString& nome, const QString& email = QString()) {
         db->execute(QStringLiteral("insert into CLIENTES (numero,nome,nome_sem_acento,email,"
                                    "dominio,sel) values (%1,%2,%3,%4,%5,'N')")
