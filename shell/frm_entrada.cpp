@@ -361,6 +361,26 @@ void frmEntrada::Mens(const QString& text) {
     strip->hide();
 }
 
+void frmEntrada::beginWait(const QString& text) {
+    context_.ui.setBusy(true);
+    if (connection_->personCount() < kFeltWaitPeople) return;
+    QLabel* strip = frame_.picMens;
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(14);
+    strip->setFont(f);
+    strip->setText(text);
+    strip->raise();
+    strip->show();
+    waitShown_ = true;
+    context_.ui.pause(0);  // painted now: the window takes no input until the work is done
+}
+
+void frmEntrada::endWait() {
+    if (waitShown_) frame_.picMens->hide();
+    waitShown_ = false;
+    context_.ui.setBusy(false);
+}
+
 bool frmEntrada::Verifica_Alteracoes() {
     QPushButton* gravar = screen_->widgets().cmdGravar;
     QPushButton* salvarOcorr = frame_.cmdOcorrenciasSalvar;

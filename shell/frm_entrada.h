@@ -61,8 +61,8 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
 
     // Opens a database and loads what depends on it; reports every failure itself.
     // An engine error is shown after errorPrefix.
-    bool openDatabase(const QString& path,
-                      const QString& errorPrefix = QStringLiteral("Erro ao tentar abrir banco de dados "));
+    bool openDatabase(const QString& path, const QString& errorPrefix = QStringLiteral(
+                                               "Erro ao tentar abrir banco de dados "));
     void Carrega_Paremetros_do_DB();
     void Desabilita_Tudo(bool enabled);
     void Modo_Leitura(bool readOnly) override;
@@ -78,6 +78,12 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
     // Writes "Teclas_de_Atalhos.htm" in the temporary folder and opens it.
     void Teclas_de_Atalhos();
     void Mens(const QString& text) override;
+    // A wait the user cannot follow otherwise (one long statement): the busy pointer and, on a
+    // registry large enough for the wait to be felt, text in the message strip, painted before
+    // the work starts. endWait takes both away.
+    void beginWait(const QString& text);
+    void endWait();
+    static constexpr int kFeltWaitPeople = 100000;
     void mnu_arquivo_Novo();
     // Writes the columns of the current record set beside the field catalogue ("Campos.txt")
     // and opens the file.
@@ -159,6 +165,7 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
     QString lastCriterion_ = QStringLiteral(" nome='/@!'");
     bool moveMode_ = false;
     bool captionLayout_ = false;
+    bool waitShown_ = false;
     // The panel being dragged in move mode, and where the mouse took it.
     QWidget* dragged_ = nullptr;
     QPoint dragOffset_;

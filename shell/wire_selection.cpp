@@ -57,19 +57,20 @@ void setIndicator(frmEntrada& w, bool shown) {
     if (QLabel* sign = w.frameWidgets().imgFiltrando) sign->setVisible(shown);
 }
 
-// Opens statement as the new selection; false (after the message) when the engine refused.
-bool replaceSelection(frmEntrada& w, const QString& statement) {
+// Opens statement as the new selection; false (after the message) when the engine refused. On a
+// large registry the statement takes seconds: the wait says what is being done.
+bool replaceSelection(frmEntrada& w, const QString& statement, const QString& waitText) {
     ui::Ui& ui = w.context().ui;
-    ui.setBusy(true);
+    w.beginWait(waitText);
     try {
         w.connection().setMainRecordset(
             w.connection().database()->openRecordset(statement, db::RecordsetType::Dynaset));
     } catch (const db::Error& e) {
-        ui.setBusy(false);
+        w.endWait();
         ui.inform(e.description(), QString(), ui::Icon::Exclamation);
         return false;
     }
-    ui.setBusy(false);
+    w.endWait();
     return true;
 }
 
@@ -117,15 +118,16 @@ void openMarking(frmEntrada& w) {
 void markAll(frmEntrada& w, bool mark) {
     if (!usable(w) || !w.Verifica_Alteracoes()) return;
     ui::Ui& ui = w.context().ui;
-    ui.setBusy(true);
+    w.beginWait(mark ? QStringLiteral("Aguarde: marcando todas as pessoas...")
+                     : QStringLiteral("Aguarde: desmarcando todas as pessoas..."));
     try {
         selection::markWholeDatabase(*w.connection().database(), mark);
     } catch (const db::Error& e) {
-        ui.setBusy(false);
+        w.endWait();
         ui.inform(e.description(), QString(), ui::Icon::Exclamation);
         return;
     }
-    ui.setBusy(false);
+    w.endWait();
     db::Recordset* rs = w.connection().mainRecordset();
     if (rs && rs->recordCount() > 0) {
         rs->moveFirst();
@@ -145,7 +147,9 @@ bool selectsItsText(const QWidget* w) {
 
 void Filtrar_Marcados(frmEntrada& w) {
     if (!usable(w) || !w.Verifica_Alteracoes()) return;
-    if (!replaceSelection(w, selection::kMarkedFilter)) return;
+    if (!replaceSelection(w, selection::kMarkedFilter,
+                          QStringLiteral("Aguarde: separando as pessoas marcadas...")))
+        return;
     setIndicator(w, true);
     selectionReplaced(w);
 }
@@ -153,7 +157,9 @@ void Filtrar_Marcados(frmEntrada& w) {
 void Desfiltrar(frmEntrada& w) {
     if (!usable(w) || !w.Verifica_Alteracoes()) return;
     setIndicator(w, false);
-    if (!replaceSelection(w, selection::kNoFilter)) return;
+    if (!replaceSelection(w, selection::kNoFilter,
+                          QStringLiteral("Aguarde: voltando a todas as pessoas...")))
+        return;
     selectionReplaced(w);
 }
 

@@ -547,6 +547,33 @@ class TstSelectionWindows : public QObject {
         QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where sel='S'")), 2);
     }
 
+    // On a large registry the marked filter, its removal and the whole-database marks say what
+    // the wait is for, under the busy pointer, before the work starts; a small one only gets
+    // the pointer.
+    void longWaitsSaySo() {
+        Screen s(five(), links());
+        QStringList seen;
+        s.ui.onPause([&](int ms) {
+            auto* strip = s.c<QLabel>("picMens");
+            if (ms == 0 && strip->isVisibleTo(s.w))
+                seen << strip->text() + (s.ui.isBusy() ? QStringLiteral(" (busy)") : QString());
+        });
+        const qsizetype before = s.ui.busyChanges().size();
+        s.tool("FILTRAMARCADOS")->trigger();
+        QVERIFY(seen.isEmpty());
+        QCOMPARE(s.ui.busyChanges().mid(before), (QList<bool>{true, false}));
+        s.w->connection().raisePersonCount(150000);
+        s.tool("DESFILTRAR")->trigger();
+        s.tool("FILTRAMARCADOS")->trigger();
+        action(s, "mnu_opc_marcar_desmarcar")->trigger();
+        QCOMPARE(seen, (QStringList{"Aguarde: voltando a todas as pessoas... (busy)",
+                                    "Aguarde: separando as pessoas marcadas... (busy)",
+                                    "Aguarde: desmarcando todas as pessoas... (busy)"}));
+        QVERIFY(!s.c<QLabel>("picMens")->isVisibleTo(s.w));
+        QVERIFY(!s.ui.isBusy());
+        QCOMPARE(s.rs()->recordCount(), 3);
+    }
+
     void namePicker() {
         Screen s(five(), links());
         s.key(Qt::Key_D, Qt::ControlModifier);  // everybody by name
