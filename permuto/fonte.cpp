@@ -482,11 +482,16 @@ int tipoTelefone(const QString& label) {
     return cTelefone1;
 }
 
+// What exporters write for no date: "0/0/00", "00/00/0000", "0000-00-00".
+bool dataDeNada(const QString& v) {
+    static const QRegularExpression zeros(QStringLiteral("^0{1,4}[/.-]0{1,2}[/.-]0{1,4}$"));
+    return zeros.match(v).hasMatch();
+}
+
 // A date of an English-language export, month first ("8/23/1969"), in the day-first order
 // the rest of the reading expects ("23/8/1969"); a date of nothing ("0/0/00") is empty.
 QString dataDoArquivo(const QString& v, bool us) {
-    static const QRegularExpression zeros(QStringLiteral("^[0/.-]+$"));
-    if (zeros.match(v).hasMatch()) return {};
+    if (dataDeNada(v)) return {};
     if (!us) return v;
     static const QRegularExpression md(QStringLiteral("^(\\d{1,2})/(\\d{1,2})(/\\d{2,4})?$"));
     const auto m = md.match(v);
@@ -503,7 +508,9 @@ Pessoa mapCsv(const QStringList& cells, const QList<int>& mapa) {
 Pessoa mapCsv(const QStringList& cells, const Mapeamento& m) {
     Pessoa p;
     QString prefix, given, middle, family, suffix, street, ano, mes, dia;
-    QStringList obs, extras, emails;
+    // The observation's pieces, in the order a card gives them: the notes, further e-mails,
+    // telephones and addresses, then the rest with their labels.
+    QStringList obs, extras, labelled, emails;
     struct Tel {
         int campo;  // telefone1, telefone2, celular, fax; -1 for the observation
         QString numero;
@@ -516,12 +523,15 @@ Pessoa mapCsv(const QStringList& cells, const Mapeamento& m) {
     auto extra = [&](const QString& label, const QString& v) {
         extras << (label.isEmpty() ? v : label + QStringLiteral(": ") + v);
     };
+    auto other = [&](const QString& label, const QString& v) {
+        labelled << (label.isEmpty() ? v : label + QStringLiteral(": ") + v);
+    };
     for (qsizetype i = 0; i < m.alvo.size() && i < cells.size(); ++i) {
         const int a = m.alvo[i];
         if (a == kIgnorar || a == kRotuloPar || a == kRepetida) continue;
         QString v = cells[i].trimmed();
         if (isDate(a)) v = dataDoArquivo(v, m.datasUS);
-        if (v.isEmpty()) continue;
+        if (v.isEmpty() || dataDeNada(v)) continue;
         if (a == kGrupos || a == kGruposLista) {
             const QStringList names =
                 a == kGrupos ? splitGroups(v) : v.split(QLatin1String(" ::: "));
@@ -574,7 +584,7 @@ Pessoa mapCsv(const QStringList& cells, const Mapeamento& m) {
                 break;
             case kObsRotulada: {
                 const QString name = m.rotulo.value(i).isEmpty() ? label : m.rotulo[i];
-                extra(name, values.join(QStringLiteral(", ")));
+                other(name, values.join(QStringLiteral(", ")));
                 break;
             }
             case kAnoNascimento:
@@ -603,10 +613,7 @@ Pessoa mapCsv(const QStringList& cells, const Mapeamento& m) {
                 if (a < 0 || a >= kCampoCount) break;
                 // A second column for a field that has its value: to the observation.
                 if (p[a].isEmpty()) p[a] = values.takeFirst();
-                for (const QString& s : values) {
-                    QString name = columnName(a);
-                    extra(name, s);
-                }
+                for (const QString& s : values) other(columnName(a), s);
                 break;
         }
     }
@@ -634,7 +641,7 @@ Pessoa mapCsv(const QStringList& cells, const Mapeamento& m) {
                                        .arg(mo, 2, 10, QLatin1Char('0'))
                                        .arg(d, 2, 10, QLatin1Char('0'));
     } else if (!ano.isEmpty() && p[cDtNascimento].isEmpty()) {
-        extra(QStringLiteral("Ano de nascimento"), ano);
+        other(QStringLiteral("Ano de nascimento"), ano);
     }
     for (const QString& e : emails) {
         if (p[cEmail].isEmpty())
@@ -670,8 +677,8 @@ Pessoa mapCsv(const QStringList& cells, const Mapeamento& m) {
             if (ph.ddd == p[cDdd]) p[c] = ph.number;
         }
     }
-    if (!obs.isEmpty() || !extras.isEmpty()) {
-        p.observacoes = obs + extras;
+    if (!obs.isEmpty() || !extras.isEmpty() || !labelled.isEmpty()) {
+        p.observacoes = obs + extras + labelled;
         p[cObservacao] = p.observacoes.join(QStringLiteral("; "));
     }
     return p;

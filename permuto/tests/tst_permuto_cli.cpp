@@ -23,8 +23,9 @@ struct Run {
     QString out, err;
 };
 
-Run permuto(const QStringList& args) {
+Run permuto(const QStringList& args, const QString& folder = QString()) {
     QProcess p;
+    if (!folder.isEmpty()) p.setWorkingDirectory(folder);
     p.start(QStringLiteral(PERMUTO_PROGRAM), args);
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -153,6 +154,74 @@ class TstPermutoCli : public QObject {
         QCOMPARE(r.code, 0);
         QCOMPARE(count(other, QStringLiteral("CLIENTES")), 1);
         QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("imagens/g/00001P01.jpg"))));
+    }
+
+    // The exit code says what was stored; a file that is no contacts writes nothing. The
+    // preview answers what the import would.
+    void exitCodes_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("everything stored") << QByteArray("nome,email\nANA,a@ex.com\n") << 0 << 1;
+        QTest::newRow("a piece left out")
+            << QByteArray("nome,estado\nANA,North Carolina\nBIA,SP\n") << 3 << 2;
+        QTest::newRow("some refused")
+            << QByteArray("nome,email\nANA,a@ex.com\n,b@ex.com\n") << 4 << 1;
+        QTest::newRow("every one refused") << QByteArray("nome,email\n,b@ex.com\n") << 5 << 0;
+        QTest::newRow("nobody in the file") << QByteArray("nome,email\n") << 5 << 0;
+        QTest::newRow("binary") << QByteArray("nome\nANA\n\x00\x01\x02\x03", 12) << 6 << 0;
+    }
+    void exitCodes() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, code);
+        QFETCH(int, stored);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+        const QString dbPath = newDatabase(tag + QStringLiteral(".dbk"));
+        const QString in = dir_.filePath(tag + QStringLiteral(".csv"));
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        Run r = permuto({QStringLiteral("importar"), dbPath, in, QStringLiteral("--previa")});
+        QCOMPARE(r.code, code);
+        QCOMPARE(count(dbPath, QStringLiteral("CLIENTES")), 0);
+        r = permuto({QStringLiteral("importar"), dbPath, in});
+        QCOMPARE(r.code, code);
+        QCOMPARE(count(dbPath, QStringLiteral("CLIENTES")), stored);
+        if (code == 6)
+            QVERIFY2(r.err.contains(QStringLiteral("não é um arquivo de contatos")),
+                     qPrintable(r.err));
+    }
+
+    // A database named without its folder keeps its photos beside it, in the working folder:
+    // imported there, exported from there.
+    void photosOfADatabaseNamedWithoutFolder() {
+        newDatabase(QStringLiteral("rel.dbk"));
+        QImage img(6, 4, QImage::Format_RGB32);
+        img.fill(Qt::green);
+        QByteArray jpeg;
+        QBuffer buf(&jpeg);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "JPEG");
+        QFile f(dir_.filePath(QStringLiteral("rel.vcf")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\nPHOTO;ENCODING=b;TYPE=JPEG:" +
+                jpeg.toBase64() + "\r\nEND:VCARD\r\n");
+        f.close();
+        Run r = permuto(
+            {QStringLiteral("importar"), QStringLiteral("rel.dbk"), QStringLiteral("rel.vcf")},
+            dir_.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("imagens/rel/00001P01.jpg"))));
+        r = permuto({QStringLiteral("exportar"), QStringLiteral("rel.dbk"),
+                     QStringLiteral("rel-out.vcf"), QStringLiteral("--fotos")},
+                    dir_.path());
+        QCOMPARE(r.code, 0);
+        QFile o(dir_.filePath(QStringLiteral("rel-out.vcf")));
+        QVERIFY(o.open(QIODevice::ReadOnly));
+        QByteArray text = o.readAll();
+        text.replace("\r\n ", "");
+        QVERIFY(text.contains("PHOTO;ENCODING=b;TYPE=JPEG:" + jpeg.toBase64() + "\r\n"));
     }
 
     // Killed while importing: every chunk of 1000 people (with their memberships) is in or out.

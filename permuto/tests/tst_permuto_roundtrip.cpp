@@ -412,6 +412,82 @@ class TstPermutoRoundtrip : public QObject {
         }
     }
 
+    // Values the readers could take for something else come back as they were, in every
+    // format that carries them: a street holding a comma and digits (no house number is made of
+    // them), a street beginning with a street type but stored without one, a group holding ";".
+    void roundTripAddsNothing_data() {
+        QTest::addColumn<int>("formato");
+        QTest::newRow("csv") << int(Formato::Csv);
+        QTest::newRow("webmail") << int(Formato::CsvWebmail);
+        QTest::newRow("vcard 3.0") << int(Formato::VCard30);
+        QTest::newRow("vcard 4.0") << int(Formato::VCard40);
+    }
+    void roundTripAddsNothing() {
+        QFETCH(int, formato);
+        const QString tag = QString::number(formato);
+        auto reg = emptyDatabase(QStringLiteral("exact%1.dbk").arg(tag));
+        reg->execute(QStringLiteral(
+            "insert into CLIENTES (numero, nome, logradouro, rua, numero_casa, email) values "
+            "(1, 'ANA', '', 'das Flores, 123', '', 'ana@ex.com'), "
+            "(2, 'BIA', '', 'R. Sete, 7', '', 'bia@ex.com'), "
+            "(3, 'CAIO', 'Av.', 'Brasil', '500', 'caio@ex.com')"));
+        reg->execute(
+            QStringLiteral("insert into GRUPOS (numero, nome, situacao) values (101, 'PAIS; "
+                           "MESTRES', ' '), (102, 'CORAL', ' ')"));
+        reg->execute(
+            QStringLiteral("insert into CLIENTES_GRUPOS (numero_cliente, numero_grupo) "
+                           "values (1, 101), (1, 102), (2, 101)"));
+        OpcoesExportacao eo;
+        eo.formato = Formato(formato);
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        QCOMPARE(exporta(*reg, eo, buf).pessoas, qint64(3));
+        auto back = emptyDatabase(QStringLiteral("back%1.dbk").arg(tag));
+        OpcoesImportacao io;
+        io.hoje = QDate(2026, 1, 2);
+        QCOMPARE(importa(*back, leFonte(buf.data(), {}, false), io).incluidos, qint64(3));
+        const QString columns = QStringLiteral(
+            "select logradouro & '|' & rua & '|' & numero_casa from CLIENTES order by numero");
+        auto a = reg->openRecordset(columns);
+        auto b = back->openRecordset(columns);
+        // The webmail form has one street line and no columns of ours: "das Flores, 123" reads
+        // there as street and number, as any address book reads it.
+        for (; formato != int(Formato::CsvWebmail) && !a->eof(); a->moveNext(), b->moveNext())
+            QCOMPARE(b->value(0).toString(), a->value(0).toString());
+        const QString groups = QStringLiteral(
+            "select CLIENTES_GRUPOS.numero_cliente & ':' & GRUPOS.nome from CLIENTES_GRUPOS, "
+            "GRUPOS where GRUPOS.numero = CLIENTES_GRUPOS.numero_grupo order by 1");
+        QStringList want, got;
+        for (auto r = reg->openRecordset(groups); !r->eof(); r->moveNext())
+            want << r->value(0).toString();
+        for (auto r = back->openRecordset(groups); !r->eof(); r->moveNext())
+            got << r->value(0).toString();
+        QCOMPARE(got, want);
+    }
+
+    // A file whose junk comes after a block of good rows writes nothing; a file cut short of
+    // being read (gone while the import ran) keeps whole chunks.
+    void junkLateInTheFileWritesNothing() {
+        auto reg = emptyDatabase(QStringLiteral("junk.dbk"));
+        QByteArray file = "nome,email\r\n";
+        for (int i = 0; i < 80000; ++i)
+            file += QStringLiteral("PESSOA %1,p%1@ex.com\r\n").arg(i).toUtf8();
+        file += QByteArray("\x7f\x00\x01\x02binario\r\n", 13);
+        const Fonte f = leFonte(file, {}, false);
+        QVERIFY(f.erro.isEmpty());  // the beginning is fine
+        OpcoesImportacao io;
+        io.hoje = QDate(2026, 1, 2);
+        io.bloco = 1000;
+        const Previa pv = previa(*reg, f, io);
+        QVERIFY(pv.naoTexto);
+        const ResultadoImportacao r = importa(*reg, f, io);
+        QVERIFY(r.naoTexto);
+        QCOMPARE(r.incluidos, qint64(0));
+        QVERIFY2(r.mensagem().endsWith(QStringLiteral("Nada foi importado.")),
+                 qPrintable(r.mensagem()));
+        QCOMPARE(people(*reg).size(), 0);
+    }
+
     // A group's export holds exactly that group's people.
     void exportOfOneGroup() {
         auto source = db::Database::open(demo_);
