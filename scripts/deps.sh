@@ -6,7 +6,7 @@ pkgs=(g++ cmake ninja-build pkg-config git
       libsqlcipher-dev sqlcipher libcurl4-openssl-dev
       libbenchmark-dev libgtest-dev
       xvfb xauth imagemagick poppler-utils fonts-liberation ripgrep
-      qt6-translations-l10n python3 python3-aiosmtpd openssl
+      qt6-translations-l10n python3 python3-aiosmtpd openssl exim4-daemon-light
       qt6-multimedia-dev qtkeychain-qt6-dev xdg-utils chromium
       cups-daemon cups-client printer-driver-cups-pdf
       libpq-dev postgresql gnome-keyring dbus-daemon libglib2.0-bin
