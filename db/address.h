@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace db {
@@ -16,12 +17,34 @@ inline bool isServerAddress(const QString& location) {
            s.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
+// A server's address without any password written into it: the user information's (whatever
+// it holds, "/" and "@" included: everything from the first ":" after "//" up to the last "@"
+// when that colon comes first) and every query parameter named ...password (any case, encoded or
+// not). Taken out as text, not through a URL parser, so that an address the parser would read
+// otherwise (a password holding "/") never shows its password either.
+inline QString withoutPassword(const QString& location) {
+    QString s = location.trimmed();
+    const qsizetype start = s.indexOf(QLatin1String("://"));
+    if (start < 0) return s;
+    const qsizetype from = start + 3;
+    const qsizetype at = s.lastIndexOf(QLatin1Char('@'));
+    const qsizetype colon = s.indexOf(QLatin1Char(':'), from);
+    if (at > from && colon >= 0 && colon < at) s = s.left(colon) + s.mid(at);
+    const qsizetype query = s.indexOf(QLatin1Char('?'), from);
+    if (query < 0) return s;
+    QStringList kept;
+    for (const QString& part : s.mid(query + 1).split(QLatin1Char('&'))) {
+        const QString key =
+            QUrl::fromPercentEncoding(part.section(QLatin1Char('='), 0, 0).toUtf8()).trimmed();
+        if (!key.endsWith(QLatin1String("password"), Qt::CaseInsensitive)) kept << part;
+    }
+    return s.left(query) + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join('&'));
+}
+
 // A location as it may be shown: a server's address without a password written into it.
 inline QString shownLocation(const QString& location) {
     if (!isServerAddress(location)) return location;
-    QUrl url(location.trimmed());
-    url.setPassword(QString());
-    return url.toString();
+    return withoutPassword(location);
 }
 
 // The login a server database is opened with: the address's user, else PGUSER, else the
@@ -41,7 +64,7 @@ inline QString serverLogin(const QString& location) {
 // Empty for a file.
 inline QString serverKey(const QString& location) {
     if (!isServerAddress(location)) return {};
-    QUrl url(location.trimmed());
+    QUrl url(withoutPassword(location));
     url.setPassword(QString());
     if (url.userName().isEmpty()) url.setUserName(serverLogin(location));
     return url.toString();

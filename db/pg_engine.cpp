@@ -247,12 +247,17 @@ QByteArray utf8(const QString& s) {
     else
         why = QStringLiteral("o servidor não está disponível");
     PQfinish(conn);
-    // The address may hold a password: show it without one.
-    QString shown = address;
-    static const QRegularExpression secret(QStringLiteral("(://[^:/@]*):[^@/]*@"));
-    shown.replace(secret, QStringLiteral("\\1:***@"));
-    throw Error(QStringLiteral("Não foi possível conectar ao banco de dados '%1': %2. (%3)")
-                    .arg(shown, why, msg.section(QLatin1Char('\n'), 0, 0)),
+    // The address may hold a password: show it without one; the library's own line only when
+    // it names none of the address (it may echo a part of it).
+    QString detail = msg.section(QLatin1Char('\n'), 0, 0);
+    const QString secret = QUrl(address.trimmed()).password();
+    if (!secret.isEmpty() && detail.contains(secret)) detail.clear();
+    if (address.contains(QLatin1String("password"), Qt::CaseInsensitive) &&
+        detail.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        detail.clear();
+    throw Error(QStringLiteral("Não foi possível conectar ao banco de dados '%1': %2.%3")
+                    .arg(shownLocation(address), why,
+                         detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)),
                 kind);
 }
 
@@ -293,6 +298,10 @@ PGconn* openConn(const QString& address, const char* otherDbname = nullptr) {
     values.push_back(nullptr);
     PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
     if (!conn) throw Error(QStringLiteral("Memória insuficiente para conectar ao servidor."));
+    // The server's notices (in English, on the error stream) are not the user's business: what
+    // matters of them comes back as an error of the statement, in Portuguese.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     if (PQstatus(conn) != CONNECTION_OK) failConnect(conn, address);
     if (PQserverVersion(conn) < 120000) {
         const int v = PQserverVersion(conn);
@@ -637,8 +646,8 @@ std::unique_ptr<Connection> connect(const QString& address) {
 std::unique_ptr<Connection> create(const QString& address) {
     const QString name = dbnameOf(address);
     if (name.isEmpty())
-        throw Error(
-            QStringLiteral("Informe o nome do banco de dados no endereço '%1'.").arg(address));
+        throw Error(QStringLiteral("Informe o nome do banco de dados no endereço '%1'.")
+                        .arg(shownLocation(address)));
     {
         PGconn* admin = openConn(address, "postgres");
         const QString sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")

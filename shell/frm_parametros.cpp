@@ -680,7 +680,9 @@ bool frmParametros::save() {
     s.proteger = chkSenha_->isChecked();
     if (s.proteger) s.zylkdniq7 = theme::Codifica_Senha(txtSenha_->text(), 1);
     s.saveSettingsWindow();
-    settings::writeDbTxt(main_.context().folders.dataFolder, txtBancoPadrao_->text());
+    // A server's password never goes to "Db.txt": it is asked for (or taken from the keyring).
+    settings::writeDbTxt(main_.context().folders.dataFolder,
+                         db::shownLocation(txtBancoPadrao_->text()));
 
     // What takes effect at once.
     theme::Aplica_Cores_Principal(&main_, theme::Cores::of(s.cor_fundo, s.cor_frente));

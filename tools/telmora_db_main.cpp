@@ -104,7 +104,7 @@ int verifica(const QString& path) {
     auto db = db::Database::open(path);
     if (!db->hasTable(QStringLiteral("CLIENTES"))) {
         err(QStringLiteral("'%1' não é um banco de dados do Telmora: não tem a tabela CLIENTES.")
-                .arg(path));
+                .arg(db::shownLocation(path)));
         return 1;
     }
     const QStringList problems = db->integrityCheck();
@@ -157,7 +157,7 @@ int copiar(const QString& source, const QString& destination) {
         return 1;
     }
     if (!db::isServerAddress(source) && !QFileInfo::exists(source)) {
-        err(QStringLiteral("Banco de dados não encontrado: %1").arg(source));
+        err(QStringLiteral("Banco de dados não encontrado: %1").arg(db::shownLocation(source)));
         return 1;
     }
     const bool toServer = db::isServerAddress(destination);
@@ -187,7 +187,7 @@ int copiar(const QString& source, const QString& destination) {
         err(QStringLiteral("Erro ao copiar: %1").arg(e.description()));
         if (toServer)
             err(QStringLiteral("O banco de dados '%1' ficou incompleto no servidor.")
-                    .arg(destination));
+                    .arg(db::shownLocation(destination)));
         return 1;
     }
     bool same = true;
@@ -203,7 +203,7 @@ int copiar(const QString& source, const QString& destination) {
     }
     if (!toServer && (QFileInfo::exists(destination) || !QFile::rename(target, destination))) {
         QFile::remove(target);
-        err(QStringLiteral("Não foi possível gravar '%1'.").arg(destination));
+        err(QStringLiteral("Não foi possível gravar '%1'.").arg(db::shownLocation(destination)));
         return 1;
     }
     err(QStringLiteral("Cópia completa em %1 s.").arg(clock.elapsed() / 1000.0, 0, 'f', 1));

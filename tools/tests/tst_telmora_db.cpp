@@ -8,6 +8,7 @@
 #include <csignal>
 #include <random>
 
+#include "db/address.h"
 #include "db/connection.h"
 #include "db/engine.h"
 #include "db/recordset.h"
@@ -167,6 +168,53 @@ class TstTelmoraDb : public QObject {
         r = run({QStringLiteral("verifica"), good});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("ok\n"));
+    }
+
+    // However a password is given with a server's address, no message shows it: neither the
+    // address as shown, nor the name it is kept under, nor the companion's messages when the
+    // server cannot be reached.
+    void passwordsNeverShown_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("secret");
+        const QString base = QStringLiteral("127.0.0.1:1/clube");
+        QTest::newRow("user information") << "postgresql://secretaria:segredo@" + base << "segredo";
+        QTest::newRow("query parameter") << "postgresql://secretaria@" + base + "?password=segredo"
+                                         << "segredo";
+        QTest::newRow("parameter among others, any case")
+            << "postgresql://secretaria@" + base + "?sslmode=disable&PassWord=segredo&x=1"
+            << "segredo";
+        QTest::newRow("parameter name encoded")
+            << "postgres://secretaria@" + base + "?%70assword=segredo"
+            << "segredo";
+        QTest::newRow("the key's password")
+            << "postgresql://secretaria@" + base + "?sslpassword=segredo"
+            << "segredo";
+        QTest::newRow("a slash in it") << "postgresql://secretaria:seg/redo@" + base << "redo";
+        QTest::newRow("an at sign in it") << "postgresql://secretaria:seg@redo@" + base << "seg";
+        QTest::newRow("encoded") << "postgresql://secretaria:seg%2Fredo@" + base << "redo";
+        QTest::newRow("no user") << "postgresql://:segredo@" + base << "segredo";
+    }
+    void passwordsNeverShown() {
+        QFETCH(QString, address);
+        QFETCH(QString, secret);
+        QVERIFY2(!db::shownLocation(address).contains(secret),
+                 qPrintable(db::shownLocation(address)));
+        QVERIFY2(!db::serverKey(address).contains(secret), qPrintable(db::serverKey(address)));
+        QVERIFY(db::shownLocation(address).contains(QLatin1String("clube")));
+        try {
+            db::Database::open(address);
+            QFAIL("a closed port answered");
+        } catch (const db::Error& e) {
+            QVERIFY2(!e.description().contains(secret), qPrintable(e.description()));
+        }
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("verifica"), address},
+              QStringList{QStringLiteral("conta"), address, QStringLiteral("CLIENTES")}}) {
+            const Run r = run(args);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(!r.err.isEmpty() && !r.err.contains(secret) && !r.out.contains(secret),
+                     qPrintable(r.err));
+        }
     }
 
     // Statements whose main part follows common tables are read as what they are.
