@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         b.port = 587;
         b.security = mail::Security::StartTls;
         b.user = QStringLiteral("secretaria@clube.org.br");
+        b.certificate = QStringLiteral("/home/secretaria/certificados/smtp.clube.org.br.pem");
         mail::saveAccount(b);
         mail::frmContaEmail d(ui, passwords, theme::Cores{});
         shoot(d);
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
         ->setText(QStringLiteral("diretoria@clube.org.br"));
     w.findChild<QLineEdit*>(QStringLiteral("txtNomeDest"))->setText(QStringLiteral("Diretoria"));
     w.show();
+    // The placeholders with packets: kept as typed, then the closing message.
+    ui.expectMessage(ui::Answer::No);
     ui.expectMessage();
     w.findChild<QPushButton*>(QStringLiteral("cmdEnviar"))->click();
     shoot(w);
