@@ -1,8 +1,9 @@
-// A picture of Permuto's import preview, for people to look at:
+// Pictures of Permuto's import preview, for people to look at:
 //   permuto_shots FOLDER
 // writes FOLDER/permuto_previa_observacao.png: a vCard file over a registry holding one of its
 // people: a card whose extra text does not all fit in the observation, one with a photo, one
-// refused, one already there.
+// with a date that is no date, one already there; and FOLDER/permuto_previa_outlook.png: the
+// rows of an Outlook export, its columns mapped, the ones no field takes said.
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -66,5 +67,25 @@ int main(int argc, char** argv) {
     w.show();
     w.carregaArquivo(vcf);
     app.processEvents();
-    return w.grab().save(folder + QStringLiteral("/permuto_previa_observacao.png")) ? 0 : 1;
+    if (!w.grab().save(folder + QStringLiteral("/permuto_previa_observacao.png"))) return 1;
+
+    const QByteArray outlook =
+        "First Name,Middle Name,Last Name,Company,Job Title,Home Street,Home City,Home State,"
+        "Home Postal Code,Home Country/Region,Mobile Phone,Home Phone,Birthday,Anniversary,"
+        "Categories,E-mail Address,E-mail Type,Gender,Priority,Private,Sensitivity,Spouse,User 1,"
+        "Hobby\r\n"
+        "Ana,Maria,Souza,Escola Estadual,Diretora,\"Av. Brasil, 500\r\nBloco B\",Rio de Janeiro,"
+        "RJ,20000-000,Brasil,(21) 99999-0001,(21) 2222-0001,8/23/1969,0/0/00,Clientes;Amigos,"
+        "ana@ex.com.br,SMTP,Unspecified,Normal,False,Normal,Rui,s\xC3\xB3"
+        "cia,\r\n"
+        "Bruno,,Costa,,,R. Sete de Setembro 77,Raleigh,North Carolina,27613-3502,United States "
+        "of America,+1-919-676-9515,,12/1/1990,0/0/00,,bruno@ex.com,SMTP,Male,Normal,False,"
+        "Normal,,,xadrez\r\n";
+    const QString csv = dir.filePath(QStringLiteral("outlook.csv"));
+    QFile o(csv);
+    if (!o.open(QIODevice::WriteOnly) || o.write(outlook) != outlook.size()) return 1;
+    o.close();
+    w.carregaArquivo(csv);
+    app.processEvents();
+    return w.grab().save(folder + QStringLiteral("/permuto_previa_outlook.png")) ? 0 : 1;
 }

@@ -3,9 +3,11 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -166,6 +168,57 @@ class TstPermutoWindow : public QObject {
                 QCOMPARE(back.size(), QSize(40, 30));
             }
         QCOMPARE(withPhoto, 1);
+    }
+
+    // The lists a screen reader must name carry their names; the column header shows its whole
+    // caption; the columns no field takes are said; a file that is no contacts is refused with
+    // its reason and nothing to import.
+    void namesCaptionsAndRefusals() {
+        Sandbox box;
+        const QString dbPath = box.dir.filePath(QStringLiteral("reg.dbk"));
+        Quiet q;
+        QVERIFY(db::Cria_Banco(dbPath, {}, q));
+        db::Connection connection(q);
+        QVERIFY(connection.Abre_Banco(dbPath));
+        const QString csv = box.dir.filePath(QStringLiteral("outlook.csv"));
+        Sandbox::writeFile(
+            csv,
+            "First Name,Last Name,E-mail Address,Priority,User 1,Hobby\r\n"
+            "Ana,Souza,ana@ex.com,Normal,sócia,\r\nBia,Lima,bia@ex.com,Normal,,\r\n");
+        ui::ScriptedUi ui;
+        ui.setNow(QDateTime(QDate(2026, 5, 6), QTime(10, 0)));
+        frmPermuto w(ui, connection);
+        w.show();
+        // Before any file (and for a vCard file, which has no columns), the header is whole.
+        auto* map = w.findChild<QTableWidget*>(QStringLiteral("grdMapa"));
+        const QString caption = map->horizontalHeaderItem(0)->text();
+        QCOMPARE(caption, QStringLiteral("Coluna do arquivo"));
+        QVERIFY(map->horizontalHeader()->sectionSize(0) >
+                map->horizontalHeader()->fontMetrics().horizontalAdvance(caption));
+        w.carregaArquivo(csv);
+        for (const char* name : {"grdMapa", "grdPrevia", "lstRecusas"}) {
+            auto* widget = w.findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY(widget);
+            QVERIFY2(!widget->accessibleName().isEmpty(), name);
+        }
+        QVERIFY(map->horizontalHeader()->sectionSize(0) >
+                map->horizontalHeader()->fontMetrics().horizontalAdvance(caption));
+        auto* unmapped = w.findChild<QLabel*>(QStringLiteral("lblSemCampo"));
+        QVERIFY(unmapped->isVisible());
+        QVERIFY2(unmapped->text().contains(QStringLiteral("Priority (sem valores), User 1 (1 "
+                                                          "linha(s) com valor), Hobby (sem "
+                                                          "valores)")),
+                 qPrintable(unmapped->text()));
+        auto* import = w.findChild<QPushButton*>(QStringLiteral("cmdImportar"));
+        QVERIFY(import->isEnabled());
+
+        const QString junk = box.dir.filePath(QStringLiteral("foto.csv"));
+        Sandbox::writeFile(junk, QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01", 12));
+        ui.expectMessage(QStringLiteral("Nada pode ser importado de \"%1\".").arg(junk));
+        w.carregaArquivo(junk);
+        ui.verifyDone();
+        QVERIFY(!import->isEnabled());
+        QCOMPARE(w.findChild<QTableWidget*>(QStringLiteral("grdPrevia"))->rowCount(), 0);
     }
 
     // A card whose extra text does not fit: the preview shows the observation as it will be
