@@ -9,6 +9,7 @@
 
 #include "db/dialect_target.h"
 #include "db/pg_impl.h"
+#include "db/transfer.h"
 
 namespace db {
 // From engine.cpp: the checks that keep a value as its field wants it.
@@ -1095,6 +1096,68 @@ void copyRows(Connection& c, const QString& table, const QList<Field>& fields,
 }  // namespace db::pg
 
 namespace db {
+
+QString serverAddressOf(const QString& address, const QString& databaseName) {
+    QUrl url(address.trimmed());
+    url.setPath(QLatin1Char('/') + databaseName);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString databaseNameOf(const QString& address) {
+    return pg::dbnameOf(address);
+}
+
+QString incompleteCopyOf(const QString& address) {
+    return serverAddressOf(address, pg::dbnameOf(address) + QStringLiteral("__incompleto"));
+}
+
+namespace {
+// A statement on the server's maintenance database, as the owner of address connects.
+pg::Result onMaintenance(const QString& address, const QString& sql,
+                         const QList<QByteArray>& params = {}) {
+    PGconn* admin = pg::openConn(address, "postgres");
+    std::vector<const char*> values;
+    for (const QByteArray& p : params) values.push_back(p.constData());
+    pg::Result r(PQexecParams(admin, pg::utf8(sql).constData(), int(values.size()), nullptr,
+                              values.data(), nullptr, nullptr, 0));
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        try {
+            pg::failResult(admin, r.get());
+        } catch (...) {
+            PQfinish(admin);
+            throw;
+        }
+    }
+    PQfinish(admin);
+    return r;
+}
+}  // namespace
+
+bool serverDatabaseExists(const QString& address) {
+    const pg::Result r = onMaintenance(address,
+                                       QStringLiteral("SELECT 1 FROM pg_database WHERE "
+                                                      "datname = $1"),
+                                       {pg::utf8(pg::dbnameOf(address))});
+    return PQntuples(r.get()) > 0;
+}
+
+void dropServerDatabase(const QString& address) {
+    onMaintenance(
+        address,
+        QStringLiteral("DROP DATABASE IF EXISTS %1").arg(sqlIdentifier(pg::dbnameOf(address))));
+}
+
+void renameServerDatabase(const QString& address, const QString& newName) {
+    onMaintenance(address, QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                               .arg(sqlIdentifier(pg::dbnameOf(address)), sqlIdentifier(newName)));
+}
+
+void shareServerPassword(const QString& from, const QString& to) {
+    std::lock_guard<std::mutex> lock(pg::passwordsMutex);
+    const auto it = pg::passwords().constFind(serverKey(from));
+    if (it != pg::passwords().constEnd()) pg::passwords().insert(serverKey(to), *it);
+}
 
 void setServerPassword(const QString& location, const QString& password) {
     const QString key = serverKey(location);

@@ -22,4 +22,21 @@ struct TableCount {
 QList<TableCount> copyDatabase(Database& from, Database& to, WorkObserver* observer = nullptr,
                                qint64 chunkSize = kDefaultChunk);
 
+// A whole copy to a server is built under a name of its own and takes the name asked for only
+// when complete, so that a copy cut short is never opened as the registry.
+// The address of the same server with another database name.
+QString serverAddressOf(const QString& address, const QString& databaseName);
+// The name of the database of a server's address.
+QString databaseNameOf(const QString& address);
+// The name a copy into address is built under: the database's name with "__incompleto".
+QString incompleteCopyOf(const QString& address);
+// Whether the database of address exists on its server (asked through the server's own list).
+bool serverDatabaseExists(const QString& address);
+// Removes the database of address from its server (nobody may be connected to it).
+void dropServerDatabase(const QString& address);
+// Gives the database of address the name newName on its server.
+void renameServerDatabase(const QString& address, const QString& newName);
+// The password given for this run to one address (setServerPassword) serves another too.
+void shareServerPassword(const QString& from, const QString& to);
+
 }  // namespace db

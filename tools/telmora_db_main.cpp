@@ -101,6 +101,17 @@ int verifica(const QString& path) {
                 .arg(path));
         return 1;
     }
+    // A copy to a server cut short lives under a name of its own, never under the one asked for.
+    if (db::isServerAddress(path)) {
+        const bool incomplete = db::databaseNameOf(path).endsWith(QLatin1String("__incompleto"));
+        if (incomplete || (!db::serverDatabaseExists(path) &&
+                           db::serverDatabaseExists(db::incompleteCopyOf(path)))) {
+            err(QStringLiteral("O banco de dados '%1' está incompleto: uma cópia para o servidor "
+                               "foi interrompida. Rode \"telmora-db copiar\" de novo.")
+                    .arg(db::shownLocation(path)));
+            return 1;
+        }
+    }
     auto db = db::Database::open(path);
     if (!db->hasTable(QStringLiteral("CLIENTES"))) {
         err(QStringLiteral("'%1' não é um banco de dados do Telmora: não tem a tabela CLIENTES.")
@@ -168,9 +179,27 @@ int copiar(const QString& source, const QString& destination) {
     QElapsedTimer clock;
     clock.start();
     auto from = db::Database::open(source);
-    // A file is built beside its name and put in place only when whole.
-    const QString target = toServer ? destination : destination + QStringLiteral(".parcial");
-    if (!toServer) QFile::remove(target);
+    // Built beside its name and given it only when whole: a file under ".parcial", a server
+    // database under "__incompleto" (what an interrupted copy left there is begun again).
+    const QString target =
+        toServer ? db::incompleteCopyOf(destination) : destination + QStringLiteral(".parcial");
+    if (toServer) {
+        db::shareServerPassword(destination, target);
+        if (db::serverDatabaseExists(destination)) {
+            err(QStringLiteral("O banco de dados '%1' já existe no servidor: uma cópia completa "
+                               "nunca é substituída.")
+                    .arg(db::shownLocation(destination)));
+            return 1;
+        }
+        if (db::serverDatabaseExists(target)) {
+            err(QStringLiteral("Uma cópia interrompida antes ('%1') foi descartada; a cópia "
+                               "recomeça.")
+                    .arg(db::shownLocation(target)));
+            db::dropServerDatabase(target);
+        }
+    } else {
+        QFile::remove(target);
+    }
     StderrFeedback feedback;
     if (!db::Cria_Banco(target, {}, feedback)) {
         if (!toServer) QFile::remove(target);
@@ -186,8 +215,9 @@ int copiar(const QString& source, const QString& destination) {
         if (!toServer) QFile::remove(target);
         err(QStringLiteral("Erro ao copiar: %1").arg(e.description()));
         if (toServer)
-            err(QStringLiteral("O banco de dados '%1' ficou incompleto no servidor.")
-                    .arg(db::shownLocation(destination)));
+            err(QStringLiteral("A cópia ficou incompleta em '%1'; o banco de dados '%2' não foi "
+                               "criado. Rode o mesmo comando de novo para recomeçar.")
+                    .arg(db::shownLocation(target), db::shownLocation(destination)));
         return 1;
     }
     bool same = true;
@@ -201,7 +231,17 @@ int copiar(const QString& source, const QString& destination) {
         err(QStringLiteral("As contagens diferem: a cópia não está completa."));
         return 1;
     }
-    if (!toServer && (QFileInfo::exists(destination) || !QFile::rename(target, destination))) {
+    if (toServer) {
+        try {
+            db::renameServerDatabase(target, db::databaseNameOf(destination));
+        } catch (const db::Error& e) {
+            err(QStringLiteral("A cópia está completa em '%1', mas não pôde receber o nome "
+                               "'%2': %3")
+                    .arg(db::shownLocation(target), db::shownLocation(destination),
+                         e.description()));
+            return 1;
+        }
+    } else if (QFileInfo::exists(destination) || !QFile::rename(target, destination)) {
         QFile::remove(target);
         err(QStringLiteral("Não foi possível gravar '%1'.").arg(db::shownLocation(destination)));
         return 1;

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QUrl>
+#include <csignal>
 
 #include "db/address.h"
 #include "db/connection.h"
@@ -450,6 +451,47 @@ class TstServer : public QObject {
         r = tool({QStringLiteral("copiar"), file, server});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("já existe")), qPrintable(r.err));
+    }
+
+    // A copy to the server cut short (the companion killed half-way) is never the registry: the
+    // name asked for does not exist, verifica says the copy is incomplete, and the same command
+    // begins it again; a complete copy is never replaced.
+    void copyCutShortIsNeverTheRegistry() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("grande.dbk"));
+        QCOMPARE(tool({QStringLiteral("demo"), file, QStringLiteral("20000")}).code, 0);
+        const QString server = fixture::location(dir, QStringLiteral("metade"));
+        {
+            QProcess copy;
+            copy.start(QStringLiteral(TELMORA_DB_BIN), {QStringLiteral("copiar"), file, server});
+            QString seen;
+            while (!seen.contains(QStringLiteral("registros copiados")) &&
+                   copy.state() != QProcess::NotRunning) {
+                copy.waitForReadyRead(100);
+                seen += QString::fromUtf8(copy.readAllStandardError());
+            }
+            QVERIFY2(copy.state() == QProcess::Running, qPrintable(seen));
+            ::kill(pid_t(copy.processId()), SIGKILL);
+            copy.waitForFinished();
+        }
+        QVERIFY_THROWS_EXCEPTION(db::Error, db::Database::open(server));
+        Run r = tool({QStringLiteral("verifica"), server});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("está incompleto")), qPrintable(r.err));
+        r = tool({QStringLiteral("copiar"), file, server});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("foi descartada")), qPrintable(r.err));
+        QVERIFY2(r.out.contains(QLatin1String("CLIENTES\t20000\t20000")), qPrintable(r.out));
+        r = tool({QStringLiteral("verifica"), server});
+        QCOMPARE(r.code, 0);
+        QVERIFY(!db::serverDatabaseExists(db::incompleteCopyOf(server)));
+        r = tool({QStringLiteral("copiar"), file, server});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("já existe")), qPrintable(r.err));
+        QCOMPARE(
+            tool({QStringLiteral("sql"), server, QStringLiteral("select count(*) from CLIENTES")})
+                .out,
+            QStringLiteral("count\n20000\n"));
     }
 };
 
