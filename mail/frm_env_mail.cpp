@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -361,6 +363,17 @@ void frmEnvMail::enviar() {
                 ui_.message(QStringLiteral("O e-mail do destinatário não é válido."),
                             ui::Buttons::Ok, ui::Icon::Exclamation);
                 txtEmailDest_->setFocus();
+                return;
+            }
+        }
+        // An attachment that cannot be read stops the run before anything is planned or kept.
+        if (!job.attachmentPath.isEmpty() && !composer) {
+            QFile f(job.attachmentPath);
+            if (!QFileInfo(job.attachmentPath).isFile() || !f.open(QIODevice::ReadOnly)) {
+                ui_.message(kFailed + QStringLiteral("\rNão foi possível ler o anexo \"%1\".")
+                                          .arg(job.attachmentPath),
+                            ui::Buttons::Ok, ui::Icon::Exclamation);
+                txtAttach_->setFocus();
                 return;
             }
         }

@@ -203,9 +203,10 @@ struct SmtpSender::Impl {
         e.reply = answer;
         QString text;
         bool withDetail = true;
-        if (code == CURLE_LOGIN_DENIED) {
+        if (code == CURLE_LOGIN_DENIED && !answer.startsWith(u'4')) {
             text = QStringLiteral("O servidor de e-mail recusou o usuário ou a senha.");
         } else if (!answer.isEmpty()) {
+            // A 4xx at any step, the greeting and the login included, is worth another try.
             const bool temporary = answer.startsWith(u'4');
             if (temporary) {
                 e.kind = MailError::Kind::Temporary;

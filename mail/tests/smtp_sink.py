@@ -26,6 +26,7 @@ Options:
                      offers STARTTLS with this certificate (or, with --implicit-tls, speaks TLS
                      from the first byte)
   --auth USER:PASS   requires AUTH (PLAIN or LOGIN, allowed without TLS) with these credentials
+  --auth-busy N      answers the first N logins "454 4.7.0 Temporary authentication failure"
   --no-files         records envelopes only (for the benchmark)
   --no-parse         writes the .eml files but not their parsed .json (for the benchmark)
 """
@@ -173,6 +174,7 @@ def main():
     p.add_argument("--no-files", action="store_true")
     p.add_argument("--no-parse", action="store_true")
     p.add_argument("--max-per-connection", type=int, default=0)
+    p.add_argument("--auth-busy", type=int, default=0)
     p.add_argument("--fail", action="append", default=[])
     p.add_argument("--drop", action="append", default=[])
     p.add_argument("--stall", action="append", default=[])
@@ -189,7 +191,13 @@ def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(a.tls_cert, a.tls_key)
 
+    busy = [a.auth_busy]
+
     def authenticator(server, session, envelope, mechanism, auth_data):
+        if busy[0] > 0:
+            busy[0] -= 1
+            return AuthResult(success=False, handled=False,
+                              message="454 4.7.0 Temporary authentication failure")
         ok = isinstance(auth_data, LoginPassword) and a.auth is not None and \
             (auth_data.login + b":" + auth_data.password).decode("utf-8") == a.auth
         return AuthResult(success=ok, handled=False)

@@ -416,6 +416,21 @@ class TstMailSmtp : public QObject {
         QCOMPARE(run.observer.waits, (QList<int>{500, 500, 500, 500}));
     }
 
+    // A login refused for now (454) is tried again, as any temporary refusal.
+    void loginBusyTriedAgain() {
+        SmtpSink sink({QStringLiteral("--auth"), QStringLiteral("secretaria:segredo"),
+                       QStringLiteral("--auth-busy"), QStringLiteral("1")});
+        Registry reg({{"Ana", "ana@exemplo.com.br", ""}, {"Bia", "bia@exemplo.com.br", ""}});
+        Account a = sink.account();
+        a.user = QStringLiteral("secretaria");
+        Options o;
+        o.password = QStringLiteral("segredo");
+        const Run run = runSmtp(sink, reg, Job{}, a, o);
+        QVERIFY2(!run.result.error, qPrintable(run.result.error.value_or(QString())));
+        QCOMPARE(run.observer.retryPauses, QList<int>{1000});
+        QCOMPARE(delivered(sink), (QStringList{"ana@exemplo.com.br", "bia@exemplo.com.br"}));
+    }
+
     void authentication_data() {
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("accepted");

@@ -507,6 +507,20 @@ class TstMailWindow : public QObject {
         QVERIFY(t.c<QPushButton>("cmdEnviar")->isEnabled());
     }
 
+    void unreadableAttachmentStopsBeforeAnything() {
+        SmtpSink sink;
+        Window t;
+        saveAccount(sink.account());
+        t.c<QLineEdit>("txtAttach")->setText(QStringLiteral("/nao/existe/ata.pdf"));
+        t.ui.expectMessage(
+            QStringLiteral("03-Não foi possível enviar.\rNão foi possível ler o "
+                           "anexo \"/nao/existe/ata.pdf\"."));
+        t.c<QPushButton>("cmdEnviar")->click();
+        t.ui.verifyDone();
+        QCOMPARE(sink.connections(), 0);
+        QVERIFY(!MailRun::pending(t.w->runFolder()));
+    }
+
     void badVisibleRecipientRefused() {
         Window t;
         t.type("txtPacote", QStringLiteral("3"));
@@ -523,31 +537,48 @@ class TstMailWindow : public QObject {
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("sender");
         QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("certificate");
         QTest::addColumn<QString>("message");
         QTest::newRow("no server") << ""
                                    << "587"
                                    << "a@b.com"
+                                   << ""
                                    << ""
                                    << "Informe o servidor SMTP";
         QTest::newRow("server with a space") << "smtp x"
                                              << "587"
                                              << "a@b.com"
                                              << ""
+                                             << ""
                                              << "Informe o servidor SMTP";
         QTest::newRow("port zero") << "smtp.x.com"
                                    << "0"
                                    << "a@b.com"
+                                   << ""
                                    << ""
                                    << "porta";
         QTest::newRow("bad sender") << "smtp.x.com"
                                     << "587"
                                     << "a@@b.com"
                                     << ""
+                                    << ""
                                     << "e-mail válido";
+        QTest::newRow("certificate not PEM") << "smtp.x.com"
+                                             << "587"
+                                             << "a@b.com"
+                                             << "" << MAIL_TEST_DIR "/smtp_sink.py"
+                                             << "formato PEM";
+        QTest::newRow("certificate missing") << "smtp.x.com"
+                                             << "587"
+                                             << "a@b.com"
+                                             << ""
+                                             << "/nao/existe.pem"
+                                             << "Não foi possível ler um certificado";
         QTest::newRow("user without password") << "smtp.x.com"
                                                << "587"
                                                << "a@b.com"
                                                << "eu"
+                                               << ""
                                                << "senha";
     }
     void accountDialogChecks() {
@@ -555,6 +586,7 @@ class TstMailWindow : public QObject {
         QFETCH(QString, port);
         QFETCH(QString, sender);
         QFETCH(QString, user);
+        QFETCH(QString, certificate);
         QFETCH(QString, message);
         Sandbox box;
         ui::ScriptedUi ui;
@@ -564,6 +596,7 @@ class TstMailWindow : public QObject {
         d.findChild<QLineEdit*>(QStringLiteral("txtPorta"))->setText(port);
         d.findChild<QLineEdit*>(QStringLiteral("txtRemetenteEmail"))->setText(sender);
         d.findChild<QLineEdit*>(QStringLiteral("txtUsuario"))->setText(user);
+        d.findChild<QLineEdit*>(QStringLiteral("txtCertificado"))->setText(certificate);
         ui.expectMessage(message);
         d.findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
         ui.verifyDone();
@@ -584,6 +617,12 @@ class TstMailWindow : public QObject {
         a.senderName = QStringLiteral("Secretaria");
         a.senderEmail = QStringLiteral("secretaria@clube.org.br");
         a.perMinute = 30;
+        // The account's own trusted certificate, chosen through the file dialog.
+        TestCa ca;
+        a.certificate = ca.ca();
+        ui.expectOpenFile(ca.ca());
+        d.findChild<QPushButton*>(QStringLiteral("cmdCertificado"))->click();
+        QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("txtCertificado"))->text(), ca.ca());
         QCOMPARE(fillAccount(a, QStringLiteral("x"))(d), int(QDialog::Accepted));
         QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zarn"),
                     QStringLiteral("riv2"));
@@ -596,6 +635,7 @@ class TstMailWindow : public QObject {
         QCOMPARE(s.value("smtp_remetente_email").toString(),
                  QStringLiteral("secretaria@clube.org.br"));
         QCOMPARE(s.value("smtp_por_minuto").toString(), QStringLiteral("30"));
+        QCOMPARE(s.value("smtp_certificado").toString(), ca.ca());
         QCOMPARE(loadAccount(), a);
         QCOMPARE(passwords.find(a.passwordKey()), std::optional<QString>(QStringLiteral("x")));
     }
