@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
+#include <memory>
 
 #include "db/dialect.h"
 #include "db/recordset.h"
@@ -98,29 +100,264 @@ struct Entry {
     QString name;
 };
 
-// The entries of a file: each line split in address and name; blank addresses are no entry.
-bool readEntries(const QString& path, QList<Entry>& entries, FileCounts& counts) {
-    QFile file(path);
+// Whether bytes are well-formed UTF-8; with cutOk a sequence cut by their end counts as such.
+bool validUtf8(const char* s, qsizetype n, bool cutOk) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const int more = (c & 0xE0) == 0xC0   ? 1
+                         : (c & 0xF0) == 0xE0 ? 2
+                         : (c & 0xF8) == 0xF0 ? 3
+                                              : 0;
+        if (!more || (more == 1 && c < 0xC2)) return false;
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= n) return cutOk;
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
+// A list file read a block at a time, line by line, so that a file of a gigabyte never is in
+// memory whole. The encoding as decodeText finds it, each line of 8-bit text read as UTF-8 when
+// it is valid UTF-8 and as Windows-1252 when not; UTF-16 also without its byte-order mark.
+// Bytes that are no text stop the reading with a reason: a NUL, or control characters making
+// more than 1 in 100 characters of a block (tab, line ends, form feed and the end-of-file mark
+// are text).
+class LineReader {
+  public:
+    static constexpr qsizetype kBlock = 1 << 20;
+    static constexpr qsizetype kMaxLine = 1 << 20;  // a longer line is cut there
+
+    explicit LineReader(QIODevice& in) : in_(in) {
+        if (!fill()) return;
+        if (buf_.startsWith("\xEF\xBB\xBF")) {
+            pos_ = 3;
+        } else if (buf_.startsWith("\xFF\xFE") || buf_.startsWith("\xFE\xFF")) {
+            startUtf16(
+                buf_.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, 2);
+        } else {
+            const qsizetype pairs = std::min<qsizetype>(buf_.size(), 4096) / 2;
+            qsizetype zeroEven = 0, zeroOdd = 0;
+            for (qsizetype i = 0; i < pairs; ++i) {
+                if (buf_[2 * i] == 0) ++zeroEven;
+                if (buf_[2 * i + 1] == 0) ++zeroOdd;
+            }
+            if (pairs >= 2 && zeroOdd * 10 >= pairs * 3 && zeroEven * 20 <= pairs)
+                startUtf16(QStringDecoder::Utf16LE, 0);
+            else if (pairs >= 2 && zeroEven * 10 >= pairs * 3 && zeroOdd * 20 <= pairs)
+                startUtf16(QStringDecoder::Utf16BE, 0);
+        }
+        if (!utf16_) check(buf_.constData() + pos_, buf_.size() - pos_);
+    }
+
+    const QString& error() const { return error_; }
+    bool notText() const { return notText_; }
+    qint64 bytesRead() const { return read_; }
+
+    // The next line, without its line end; false at the end or at an error.
+    bool next(QString& line) {
+        if (!error_.isEmpty()) return false;
+        qsizetype scan = pos_;
+        for (;;) {
+            const char* b = buf_.constData();
+            const qsizetype n = buf_.size();
+            qsizetype i = scan;
+            while (i < n && b[i] != '\n' && b[i] != '\r') ++i;
+            if (i < n && b[i] == '\r' && i + 1 == n && !end_) {
+                const qsizetype rel = i - pos_;  // whether an LF follows is in the next block
+                if (!more() && !error_.isEmpty()) return false;
+                scan = pos_ + rel;
+                continue;
+            }
+            if (i < n || end_ || i - pos_ >= kMaxLine) {
+                if (i == n && end_ && pos_ == n) return false;
+                const qsizetype len = std::min(i - pos_, kMaxLine);
+                decode(b + pos_, len, line);
+                if (i < n) {
+                    pos_ = i + ((b[i] == '\r' && i + 1 < n && b[i + 1] == '\n') ? 2 : 1);
+                } else if (end_) {
+                    pos_ = n;
+                } else {
+                    // Cut: the rest of the line is no entry of its own.
+                    pos_ += len;
+                    skipRest();
+                }
+                return true;
+            }
+            const qsizetype rel = n - pos_;
+            if (!more() && !error_.isEmpty()) return false;
+            scan = pos_ + rel;
+        }
+    }
+
+  private:
+    void startUtf16(QStringDecoder::Encoding e, qsizetype skip) {
+        utf16_ = true;
+        decoder_ = std::make_unique<QStringDecoder>(e);
+        const QString text = (*decoder_)(QByteArrayView(buf_).sliced(skip));
+        buf_.clear();
+        if (checkWide(text)) buf_ = text.toUtf8();
+    }
+    // Reads the first block; false when there is none or it failed.
+    bool fill() {
+        buf_.resize(kBlock);
+        const qint64 got = in_.read(buf_.data(), kBlock);
+        if (got < 0) {
+            error_ = in_.errorString();
+            buf_.clear();
+            return false;
+        }
+        buf_.truncate(got);
+        read_ = got;
+        end_ = got < kBlock;
+        return got > 0;
+    }
+    bool more() {
+        if (end_ || !error_.isEmpty()) return false;
+        buf_.remove(0, pos_);
+        pos_ = 0;
+        QByteArray raw(kBlock, Qt::Uninitialized);
+        const qint64 got = in_.read(raw.data(), kBlock);
+        if (got < 0) {
+            error_ = in_.errorString();
+            return false;
+        }
+        raw.truncate(got);
+        read_ += got;
+        end_ = got < kBlock;
+        if (utf16_) {
+            const QString text = (*decoder_)(raw);
+            if (!checkWide(text)) return false;
+            buf_ += text.toUtf8();
+        } else {
+            if (!check(raw.constData(), raw.size())) return false;
+            buf_ += raw;
+        }
+        return got > 0;
+    }
+    void skipRest() {
+        for (;;) {
+            const char* b = buf_.constData();
+            for (qsizetype i = pos_; i < buf_.size(); ++i)
+                if (b[i] == '\n' || b[i] == '\r') {
+                    pos_ = i;  // the line end itself ends an empty remainder: skipped below
+                    if (b[i] == '\r' && i + 1 < buf_.size() && b[i + 1] == '\n') ++pos_;
+                    ++pos_;
+                    return;
+                }
+            pos_ = buf_.size();
+            if (!more()) return;
+        }
+    }
+    static bool allowed(unsigned c) { return (c >= 9 && c <= 13) || c == 0x1A; }
+    bool refuse(const char* why) {
+        error_ = QStringLiteral("O arquivo não é um arquivo de texto: ") + QString::fromUtf8(why);
+        notText_ = true;
+        return false;
+    }
+    bool check(const char* p, qsizetype n) {
+        qsizetype controls = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(p[i]);
+            if (c >= 0x20) continue;
+            if (c == 0) return refuse("ele tem bytes nulos, como um arquivo binário.");
+            if (!allowed(c)) ++controls;
+        }
+        if (controls * 100 > n)
+            return refuse("ele tem caracteres de controle demais, como um arquivo binário.");
+        return true;
+    }
+    bool checkWide(const QString& t) {
+        qsizetype controls = 0;
+        for (const QChar ch : t) {
+            const char16_t c = ch.unicode();
+            if (c >= 0x20) continue;
+            if (c == 0) return refuse("ele tem caracteres nulos, como um arquivo binário.");
+            if (!allowed(c)) ++controls;
+        }
+        if (controls * 100 > t.size())
+            return refuse("ele tem caracteres de controle demais, como um arquivo binário.");
+        return true;
+    }
+    void decode(const char* p, qsizetype n, QString& out) const {
+        bool ascii = true;
+        for (qsizetype i = 0; i < n && ascii; ++i) ascii = static_cast<unsigned char>(p[i]) < 0x80;
+        if (ascii)
+            out = QString::fromLatin1(p, n);
+        else if (utf16_ || validUtf8(p, n, false))
+            out = QString::fromUtf8(p, n);
+        else
+            out = codec::decodeWindows1252(QByteArrayView(p, n));
+        if (out.endsWith(QChar(0x1A))) out.chop(1);  // the old end-of-file mark
+    }
+
+    QIODevice& in_;
+    QByteArray buf_;
+    qsizetype pos_ = 0;
+    bool end_ = true;
+    bool utf16_ = false;
+    bool notText_ = false;
+    std::unique_ptr<QStringDecoder> decoder_;
+    qint64 read_ = 0;
+    QString error_;
+};
+
+// The entries of a file a block at a time (about kBlockText characters of lines): each line
+// split in address and name; blank addresses are no entry.
+constexpr qsizetype kBlockText = 16 << 20;
+
+bool nextEntries(LineReader& in, QList<Entry>& entries) {
+    entries.clear();
+    qsizetype size = 0;
+    QString line;
+    while (size < kBlockText && in.next(line)) {
+        const text_rules::NomeEmail ne = text_rules::Separa_Nome_Email(line);
+        Entry e{ne.email.toLower(), ne.nome};
+        if (e.address.trimmed().isEmpty()) continue;
+        size += line.size() + 1;
+        entries << e;
+    }
+    return !entries.isEmpty();
+}
+
+// Opens a list file; false with counts saying why not.
+bool openList(const QString& path, QFile& file, FileCounts& counts) {
     if (!QFileInfo(path).isFile()) {
         counts.missing = true;
         return false;
     }
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) {
         counts.error = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        counts.error = file.errorString();
+    return true;
+}
+
+// The whole file read through without keeping it: false, with the reason in counts, when its
+// bytes are no text (or could not be read), before anything is changed.
+bool checkList(const QString& path, FileCounts& counts, BatchObserver* observer) {
+    QFile file;
+    if (!openList(path, file, counts)) return false;
+    LineReader in(file);
+    QString line;
+    qint64 nextReport = LineReader::kBlock * 16;
+    while (in.next(line)) {
+        if (observer && in.bytesRead() >= nextReport) {
+            nextReport = in.bytesRead() + LineReader::kBlock * 16;
+            observer->progress(in.bytesRead(), file.size());
+        }
+    }
+    if (!in.error().isEmpty()) {
+        counts.error = in.error();
         return false;
     }
-    for (const QString& line : splitLines(decodeText(bytes))) {
-        const text_rules::NomeEmail ne = text_rules::Separa_Nome_Email(line);
-        Entry e{ne.email.toLower(), ne.nome};
-        if (e.address.trimmed().isEmpty()) continue;
-        entries << e;
-    }
-    counts.read = entries.size();
     return true;
 }
 
@@ -164,83 +401,106 @@ QString spaced(qint64 n) {
 FileCounts importAddresses(db::Database& db, const ImportOptions& options, BatchObserver* observer,
                            qint64 chunk) {
     FileCounts counts;
-    QList<Entry> entries;
-    if (!readEntries(options.path, entries, counts)) return counts;
+    // A file that is no list (a picture, a spreadsheet's binary file) adds nobody.
+    if (!checkList(options.path, counts, observer)) return counts;
+    QFile file;
+    if (!openList(options.path, file, counts)) return counts;
+    LineReader in(file);
     try {
         const int nameSize = columnSize(db, QStringLiteral("nome"));
         const int emailSize = columnSize(db, QStringLiteral("email"));
-        const QSet<qint64> inUse = options.skipDuplicates ? keysInUse(db, entries) : QSet<qint64>();
-
-        // Decide line by line, in the file's order, as if each included line were already in the
-        // database when the next is read: a repeated line is a duplicate too.
-        QSet<QString> taken;
+        const QString today = options.today.isValid()
+                                  ? QLatin1Char('#') +
+                                        options.today.toString(QStringLiteral("MM/dd/yyyy")) +
+                                        QLatin1Char('#')
+                                  : QStringLiteral("null");
         qint64 next = 1;
         {
             auto rs = db.openRecordset(QStringLiteral("select max(numero) from CLIENTES"),
                                        db::RecordsetType::Snapshot);
             if (!rs->eof() && !rs->value(0).isNull()) next = rs->value(0).toLongLong() + 1;
         }
-        QList<qsizetype> acceptedLines;
-        QList<bool> rejectedAt(entries.size(), false);
-        QList<QString> rows;
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            const Entry& e = entries[i];
-            if (options.skipDuplicates && (inUse.contains(i) || taken.contains(e.address))) {
-                ++counts.rejected;
-                rejectedAt[i] = true;
-                continue;
+        // A block of the file at a time: its lines decided in the file's order, as if each
+        // included line were already in the database when the next is read (the lines of the
+        // blocks before are), then added in chunks.
+        QList<Entry> entries;
+        bool first = true;
+        while (nextEntries(in, entries)) {
+            if (!first && observer && observer->cancelRequested()) {
+                counts.cancelled = true;
+                break;
             }
-            if (e.name.size() > nameSize || e.address.size() > emailSize) continue;
-            const QString nome = options.emailAsName || e.name.isEmpty() ? e.address : e.name;
-            if (options.skipDuplicates) {
-                taken.insert(e.address);
-                taken.insert(nome.toLower());
+            first = false;
+            const QSet<qint64> inUse =
+                options.skipDuplicates ? keysInUse(db, entries) : QSet<qint64>();
+            QSet<QString> taken;
+            QList<qsizetype> acceptedLines;
+            QList<bool> rejectedAt(entries.size(), false);
+            QList<QString> rows;
+            qint64 rejected = 0;
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                const Entry& e = entries[i];
+                if (options.skipDuplicates && (inUse.contains(i) || taken.contains(e.address))) {
+                    ++rejected;
+                    rejectedAt[i] = true;
+                    continue;
+                }
+                if (e.name.size() > nameSize || e.address.size() > emailSize) continue;
+                const QString nome = options.emailAsName || e.name.isEmpty() ? e.address : e.name;
+                if (options.skipDuplicates) {
+                    taken.insert(e.address);
+                    taken.insert(nome.toLower());
+                }
+                const qint64 numero = next + acceptedLines.size();
+                acceptedLines << i;
+                rows << QString::number(acceptedLines.size()) + QLatin1Char(',') +
+                            QString::number(numero) + QLatin1Char(',') + db::sqlText(nome) +
+                            QLatin1Char(',') + db::sqlText(text_rules::Remove_Acentos(nome)) +
+                            QLatin1Char(',') + db::sqlText(e.address) + QLatin1Char(',') +
+                            db::sqlText(text_rules::Dominio_Email(e.address));
             }
-            const qint64 numero = next + acceptedLines.size();
-            acceptedLines << i;
-            rows << QString::number(acceptedLines.size()) + QLatin1Char(',') +
-                        QString::number(numero) + QLatin1Char(',') + db::sqlText(nome) +
-                        QLatin1Char(',') + db::sqlText(text_rules::Remove_Acentos(nome)) +
-                        QLatin1Char(',') + db::sqlText(e.address) + QLatin1Char(',') +
-                        db::sqlText(text_rules::Dominio_Email(e.address));
-        }
 
-        TempTable novos(db, tableName("novos"),
-                        QStringLiteral("ordem integer primary key, numero integer, nome text, "
-                                       "nome_sem_acento text, email text, dominio text"));
-        insertRows(db, novos.name(),
-                   QStringLiteral("ordem,numero,nome,nome_sem_acento,email,dominio"), rows);
-        const QString today = options.today.isValid()
-                                  ? QLatin1Char('#') +
-                                        options.today.toString(QStringLiteral("MM/dd/yyyy")) +
-                                        QLatin1Char('#')
-                                  : QStringLiteral("null");
-        const Numbers list{novos.name().mid(5), qint64(rows.size()), 1};
-        const RunResult r =
-            runCounted(db, list, chunk, observer, [&](qint64 first, qint64 end, const QString&) {
-                const QString range = list.rangeCondition(first, end);
-                const qint64 n = db.execute(
-                    QStringLiteral("insert into CLIENTES (numero,dtcadastro,sel,email,dominio,"
-                                   "nome,nome_sem_acento) select numero,%1,'N',email,dominio,nome,"
-                                   "nome_sem_acento from %2 where %3 order by ordem")
-                        .arg(today, novos.name(), range));
-                if (options.group != 0)
-                    db.execute(QStringLiteral("INSERT into CLIENTES_GRUPOS (numero_cliente,"
-                                              "numero_grupo) select numero,%1 from %2 where %3")
-                                   .arg(QString::number(options.group), novos.name(), range));
-                return n;
-            });
-        counts.included = r.counted;
-        counts.cancelled = r.cancelled;
-        counts.error = r.error;
-        if (r.counted < acceptedLines.size()) {
-            // Stopped early: the lines counted are those before the first one not included.
-            const qsizetype cut = acceptedLines[qsizetype(r.counted)];
-            counts.read = cut;
-            counts.rejected = 0;
-            for (qsizetype i = 0; i < cut; ++i)
-                if (rejectedAt[i]) ++counts.rejected;
+            TempTable novos(db, tableName("novos"),
+                            QStringLiteral("ordem integer primary key, numero integer, nome text, "
+                                           "nome_sem_acento text, email text, dominio text"));
+            insertRows(db, novos.name(),
+                       QStringLiteral("ordem,numero,nome,nome_sem_acento,email,dominio"), rows);
+            const Numbers list{novos.name().mid(5), qint64(rows.size()), 1};
+            const qint64 before = counts.included;
+            const RunResult r =
+                runCounted(db, list, chunk, observer, [&](qint64 from, qint64 end, const QString&) {
+                    const QString range = list.rangeCondition(from, end);
+                    const qint64 n = db.execute(
+                        QStringLiteral("insert into CLIENTES (numero,dtcadastro,sel,email,dominio,"
+                                       "nome,nome_sem_acento) select numero,%1,'N',email,dominio,"
+                                       "nome,nome_sem_acento from %2 where %3 order by ordem")
+                            .arg(today, novos.name(), range));
+                    if (options.group != 0)
+                        db.execute(QStringLiteral("INSERT into CLIENTES_GRUPOS (numero_cliente,"
+                                                  "numero_grupo) select numero,%1 from %2 where %3")
+                                       .arg(QString::number(options.group), novos.name(), range));
+                    return n;
+                });
+            counts.included = before + r.counted;
+            if (observer && r.counted) observer->counted(counts.included);
+            next += r.counted;
+            if (r.counted < acceptedLines.size()) {
+                // Stopped early: the lines counted are those before the first one not included.
+                const qsizetype cut = acceptedLines[qsizetype(r.counted)];
+                counts.read += cut;
+                for (qsizetype i = 0; i < cut; ++i)
+                    if (rejectedAt[i]) ++counts.rejected;
+                counts.cancelled = r.cancelled;
+                counts.error = r.error;
+                return counts;
+            }
+            counts.read += entries.size();
+            counts.rejected += rejected;
+            counts.cancelled = r.cancelled;
+            counts.error = r.error;
+            if (!r.ok() || r.cancelled) return counts;
         }
+        if (!in.error().isEmpty()) counts.error = in.error();
     } catch (const db::Error& e) {
         counts.error = e.description();
     }
@@ -270,10 +530,88 @@ class UncountedPhase : public BatchObserver {
 FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObserver* observer,
                         qint64 chunk) {
     FileCounts counts;
-    QList<Entry> entries;
-    if (!readEntries(options.path, entries, counts)) return counts;
+    QFile file;
+    if (!openList(options.path, file, counts)) return counts;
     const QString notUnmarked = QStringLiteral("sel is null or sel<'N' or sel>'N'");
     try {
+        // The whole file is read and looked up first, a block at a time, and nobody's mark
+        // changes until it was: the people found go into a table of their own (as many at most
+        // as the registry holds, whatever the file's size).
+        TempTable found(db, tableName("achados"), QStringLiteral("numero integer primary key"));
+        {
+            LineReader in(file);
+            QList<Entry> entries;
+            bool first = true;
+            while (nextEntries(in, entries)) {
+                if (!first && observer) {
+                    observer->progress(in.bytesRead(), file.size());
+                    if (observer->cancelRequested()) {
+                        counts.cancelled = true;
+                        counts.read = counts.included = counts.rejected = counts.repeated = 0;
+                        return counts;
+                    }
+                }
+                first = false;
+                TempTable keys(db, tableName("chaves"), QStringLiteral("a text primary key"));
+                {
+                    QSet<QString> seen;
+                    QList<QString> rows;
+                    for (const Entry& e : entries)
+                        if (!seen.contains(e.address)) {
+                            seen.insert(e.address);
+                            rows << db::sqlText(e.address);
+                        }
+                    insertRows(db, keys.name(), QStringLiteral("a"), rows);
+                }
+                // Who each text names: every person whose e-mail or name, in lower case, is the
+                // text. One pass over the e-mails looking each up among the keys; the names
+                // through their index. A person whose e-mail and name both match a text counts
+                // once for it.
+                const QString hits =
+                    QStringLiteral(
+                        "select k.a as a,c.numero as numero from CLIENTES c cross join "
+                        "%1 k on k.a = LCase(c.email) union select k.a,c.numero from "
+                        "%1 k inner join CLIENTES c on c.nome = k.a")
+                        .arg(keys.name());
+                TempTable block(db, tableName("achados"), QStringLiteral("a text, numero integer"));
+                db.execute(QStringLiteral("insert into %1 (a,numero) ").arg(block.name()) + hits);
+                QHash<QString, qint64> people;
+                {
+                    auto rs = db.openRecordset(
+                        QStringLiteral("select a,count(*) from %1 group by a").arg(block.name()),
+                        db::RecordsetType::Snapshot);
+                    for (; !rs->eof(); rs->moveNext())
+                        people.insert(rs->value(0).toString(), rs->value(1).toLongLong());
+                }
+                db.execute(QStringLiteral("insert into %1 (numero) select distinct numero from %2 "
+                                          "where numero not in (select numero from %1)")
+                               .arg(found.name(), block.name()));
+                for (const Entry& e : entries) {
+                    const qint64 n = people.value(e.address);
+                    if (n == 0) {
+                        ++counts.rejected;
+                    } else {
+                        ++counts.included;
+                        if (n >= 2) ++counts.repeated;
+                    }
+                }
+                counts.read += entries.size();
+            }
+            if (!in.error().isEmpty()) {
+                // A file that is no list, or that could not be read to its end: nobody's mark
+                // changed.
+                counts.error = in.error();
+                counts.read = counts.included = counts.rejected = counts.repeated = 0;
+                return counts;
+            }
+        }
+        if (counts.included == 0) {
+            // Nobody of the file is in the registry: unmarking everybody first would leave
+            // nobody marked. The marks stay as they were.
+            counts.marksKept = options.unmarkFirst && counts.read > 0;
+            if (observer) observer->counted(0);
+            return counts;
+        }
         if (options.unmarkFirst) {
             // The marked people (found through the marks' index), unmarked a chunk at a time
             // with progress and cancel; then one sweep for a marked row without a number.
@@ -292,51 +630,16 @@ FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObser
             if (!r.ok() || r.cancelled) {
                 counts.error = r.error;
                 counts.cancelled = r.cancelled;
+                counts.included = 0;
                 return counts;
             }
             db::Transaction tx(db);
             db.execute(QStringLiteral("update CLIENTES set sel='N' where ") + notUnmarked);
             tx.commit();
         }
-        TempTable keys(db, tableName("chaves"), QStringLiteral("a text primary key"));
-        {
-            QSet<QString> seen;
-            QList<QString> rows;
-            for (const Entry& e : entries)
-                if (!seen.contains(e.address)) {
-                    seen.insert(e.address);
-                    rows << db::sqlText(e.address);
-                }
-            insertRows(db, keys.name(), QStringLiteral("a"), rows);
-        }
-        // Who each text names: every person whose e-mail or name, in lower case, is the text.
-        TempTable hits(db, tableName("achados"), QStringLiteral("a text, numero integer"));
-        // One pass over the e-mails looking each up among the keys; the names through their index.
-        // A person whose e-mail and name both match a text counts once for it.
-        db.execute(QStringLiteral("insert into %1 (a,numero) select k.a,c.numero from CLIENTES c "
-                                  "cross join %2 k on k.a = LCase(c.email) union select k.a,"
-                                  "c.numero from %2 k inner join CLIENTES c on c.nome = k.a")
-                       .arg(hits.name(), keys.name()));
-        QHash<QString, qint64> found;
-        {
-            auto rs = db.openRecordset(
-                QStringLiteral("select a,count(*) from %1 group by a").arg(hits.name()),
-                db::RecordsetType::Snapshot);
-            for (; !rs->eof(); rs->moveNext())
-                found.insert(rs->value(0).toString(), rs->value(1).toLongLong());
-        }
-        for (const Entry& e : entries) {
-            const qint64 n = found.value(e.address);
-            if (n == 0) {
-                ++counts.rejected;
-            } else {
-                ++counts.included;
-                if (n >= 2) ++counts.repeated;
-            }
-        }
         TempNumbers people(db);
         people.appendSelect(
-            QStringLiteral("select distinct numero from %1 order by numero").arg(hits.name()));
+            QStringLiteral("select numero from %1 order by numero").arg(found.name()));
         const RunResult r = runCounted(
             db, Numbers::of(people), chunk, observer, [&](qint64, qint64, const QString& filter) {
                 return db.execute(QStringLiteral("update CLIENTES set sel = 'S' where numero in ") +
@@ -367,6 +670,8 @@ QString markMessage(const FileCounts& c) {
                 spaced(c.included) + QStringLiteral(" desprezados=") + spaced(c.rejected) +
                 QLatin1Char('\r');
     if (c.repeated > 0) m += QStringLiteral("Haviam Nomes/duplicados:") + spaced(c.repeated);
+    if (c.marksKept)
+        m += QStringLiteral("Ninguém do arquivo foi encontrado: as marcas ficaram como estavam.");
     return m;
 }
 

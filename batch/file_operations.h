@@ -1,7 +1,9 @@
 #pragma once
 // Operations from a text file with one entry per line: e-mail addresses imported as new people,
 // or the people named in the file marked. Files may be UTF-8 (with or without a byte-order mark),
-// UTF-16 with a mark, or Windows-1252, with CR LF, LF or CR line ends.
+// UTF-16 (with or without one), or Windows-1252 (each line read as UTF-8 when it is valid
+// UTF-8), with CR LF, LF or CR line ends. A file is read a block at a time, never whole; one
+// whose bytes are no text (a NUL, control characters) changes nothing and says so.
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -24,7 +26,9 @@ struct FileCounts {
     qint64 repeated = 0;  // R: lines that matched more than one person (marking)
     bool cancelled = false;
     bool missing = false;  // no file at that path
-    QString error;         // why the file could not be read, or the engine's description
+    // Marking with unmarking first asked, but nobody of the file was found: the marks were kept.
+    bool marksKept = false;
+    QString error;  // why the file could not be read, or the engine's description
     bool ok() const { return error.isEmpty() && !missing; }
 };
 
@@ -38,6 +42,9 @@ struct ImportOptions {
 FileCounts importAddresses(db::Database& db, const ImportOptions& options, BatchObserver* observer,
                            qint64 chunk = kPeopleChunk);
 
+// The whole file is read and checked, and the people it names found, before anybody's mark
+// changes: a file that is no text, or a cancel while it is read, changes nothing; a file that
+// names nobody of the registry does not unmark anybody either.
 struct MarkOptions {
     QString path;
     bool unmarkFirst = false;
@@ -46,7 +53,8 @@ FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObser
                         qint64 chunk = db::kDefaultChunk);
 
 // The closing messages: "Lidos= 12 incluidos= 10 desprezados= 2" and a carriage return; for
-// marking, "marcados=" and, with repeated names, "Haviam Nomes/duplicados: 1".
+// marking, "marcados=" and, with repeated names, "Haviam Nomes/duplicados: 1"; when the marks
+// were kept for nobody was found, a line that says so.
 QString importMessage(const FileCounts& counts);
 QString markMessage(const FileCounts& counts);
 

@@ -158,6 +158,92 @@ class TestBatchFiles : public QObject {
         QCOMPARE(r.count("select count(*) from CLIENTES"), 0);
     }
 
+    // Files as other programs write them, read line by line: UTF-16 without its mark, lines of
+    // UTF-8 and of Windows-1252 in one file, the old end-of-file mark.
+    void importReadsEveryEncoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("names");
+        QByteArray wide;
+        for (const QChar c : QStringLiteral("\"Inês\" <ines@x.com>\r\n\"João\" <joao@x.com>\r\n"))
+            wide += char(c.unicode() & 0xFF), wide += char(c.unicode() >> 8);
+        QTest::newRow("utf-16 without a mark") << wide << QStringList{"Inês", "João"};
+        QTest::newRow("utf-8 and windows-1252 lines")
+            << QByteArray("\"In\xC3\xAAs\" <ines@x.com>\n\"Jo\xE3o\" <joao@x.com>\n\x1a")
+            << QStringList{"Inês", "João"};
+    }
+    void importReadsEveryEncoding() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, names);
+        Registry r;
+        const QString path = write(r.dir, QStringLiteral("e.txt"), bytes);
+        const batch::FileCounts c = batch::importAddresses(*r.db, importOf(path, false), nullptr);
+        QVERIFY2(c.ok(), qPrintable(c.error));
+        QCOMPARE(c.included, names.size());
+        QCOMPARE(r.column("select nome from CLIENTES order by numero"), names);
+    }
+
+    // A file that is no list (a picture, random bytes) changes nothing, and says why: no person
+    // added, nobody unmarked.
+    void binaryFileChangesNothing() {
+        Registry r;
+        r.person(1, QStringLiteral("ANA"), QStringLiteral("ana@x.com"));
+        r.db->execute(QStringLiteral("update CLIENTES set sel='S' where numero=1"));
+        QByteArray bytes = "ana@x.com\nbia@x.com\n";
+        bytes += QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01", 13);
+        const QString path = write(r.dir, QStringLiteral("foto.txt"), bytes);
+        batch::FileCounts c = batch::importAddresses(*r.db, importOf(path, false), nullptr);
+        QVERIFY(c.error.startsWith(QStringLiteral("O arquivo não é um arquivo de texto")));
+        QCOMPARE(c.read, 0);
+        QCOMPARE(c.included, 0);
+        QCOMPARE(r.count("select count(*) from CLIENTES"), 1);
+        c = batch::markFromFile(*r.db, batch::MarkOptions{path, true}, nullptr);
+        QVERIFY(c.error.startsWith(QStringLiteral("O arquivo não é um arquivo de texto")));
+        QCOMPARE(c.read, 0);
+        QCOMPARE(r.column("select sel from CLIENTES"), QStringList{"S"});
+    }
+
+    // Unmarking everybody first for a file that names nobody would leave nobody marked: the
+    // marks stay, and the message says so.
+    void markingNobodyKeepsTheMarks() {
+        Registry r;
+        r.person(1, QStringLiteral("ANA"));
+        r.person(2, QStringLiteral("BIA"));
+        r.db->execute(QStringLiteral("update CLIENTES set sel='S' where numero=2"));
+        const QString path = write(r.dir, QStringLiteral("n.txt"), "ninguem\n12345\n");
+        const batch::FileCounts c =
+            batch::markFromFile(*r.db, batch::MarkOptions{path, true}, nullptr);
+        QVERIFY2(c.ok(), qPrintable(c.error));
+        QCOMPARE(batch::markMessage(c),
+                 QStringLiteral("Lidos= 2 marcados= 0 desprezados= 2\rNinguém do arquivo foi "
+                                "encontrado: as marcas ficaram como estavam."));
+        QCOMPARE(r.column("select numero from CLIENTES where sel='S'"), QStringList{"2"});
+    }
+
+    // A file larger than a block of its reading: the lines of the later blocks are checked
+    // against what the earlier ones added (a repeat is a duplicate), and their people found.
+    void filesOfManyBlocks() {
+        Registry r;
+        r.person(1, QStringLiteral("ANA"), QStringLiteral("ana@x.com"));
+        const QByteArray longName = "\"" + QByteArray(5000, 'N') + "\" <novo@x.com>\r\n";
+        QByteArray bytes = "novo@x.com\r\n";
+        for (int i = 0; i < 4000; ++i) bytes += longName;  // 20 MB: the blocks are 16 MB
+        bytes += "outro@x.com\r\nana@x.com\r\n";
+        const QString path = write(r.dir, QStringLiteral("big.txt"), bytes);
+        const batch::FileCounts c = batch::importAddresses(*r.db, importOf(path, true), nullptr);
+        QVERIFY2(c.ok(), qPrintable(c.error));
+        QCOMPARE(c.read, 4003);
+        QCOMPARE(c.included, 2);
+        QCOMPARE(c.rejected, 4001);
+        QCOMPARE(r.column("select email from CLIENTES order by numero"),
+                 (QStringList{"ana@x.com", "novo@x.com", "outro@x.com"}));
+        const batch::FileCounts m =
+            batch::markFromFile(*r.db, batch::MarkOptions{path, true}, nullptr);
+        QVERIFY2(m.ok(), qPrintable(m.error));
+        QCOMPARE(m.read, 4003);
+        QCOMPARE(m.included, 4003);
+        QCOMPARE(r.count("select count(*) from CLIENTES where sel='S'"), 3);
+    }
+
     void markFromNames() {
         Registry r;
         r.person(1, QStringLiteral("ANA SOUZA"));
