@@ -524,16 +524,53 @@ void Connection::requireOpen() const {
     if (!conn) throw Error(QStringLiteral("O banco de dados está fechado."));
 }
 
+namespace {
+// Whether a failure means the connection is gone (the server stopped or restarted, an
+// administrator ended the session, the network fell): the server keeps nothing of a statement
+// that was not inside a transaction, and it may run again on a new connection.
+bool connectionLost(PGconn* conn, const PGresult* r) {
+    if (PQstatus(conn) == CONNECTION_BAD) return true;
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return state && (qstrncmp(state, "08", 2) == 0 || qstrcmp(state, "57P01") == 0 ||
+                     qstrcmp(state, "57P02") == 0 || qstrcmp(state, "57P03") == 0);
+}
+}  // namespace
+
+void Connection::revive(bool lost) {
+    if (!conn || transDepth > 0 || (!lost && PQstatus(conn) == CONNECTION_OK)) return;
+    // Outside a transaction nothing is lost with the old session: a new one, set up as the
+    // first was. The record sets keep their people's ids and read on through it.
+    PQreset(conn);
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw Error(QStringLiteral("O servidor do banco de dados não responde (ele foi desligado "
+                                   "ou a rede caiu). O que foi digitado continua na tela: tente "
+                                   "de novo quando o servidor voltar."),
+                    ErrorKind::Io);
+    sessionSettings(*this);
+    ++changes;  // what caches remember may have changed meanwhile
+}
+
 Result Connection::run(const QString& sql, const QList<QVariant>& params) {
     requireOpen();
+    revive();
     const bool guard = transDepth > 0 && !isTransactionControl(sql);
     if (guard) raw(conn, QStringLiteral("SAVEPOINT telmora_st"));
     const Params p(params);
     const QByteArray text = utf8(sql);
-    Result r(PQexecParams(conn, text.constData(), int(p.pointers.size()), nullptr,
-                          p.pointers.data(), nullptr, nullptr, 0));
-    const ExecStatusType st = PQresultStatus(r.get());
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+    auto once = [&] {
+        return Result(PQexecParams(conn, text.constData(), int(p.pointers.size()), nullptr,
+                                   p.pointers.data(), nullptr, nullptr, 0));
+    };
+    Result r = once();
+    auto failed = [](const Result& x) {
+        const ExecStatusType st = PQresultStatus(x.get());
+        return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
+    };
+    if (failed(r) && transDepth == 0 && connectionLost(conn, r.get())) {
+        revive(true);
+        r = once();
+    }
+    if (failed(r)) {
         if (guard) PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT telmora_st; RELEASE telmora_st"));
         failResult(conn, r.get());
     }
@@ -768,9 +805,16 @@ void dropIndex(Connection& c, const QString& table, const QString& indexName) {
 
 void beginTrans(Connection& c) {
     c.requireOpen();
-    if (c.transDepth == 0)
-        raw(c.conn, QStringLiteral("BEGIN"));
-    else
+    if (c.transDepth == 0) {
+        // A transaction begins on a live session: one lost since the last action is renewed.
+        c.revive();
+        Result r(PQexec(c.conn, "BEGIN"));
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            if (!connectionLost(c.conn, r.get())) failResult(c.conn, r.get());
+            c.revive(true);
+            raw(c.conn, QStringLiteral("BEGIN"));
+        }
+    } else
         raw(c.conn, QStringLiteral("SAVEPOINT telmora_sp%1").arg(c.transDepth));
     ++c.transDepth;
 }

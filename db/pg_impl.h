@@ -66,6 +66,10 @@ struct Connection {
 
     ~Connection();
     bool isOpen() const { return conn != nullptr; }
+    // Renews a session the server lost (restarted, stopped, ended by an administrator) when no
+    // transaction is open; an Error in Portuguese when the server still does not answer.
+    // lost: the last statement said the session ended, whatever the library's state says.
+    void revive(bool lost = false);
     void close();
     void requireOpen() const;
 

@@ -453,6 +453,57 @@ class TstServer : public QObject {
         QVERIFY2(r.err.contains(QStringLiteral("já existe")), qPrintable(r.err));
     }
 
+    // The server ends the program's session (a restart, an administrator): the next action
+    // renews it and runs, a transaction begun afterwards lands, a record set reads on; while the
+    // server takes no connection the user hears so in Portuguese, and nothing is lost.
+    void lostSessionIsRenewedAtTheNextAction() {
+        QTemporaryDir dir;
+        const QString address = fixture::location(dir, QStringLiteral("renova"));
+        Recorder r;
+        QVERIFY(db::Cria_Banco(address, {}, r));
+        auto d = db::Database::open(address);
+        for (int i = 1; i <= 5; ++i)
+            d->execute(
+                QStringLiteral("insert into CLIENTES (numero, nome) values (%1, 'P%1')").arg(i));
+        auto people = d->openRecordset(QStringLiteral("select * from CLIENTES order by numero"));
+        people->moveNext();
+        const QString name = address.section(QLatin1Char('/'), -1).section(QLatin1Char('?'), 0, 0);
+        auto endSessions = [&] {
+            psql(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                "WHERE datname = '%1'")
+                     .arg(name));
+        };
+        endSessions();
+        QCOMPARE(d->execute(QStringLiteral("update CLIENTES set nome='UM' where numero=1")), 1);
+        endSessions();
+        {
+            db::Transaction tx(*d);
+            d->execute(QStringLiteral("update CLIENTES set nome='DOIS' where numero=2"));
+            tx.commit();
+        }
+        endSessions();
+        people->moveNext();
+        QCOMPARE(people->value(QStringLiteral("nome")).toString(), QStringLiteral("P3"));
+        // No connection taken: one clear message, quickly; then the server is back.
+        psql(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS false").arg(name));
+        endSessions();
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            d->execute(QStringLiteral("update CLIENTES set nome='TRES' where numero=3"));
+            QFAIL("ran without a server");
+        } catch (const db::Error& e) {
+            QVERIFY2(e.description().contains(QStringLiteral("não responde")),
+                     qPrintable(e.description()));
+        }
+        QVERIFY(clock.elapsed() < 5000);
+        psql(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS true").arg(name));
+        QCOMPARE(d->execute(QStringLiteral("update CLIENTES set nome='TRES' where numero=3")), 1);
+        QCOMPARE(fixture::rows(*d, QStringLiteral("select nome from CLIENTES where numero<=3 "
+                                                  "order by numero")),
+                 (QStringList{"UM", "DOIS", "TRES"}));
+    }
+
     // A copy to the server cut short (the companion killed half-way) is never the registry: the
     // name asked for does not exist, verifica says the copy is incomplete, and the same command
     // begins it again; a complete copy is never replaced.

@@ -86,6 +86,38 @@ class TstTwoDesks : public QObject {
         QCOMPARE(b.text("txtEmail"), QStringLiteral("ana@x.com.br"));
     }
 
+    // The server ends the program's session under an open window (a restart): what was typed
+    // stays on the screen while the server takes no connection, and lands at the save after.
+    void typedPersonSurvivesALostSession() {
+        const QString address = registryOnServer("sessao_perdida");
+        const QString name = QUrl(address).path().mid(1);
+        Screen a(Screen::OnDatabase{}, address);
+        QCOMPARE(a.text("txtNome"), QStringLiteral("ANA"));
+        a.set("txtEmail", QStringLiteral("ana@x.com.br"));
+        auto endSessions = [&] {
+            server_test::psql(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM "
+                                             "pg_stat_activity WHERE datname = '%1'")
+                                  .arg(name));
+        };
+        server_test::psql(
+            QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS false").arg(name));
+        endSessions();
+        a.ui.expectMessage(QStringLiteral("não responde"));
+        a.click("cmdGravar");
+        a.ui.verifyDone();
+        QCOMPARE(a.text("txtEmail"), QStringLiteral("ana@x.com.br"));
+        QVERIFY(a.enabled("cmdGravar"));
+        server_test::psql(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS true").arg(name));
+        a.click("cmdGravar");
+        a.ui.verifyDone();
+        QCOMPARE(rows(address, QStringLiteral("select nome, email from CLIENTES where numero=1")),
+                 QStringList{"ANA|ana@x.com.br"});
+        // A restart with nothing pending: the next move simply reads on.
+        endSessions();
+        a.click("CmdNavegProx");
+        QCOMPARE(a.text("txtNome"), QStringLiteral("BIA"));
+    }
+
     // Desk B deletes the person desk A is about to walk onto: desk A is told, and walks on.
     void personDeletedAtTheOtherDesk() {
         const QString address = registryOnServer("excluida");
