@@ -385,11 +385,18 @@ RunResult sendRun(MailRun& run, Outbox& outbox, RunObserver& observer, const Run
                 }
             }
             bool handed = false;
+            std::optional<MailError> unrecorded;
             try {
+                // Called from inside the transfer: nothing may be thrown through it.
                 outbox.hand(o, [&] {
-                    run.mark(packet, Served::Unsure);
                     handed = true;
+                    try {
+                        run.mark(packet, Served::Unsure);
+                    } catch (const MailError& e) {
+                        unrecorded = e;
+                    }
                 });
+                if (unrecorded) throw *unrecorded;
                 run.mark(packet, Served::Yes);
                 lastSent = observer.now();
                 ++result.sent;
