@@ -523,7 +523,7 @@ RunResult frmEnvMail::sendOnThread(MailRun& run, const Account& account, const Q
     ThreadObserver observer(
         cancel, [this] { return ui_.now(); }, post);
     observer.onProgress = [this](qint64 done, qint64 total) {
-        lblProgresso_->setText(QStringLiteral("Pessoa %1 de %2").arg(done).arg(total));
+        lblProgresso_->setText(QStringLiteral("Enviando: %1 de %2 pessoas").arg(done).arg(total));
     };
     observer.onSent = [this](int count) { sent(count); };
     observer.onRetry = [this](int attempt, int maxAttempts, int waitMs, const QString&) {
@@ -582,6 +582,7 @@ void frmEnvMail::keepAlive() {
 }
 
 void frmEnvMail::progress(qint64 done, qint64 total) {
+    // The walk of the selection (and the composer's run), on the window's thread.
     lblProgresso_->setText(QStringLiteral("Pessoa %1 de %2").arg(done).arg(total));
     keepAlive();
 }
@@ -598,16 +599,6 @@ void frmEnvMail::sent(int count) {
 
 QDateTime frmEnvMail::now() {
     return ui_.now();
-}
-
-void frmEnvMail::wait(int ms) {
-    // In short steps, so a cancel does not wait for the whole pause.
-    while (ms > 0 && !cancel_) {
-        const int step = std::min(ms, 200);
-        ui_.pause(step);
-        QApplication::processEvents();
-        ms -= step;
-    }
 }
 
 void frmEnvMail::reject() {

@@ -83,7 +83,6 @@ class frmEnvMail : public QDialog, private RunObserver {
     bool cancelRequested() override;
     void sent(int count) override;
     QDateTime now() override;
-    void wait(int ms) override;
     void keepAlive();
 
     ui::Ui& ui_;
