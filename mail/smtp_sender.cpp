@@ -95,7 +95,9 @@ QByteArray chooseEhloName(const QString& fullName, const QString& localAddress) 
 }
 
 QByteArray ehloNameFor(const QString& server, int port) {
-    return chooseEhloName(fullHostName(), localAddressTowards(server, port));
+    // The machine's name is looked up once for the program's life.
+    static const QString full = fullHostName();
+    return chooseEhloName(full, localAddressTowards(server, port));
 }
 
 struct SmtpSender::Impl {
