@@ -483,7 +483,10 @@ class TestBatchWindow : public QObject {
             QApplication::sendEvent(in(d, "fraResultado"), &release);
             QVERIFY(in(d, "cmdCorrigeDados")->isVisibleTo(&d));
         });
-        QCOMPARE(s.count("select count(*) from sqlite_master where name like '*ind2*'"), 1);
+        int ind2 = 0;  // asked of the engine, on a file or on a server
+        for (const db::Index& ix : s.db()->tableDef(QStringLiteral("CLIENTES")).indexes)
+            ind2 += ix.name == QLatin1String("ind2") ? 1 : 0;
+        QCOMPARE(ind2, 1);
         QVERIFY(s.screen().CmdNavegProx());
         QCOMPARE(s.text("lblNseq"), QStringLiteral("2"));
     }

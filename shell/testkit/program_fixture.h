@@ -18,15 +18,15 @@
 #include <memory>
 
 #include "db/dialect.h"
-#include "people/masked_edit.h"
-#include "people/person_screen.h"
 #include "db/recordset.h"
-#include "middle/testkit/sandbox.h"
-#include "shell/startup.h"
 #include "db/schema.h"
-#include "middle/testkit/scripted_ui.h"
 #include "ground/settings/settings.h"
 #include "ground/text_rules/text_rules.h"
+#include "middle/testkit/sandbox.h"
+#include "middle/testkit/scripted_ui.h"
+#include "people/masked_edit.h"
+#include "people/person_screen.h"
+#include "shell/startup.h"
 
 // The start-up options of a program running in the sandbox.
 inline shell::StartOptions startOptions(const Sandbox& box, const QStringList& arguments = {}) {
@@ -58,7 +58,22 @@ class Screen {
     std::unique_ptr<shell::Program> program;
     shell::frmEntrada* w = nullptr;
 
-    QString databasePath() const { return box.dataFolder + QStringLiteral("Telmora.dbk"); }
+    // The registry: Telmora.dbk in the data folder, or, when the suite runs against a server
+    // (TELMORA_DB_ENGINE=postgresql), a database of its own on the server at
+    // TELMORA_PG_ADDRESS, which the program is started on from the command line.
+    QString databasePath() const {
+        if (!onServer()) return box.dataFolder + QStringLiteral("Telmora.dbk");
+        if (serverDatabase_.isEmpty()) {
+            static int made = 0;
+            serverDatabase_ =
+                qEnvironmentVariable("TELMORA_PG_ADDRESS") +
+                QStringLiteral("/tela_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+        }
+        return serverDatabase_;
+    }
+    static bool onServer() {
+        return qEnvironmentVariable("TELMORA_DB_ENGINE") == QLatin1String("postgresql");
+    }
 
     // Creates the registry, runs setup on it, starts the program and activates its window.
     // before runs on the settings store before the start (settings::write...).
@@ -81,7 +96,7 @@ class Screen {
             }
             for (const QString& s : setup) d->execute(s);
         }
-        start({}, before);
+        start(onServer() ? QStringList{databasePath()} : QStringList{}, before);
     }
 
     // A database that exists already, given by its location (a server's address): the program
@@ -105,6 +120,8 @@ class Screen {
         QApplication::setActiveWindow(w);
         if (!QTest::qWaitForWindowActive(w)) qWarning("the main window is not active");
     }
+
+    mutable QString serverDatabase_;
 
   public:
     people::PersonScreen& screen() { return w->screen(); }
