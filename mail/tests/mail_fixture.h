@@ -138,6 +138,7 @@ class TestCa {
              d + QStringLiteral("/ext.cnf")});
     }
     QString ca() const { return ca_; }
+    QString serverCertificate() const { return cert_; }
     // The sink's options for a server with this certificate.
     QStringList sinkOptions(bool implicitTls) const {
         QStringList o{QStringLiteral("--tls-cert"), cert_, QStringLiteral("--tls-key"), key_};

@@ -725,31 +725,32 @@ class TstMailSmtp : public QObject {
     void certificates_data() {
         QTest::addColumn<bool>("implicitTls");
         QTest::addColumn<QString>("names");
-        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<int>(
+            "trusted");  // 0: nothing of ours, 1: the authority, 2: the server's own
         QTest::addColumn<QString>("message");
         QTest::newRow("STARTTLS, unknown authority")
-            << false << "IP:127.0.0.1" << false
+            << false << "IP:127.0.0.1" << 0
             << "quem emitiu o certificado do servidor não está entre as autoridades";
-        QTest::newRow("STARTTLS, the account's certificate")
-            << false << "IP:127.0.0.1" << true << "";
+        QTest::newRow("STARTTLS, the account's certificate") << false << "IP:127.0.0.1" << 1 << "";
+        QTest::newRow("STARTTLS, the server's own certificate trusted")
+            << false << "IP:127.0.0.1" << 2 << "";
         QTest::newRow("TLS, unknown authority")
-            << true << "IP:127.0.0.1" << false << "não está entre as autoridades";
-        QTest::newRow("TLS, the account's certificate") << true << "IP:127.0.0.1" << true << "";
+            << true << "IP:127.0.0.1" << 0 << "não está entre as autoridades";
+        QTest::newRow("TLS, the account's certificate") << true << "IP:127.0.0.1" << 1 << "";
         QTest::newRow("trusted authority, another server's name")
-            << false << "DNS:outro.exemplo.com.br" << true
-            << "é de outro servidor, não de 127.0.0.1";
+            << false << "DNS:outro.exemplo.com.br" << 1 << "é de outro servidor, não de 127.0.0.1";
     }
     void certificates() {
         QFETCH(bool, implicitTls);
         QFETCH(QString, names);
-        QFETCH(bool, trusted);
+        QFETCH(int, trusted);
         QFETCH(QString, message);
         TestCa ca(names);
         SmtpSink sink(ca.sinkOptions(implicitTls));
         Registry reg({{"Ana", "ana@exemplo.com.br", ""}});
         Account a = sink.account();
         a.security = implicitTls ? Security::Tls : Security::StartTls;
-        if (trusted) a.certificate = ca.ca();
+        if (trusted) a.certificate = trusted == 1 ? ca.ca() : ca.serverCertificate();
         const Run run = runSmtp(sink, reg, Job{}, a);
         if (message.isEmpty()) {
             QVERIFY2(!run.result.error, qPrintable(run.result.error.value_or(QString())));
