@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "middle/theme/accessible_names.h"
 #include "middle/theme/wrapped_caption.h"
 
 namespace vintrop {
@@ -50,6 +51,7 @@ void addToCounter(QLabel* label, qint64 delta) {
 frmExtracao::frmExtracao(VintropUi& ui, const Folders& folders, QWidget* parent)
     : QWidget(parent), ui_(ui), folders_(folders) {
     setObjectName(QStringLiteral("frmExtracao"));
+    theme::installAccessibleNames();
     setWindowTitle(
         QStringLiteral("Vintrop - Extração de emails de arquivos e operações com "
                        "arquivos"));
@@ -71,6 +73,7 @@ void frmExtracao::buildWindow() {
     lstArquivos->setSelectionMode(QAbstractItemView::SingleSelection);
     lstArquivos->setMinimumWidth(300);
     lblArquivos->setBuddy(lstArquivos);
+    lstArquivos->setAccessibleName(QStringLiteral("Arquivos"));  // a list's label is not heard
 
     cmdArqMais = makeButton(this, "cmdArqMais", QStringLiteral("Adicionar arquivos"));
     cmdArqMenos = makeButton(this, "cmdArqMenos", QStringLiteral("Excluir arquivos da lista"));
@@ -101,11 +104,15 @@ void frmExtracao::buildWindow() {
     cmdExtrairArqIncial =
         makeButton(this, "cmdExtrairArqIncial", QStringLiteral("Extrair do Arq. 1"));
     auto* arqGrid = new QGridLayout;
-    arqGrid->addWidget(new QLabel(QStringLiteral("Arquivo 1"), this), 0, 0);
+    auto* lblArq1 = new QLabel(QStringLiteral("Arquivo 1"), this);
+    lblArq1->setBuddy(txtArq1);
+    auto* lblArq2 = new QLabel(QStringLiteral("Arquivo 2"), this);
+    lblArq2->setBuddy(txtArq2);
+    arqGrid->addWidget(lblArq1, 0, 0);
     arqGrid->addWidget(txtArq1, 0, 1);
     arqGrid->addWidget(cmdProcurar, 0, 2);
     arqGrid->addWidget(cmdExtrairArqIncial, 0, 3);
-    arqGrid->addWidget(new QLabel(QStringLiteral("Arquivo 2"), this), 1, 0);
+    arqGrid->addWidget(lblArq2, 1, 0);
     arqGrid->addWidget(txtArq2, 1, 1);
     arqGrid->addWidget(cmdProcurar2, 1, 2);
     arqGrid->setColumnStretch(1, 1);

@@ -17,6 +17,7 @@ frmFormatoCamera::frmFormatoCamera(const QList<QSize>& sizes, const QSize& curre
     lstFormatos_->setObjectName(QStringLiteral("lstFormatos"));
     auto* label = new QLabel(QStringLiteral("&Tamanho da imagem:"), this);
     label->setBuddy(lstFormatos_);
+    lstFormatos_->setAccessibleName(QStringLiteral("Tamanho da imagem"));
     for (const QSize& s : sizes_) lstFormatos_->addItem(sizeText(s));
     const int at = sizes_.indexOf(current);
     lstFormatos_->setCurrentRow(at >= 0 ? at : 0);

@@ -104,7 +104,7 @@ void PersonScreen::Verif_tot_reg() {
     db::Recordset* rs = connection_.mainRecordset();
     if (!rs || rs->recordCount() == 0) {
         total = 0;
-        w_.pwbTotal->setText(counterText(0, 0));
+        showCounter(0, 0);
         return;
     }
     const int position = rs->absolutePosition();
@@ -112,7 +112,7 @@ void PersonScreen::Verif_tot_reg() {
     if (!rs->bof()) rs->moveFirst();
     total = rs->recordCount();
     connection_.raisePersonCount(total);
-    w_.pwbTotal->setText(counterText(position + 1, total));
+    showCounter(position + 1, total);
 }
 
 // ---- Searching --------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,6 +50,17 @@ PersonScreen::PersonScreen(QWidget* window, const ScreenFrame& frame, ScreenHost
 QString PersonScreen::counterText(int position, int total) {
     return (QString::number(position) + QStringLiteral(" / ") + QString::number(total))
         .rightJustified(14, QLatin1Char(' '));
+}
+
+QString PersonScreen::counterSpoken(int position, int total) {
+    if (total <= 0) return QStringLiteral("Nenhuma pessoa");
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    return QStringLiteral("Pessoa %1 de %2").arg(br.toString(position), br.toString(total));
+}
+
+void PersonScreen::showCounter(int position, int total) {
+    w_.pwbTotal->setText(counterText(position, total));
+    w_.pwbTotal->setAccessibleName(counterSpoken(position, total));
 }
 
 void PersonScreen::Habilita_Salvar() {
@@ -181,7 +193,7 @@ void PersonScreen::Carrega_Pessoa(bool force) {
         w_.txtNome->text() == textOf(rs->value(QStringLiteral("nome"))) &&
         w_.txtNome->isVisibleTo(window_))
         return;  // this person is already shown
-    w_.pwbTotal->setText(counterText(rs->absolutePosition() + 1, total));
+    showCounter(rs->absolutePosition() + 1, total);
     Mostra_Campos(true);
     w_.lstGrupos->clear();
 

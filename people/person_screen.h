@@ -51,6 +51,10 @@ class PersonScreen : public QObject {
 
     // The counter text: "p / t" padded on the left with spaces to 14 characters.
     static QString counterText(int position, int total);
+    // The counter's words for a screen reader: "Pessoa 1 de 200", or no person at all.
+    static QString counterSpoken(int position, int total);
+    // Shows position / total on the counter, and says it to a screen reader too.
+    void showCounter(int position, int total);
 
     // ---- Binding -----------------------------------------------------------------------------
     // Shows the current row of the current record set. The row already on screen (same number

@@ -194,7 +194,7 @@ void buildCounter(QWidget* total, ScreenWidgets& w) {
     w.pwbTotal->setFrameShape(QFrame::Panel);
     w.pwbTotal->setFrameShadow(QFrame::Sunken);
     w.pwbTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    w.pwbTotal->setAccessibleName(QStringLiteral("Pessoa / total"));
+    w.pwbTotal->setAccessibleName(QStringLiteral("Nenhuma pessoa"));  // then the counter's words
     QFont mono(QStringLiteral("Courier New"));
     mono.setStyleHint(QFont::Monospace);
     mono.setPointSize(10);

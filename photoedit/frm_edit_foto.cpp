@@ -56,6 +56,8 @@ void frmEditFoto::build() {
     setFixedSize(760, 560);
     scroll_ = theme::placed<QScrollArea>(this, "fraFoto", 8, 8, 560, 544);
     scroll_->setBackgroundRole(QPalette::Dark);
+    // The keyboard reaches the picture's frame (its scroll bars move with the arrows).
+    scroll_->setAccessibleName(QStringLiteral("Foto da pessoa"));
     picFoto_ = new QLabel;
     picFoto_->setObjectName(QStringLiteral("picFoto"));
     picFoto_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

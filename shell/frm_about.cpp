@@ -70,8 +70,6 @@ frmAbout::frmAbout(ui::Ui& ui, settings::Settings& settings, QWidget* parent)
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setToolTip(tip);
-        b->setStyleSheet(
-            QStringLiteral("color: blue; text-decoration: underline; text-align: left"));
         return b;
     };
     auto* lnk = link("lblLink", kProgramPage, kProgramPage);
@@ -103,7 +101,15 @@ frmAbout::frmAbout(ui::Ui& ui, settings::Settings& settings, QWidget* parent)
     connect(mail, &QPushButton::clicked, this, &frmAbout::lblEmail);
     connect(check, &QPushButton::clicked, this, &frmAbout::cmdVerificVersao);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    theme::Aplica_Cores(this, label2, theme::Cores::of(settings.cor_fundo, settings.cor_frente));
+    const theme::Cores cores = theme::Cores::of(settings.cor_fundo, settings.cor_frente);
+    theme::Aplica_Cores(this, label2, cores);
+    // Links underlined in the text colour of the window: the desktop's link blue could not be
+    // read on the dark blue of the theme.
+    const QColor linkColour =
+        theme::readableOn(theme::toQColor(cores.cor_frente), theme::toQColor(cores.cor_fundo));
+    for (QPushButton* b : {lnk, mail})
+        b->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline; text-align: left")
+                             .arg(linkColour.name()));
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     installEventFilter(this);
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "middle/theme/accessible_names.h"
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 #include "startup/form1.h"
@@ -23,7 +24,9 @@ StartOptions systemStartOptions(const QStringList& arguments) {
 Program::Program(ui::Ui& ui, StartOptions options)
     : ui_(ui),
       options_(std::move(options)),
-      context_{ui, settings_, {}, options_.arguments, QString()} {}
+      context_{ui, settings_, {}, options_.arguments, QString()} {
+    theme::installAccessibleNames();  // choosers named by their labels for screen readers
+}
 
 Program::~Program() = default;
 

@@ -18,6 +18,9 @@
 #include "extractor/frm_extracao.h"
 #include "extractor/tests/scripted_vintrop_ui.h"
 #include "extractor/text_codec.h"
+#include "middle/testkit/accessibility_check.h"
+#include "middle/theme/accessible_names.h"
+#include "middle/theme/focus_style.h"
 
 using vintrop::Folders;
 using vintrop::frmExtracao;
@@ -67,6 +70,8 @@ class TestVintropWindow : public QObject {
     void helpMessage();
     void browseButtons_data();
     void browseButtons();
+    void readableAndNamed_data();
+    void readableAndNamed();
 
   private:
     QString file(const QString& name, const QByteArray& bytes);
@@ -466,6 +471,23 @@ void TestVintropWindow::browseButtons() {
     ui_.expectChooseFile(existing);
     control<QPushButton>(*w_, button)->click();
     QCOMPARE(edit->text(), existing);
+}
+
+// As a screen reader and a low-vision user meet the window, in each of its operations.
+void TestVintropWindow::readableAndNamed_data() {
+    QTest::addColumn<QString>("operation");
+    for (const char* o : {"optOeracoes0", "optOeracoes1", "optOeracoes2"})
+        QTest::newRow(o) << QString::fromLatin1(o);
+}
+
+void TestVintropWindow::readableAndNamed() {
+    QFETCH(QString, operation);
+    theme::useFocusStyle();
+    theme::installAccessibleNames();
+    control<QRadioButton>(*w_, operation)->click();
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    QCOMPARE(a11y::problems(w_.get()).join(QLatin1Char('\n')), QString());
 }
 
 QTEST_MAIN(TestVintropWindow)

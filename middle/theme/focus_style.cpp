@@ -53,6 +53,21 @@ void FocusStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
         drawFocusMark(painter, option->rect);
 }
 
+void FocusStyle::polish(QPalette& palette) {
+    QProxyStyle::polish(palette);
+    const QColor disabled = QColor::fromRgb(kDisabledText);
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+        palette.setColor(QPalette::Disabled, role, disabled);
+}
+
+QPalette FocusStyle::standardPalette() const {
+    QPalette p = QProxyStyle::standardPalette();
+    const QColor disabled = QColor::fromRgb(kDisabledText);
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    return p;
+}
+
 void useFocusStyle() {
     QApplication::setStyle(new FocusStyle);
 }

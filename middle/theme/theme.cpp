@@ -1,5 +1,6 @@
 #include "middle/theme/theme.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -177,6 +178,7 @@ QImage Degrade(const QSize& size, const QString& direction, Bgr cor1, Bgr cor2) 
 
 WidgetKind kindOf(const QWidget* widget) {
     if (!widget) return WidgetKind::Other;
+    if (qobject_cast<const QGroupBox*>(widget)) return WidgetKind::Frame;
     const QString name = widget->objectName();
     if (name.startsWith(QLatin1String("pic")) &&
         (name.size() == 3 || name.at(3).isUpper() || name.at(3).isDigit()))
@@ -187,6 +189,51 @@ WidgetKind kindOf(const QWidget* widget) {
         return WidgetKind::Frame;
     if (qobject_cast<const QLabel*>(widget)) return WidgetKind::Label;
     return WidgetKind::Other;
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    auto luminance = [&](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& preferred, const QColor& background) {
+    if (contrastRatio(preferred, background) >= 4.5) return preferred;
+    const QColor black(Qt::black), white(Qt::white);
+    return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
+}
+
+namespace {
+// What is drawn behind w: the colour of the nearest of it and its parents that fills its
+// background.
+QColor behind(const QWidget* w) {
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (p->autoFillBackground() || p->isWindow()) return p->palette().color(QPalette::Window);
+    return QApplication::palette().color(QPalette::Window);
+}
+
+QString withoutShortcutMark(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text.trimmed();
+}
+}  // namespace
+
+void nameListsByTheirLabels(QWidget* window) {
+    if (!window) return;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        auto* list = qobject_cast<QAbstractItemView*>(label->buddy());
+        if (!list || !list->accessibleName().isEmpty()) continue;
+        const QString name = withoutShortcutMark(label->text());
+        if (!name.isEmpty()) list->setAccessibleName(name);
+    }
 }
 
 void Aplica_Cores(QWidget* window, QLabel* sample, const Cores& cores, bool filterWindow) {
@@ -212,20 +259,22 @@ void Aplica_Cores(QWidget* window, QLabel* sample, const Cores& cores, bool filt
         }
     }
 
-    if (sample && sample->palette().color(QPalette::WindowText) != frente) {
+    if (sample &&
+        sample->palette().color(QPalette::WindowText) != readableOn(frente, behind(sample))) {
         for (QWidget* w : widgets) {
             switch (kindOf(w)) {
                 case WidgetKind::Check:
                 case WidgetKind::Option:
                 case WidgetKind::Frame:
                 case WidgetKind::Label:
-                    setTextColour(w, frente);
+                    setTextColour(w, readableOn(frente, behind(w)));
                     break;
                 default:
                     break;
             }
         }
     }
+    nameListsByTheirLabels(window);
 }
 
 void Aplica_Cores_Principal(QWidget* mainWindow, const Cores& cores) {
@@ -287,7 +336,7 @@ void Aplica_Cores_Principal(QWidget* mainWindow, const Cores& cores) {
                 case WidgetKind::Label:
                 case WidgetKind::Check:
                 case WidgetKind::Option:
-                    setTextColour(w, frente);
+                    setTextColour(w, readableOn(frente, behind(w)));
                     break;
                 default:
                     break;
@@ -298,6 +347,7 @@ void Aplica_Cores_Principal(QWidget* mainWindow, const Cores& cores) {
                 setTextColour(w, Qt::black);
         }
     }
+    nameListsByTheirLabels(mainWindow);
 }
 
 QLabel* formCaption(QWidget* window) {

@@ -84,20 +84,32 @@ QImage Degrade(const QSize& size, const QString& direction, Bgr cor1, Bgr cor2);
 Bgr degradeLine(int k, int n, Bgr cor1, Bgr cor2);
 
 enum class WidgetKind { Other, Picture, Frame, Option, Check, Label };
+// A frame (QGroupBox) is a frame whatever its name: its title is text to colour.
 WidgetKind kindOf(const QWidget* widget);
+
+// The contrast ratio of two colours (1 to 21), as the web's accessibility guidelines count it.
+double contrastRatio(const QColor& a, const QColor& b);
+// The text colour to use on background: preferred when it stands out by 4.5:1, else black or
+// white, whichever stands out more (cor_frente on cor_media is only 3.4:1 with the defaults).
+QColor readableOn(const QColor& preferred, const QColor& background);
+// Gives each list of window that a label names (its buddy) that label's text as its accessible
+// name when it has none: screen readers hear a line edit's label, but never a list's.
+void nameListsByTheirLabels(QWidget* window);
 
 // A secondary window as it loads. When the window's background differs from cor_fundo, it gets
 // cor_fundo, and its check boxes, picture areas, frames and option buttons get cor_fundo too
 // (cor_media in the filter window). When the sample label's text colour differs from
-// cor_frente, its check boxes, option buttons, frames and labels get cor_frente as text colour.
+// cor_frente, its check boxes, option buttons, frames and labels get cor_frente as text colour
+// (or black or white where cor_frente would not stand out on what is behind them). Lists named
+// by a label get that label as their accessible name.
 void Aplica_Cores(QWidget* window, QLabel* sample, const Cores& cores, bool filterWindow = false);
 
 // The main window: background cor_fundo for it and its frames, option buttons, check boxes and
 // picture areas; fraOcorrencias, fraOcorrencias2 and picMens get cor_media; the toolbar tlb1
 // (and the picture picTlbFundo2 when there is one) gets the cor_fundo-to-cor_frente gradient.
 // When lblCampo1's text colour differs from cor_frente, frames, labels, check boxes and option
-// buttons get cor_frente, then lblNseq and lblDtCadastro black. The menu bar and status bar
-// keep the desktop's look.
+// buttons get cor_frente (or black or white where it would not stand out), then lblNseq and
+// lblDtCadastro black. The menu bar and status bar keep the desktop's look.
 void Aplica_Cores_Principal(QWidget* mainWindow, const Cores& cores);
 
 // The title banner lblFormCaption at the top of a secondary window: bold, a third larger.

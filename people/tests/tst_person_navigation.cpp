@@ -1,5 +1,7 @@
 // Moving through the current record set with the buttons and keys, searching, find-next and
 // the recount.
+#include <QAccessible>
+
 #include "shell/testkit/program_fixture.h"
 
 using person_test::Row;
@@ -18,6 +20,11 @@ const QList<Row> kFive = {
 
 class TstPersonNavigation : public QObject {
     Q_OBJECT
+
+    static QString spokenName(QWidget* w) {
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+        return i ? i->text(QAccessible::Name) : QString();
+    }
 
   private slots:
     void fourMoves() {
@@ -40,7 +47,10 @@ class TstPersonNavigation : public QObject {
         s.click("CmdNavegAnt");  // past the start
         QCOMPARE(s.text("txtNome"), QStringLiteral("ANA LIMA"));
         QCOMPARE(s.counter(), QStringLiteral("1 / 5"));
+        // A screen reader hears the numbers, not a fixed caption.
+        QCOMPARE(spokenName(s.c("pwbTotal")), QStringLiteral("Pessoa 1 de 5"));
         s.click("CmdNavegProx");
+        QCOMPARE(spokenName(s.c("pwbTotal")), QStringLiteral("Pessoa 2 de 5"));
         QCOMPARE(s.text("txtNome"), QStringLiteral("JOSÉ DA SILVA"));
         s.ui.verifyDone();
         QVERIFY(s.ui.failures().isEmpty());

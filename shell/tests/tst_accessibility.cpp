@@ -1,6 +1,6 @@
-// Every window a user can open, checked as a screen reader and desktop automation see it: each
-// input has a label that names it (the label's buddy) or a name of its own, and each button
-// whose caption is only a symbol has a name of its own.
+// Every window a user can open, checked as a screen reader, desktop automation and a low-vision
+// user meet it (middle/testkit/accessibility_check.h): every control the keyboard reaches has a
+// name that is not its value, and every text stands out from its background by 4.5:1.
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "middle/testkit/accessibility_check.h"
+#include "middle/theme/focus_style.h"
 #include "people/camera_formats.h"
 #include "photoedit/frm_edit_foto.h"
 #include "shell/frm_abrir_outro.h"
@@ -20,45 +22,9 @@ using person_test::Screen;
 
 namespace {
 
-QString describe(const QWidget* w) {
-    QString d = QString::fromLatin1(w->metaObject()->className());
-    if (!w->objectName().isEmpty()) d += QLatin1Char(' ') + w->objectName();
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        if (!p->objectName().isEmpty()) return d + QStringLiteral(" in ") + p->objectName();
-    return d;
-}
-
-bool isInput(const QWidget* w) {
-    // The line edit of an editable chooser or a spin box is named by its owner.
-    const QWidget* p = w->parentWidget();
-    if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p)) return false;
-    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
-           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
-           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w);
-}
-
-// A caption without a letter or a digit ("?", "...", an arrow) names nothing.
-bool symbolOnly(const QString& caption) {
-    for (QChar c : caption)
-        if (c.isLetterOrNumber()) return false;
-    return true;
-}
-
-// The controls of window (as far as they are shown) that a screen reader could not name.
-QStringList unnamed(const QWidget* window) {
-    QSet<const QWidget*> labelled;
-    for (const QLabel* l : window->findChildren<QLabel*>())
-        if (l->buddy() && !l->text().trimmed().isEmpty()) labelled.insert(l->buddy());
-    QStringList out;
-    for (const QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(window)) continue;
-        const bool named = !w->accessibleName().trimmed().isEmpty();
-        if (isInput(w) && !labelled.contains(w) && !named)
-            out << QStringLiteral("input ") + describe(w);
-        if (auto* b = qobject_cast<const QAbstractButton*>(w))
-            if (symbolOnly(b->text()) && !named) out << QStringLiteral("button ") + describe(w);
-    }
-    return out;
+// What a screen reader and a low-vision user would miss in window (as far as it is shown).
+QStringList unnamed(QWidget* window) {
+    return a11y::problems(window);
 }
 
 }  // namespace
@@ -82,8 +48,20 @@ class TstAccessibility : public QObject {
     }
 
   private slots:
+    // As the program draws its windows.
+    void initTestCase() { theme::useFocusStyle(); }
+
     void mainWindow() {
-        Screen s({Row(1, QStringLiteral("ANA"))});
+        Screen s({Row(1, QStringLiteral("ANA"))},
+                 {QStringLiteral("insert into OCORRENCIAS values (1,1,1,'visita',#3/1/2024#)")});
+        QCOMPARE(unnamed(s.w).join(QLatin1Char('\n')), QString());
+        // With both occurrence panels open, and in a new occurrence.
+        s.click("cmdOcorrencias");
+        s.click("cmdOcorrencias2");
+        QVERIFY(s.c("fraOcorrencias")->isVisibleTo(s.w));
+        QVERIFY(s.c("fraOcorrencias2")->isVisibleTo(s.w));
+        QCOMPARE(unnamed(s.w).join(QLatin1Char('\n')), QString());
+        s.click("cmdOcorrenciasNova");
         QCOMPARE(unnamed(s.w).join(QLatin1Char('\n')), QString());
     }
 

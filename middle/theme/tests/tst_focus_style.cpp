@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "middle/theme/focus_style.h"
 
@@ -29,6 +30,46 @@ class TstFocusStyle : public QObject {
 
   private slots:
     void initTestCase() { theme::useFocusStyle(); }
+
+    // A disabled button's caption and a disabled input's text are still read (4.5:1), and still
+    // look unlike enabled ones.
+    void disabledTextStillReadable() {
+        QWidget w;
+        auto* layout = new QVBoxLayout(&w);
+        auto* button = new QPushButton(QStringLiteral("Salvar"));
+        auto* input = new QLineEdit(QStringLiteral("texto"));
+        layout->addWidget(button);
+        layout->addWidget(input);
+        button->setEnabled(false);
+        input->setEnabled(false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto ratio = [](const QColor& a, const QColor& b) {
+            auto lum = [](const QColor& c) {
+                auto ch = [](double v) {
+                    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+            };
+            return (std::max(lum(a), lum(b)) + 0.05) / (std::min(lum(a), lum(b)) + 0.05);
+        };
+        const QPalette bp = button->palette();
+        QVERIFY(ratio(bp.color(QPalette::Disabled, QPalette::ButtonText),
+                      bp.color(QPalette::Disabled, QPalette::Button)) >= 4.5);
+        QVERIFY(bp.color(QPalette::Disabled, QPalette::ButtonText) !=
+                bp.color(QPalette::Active, QPalette::ButtonText));
+        const QPalette ip = input->palette();
+        QVERIFY(ratio(ip.color(QPalette::Disabled, QPalette::Text),
+                      ip.color(QPalette::Disabled, QPalette::Base)) >= 4.5);
+        // As drawn: the darkest pixel of the caption against the face.
+        const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor face = shot.pixelColor(shot.width() / 2, 3);
+        QColor darkest = face;
+        for (int y = 4; y < shot.height() - 4; ++y)
+            for (int x = 4; x < shot.width() - 4; ++x)
+                if (qGray(shot.pixel(x, y)) < qGray(darkest.rgb())) darkest = shot.pixelColor(x, y);
+        QVERIFY2(ratio(darkest, face) >= 4.5, qPrintable(darkest.name() + " on " + face.name()));
+    }
 
     void markOnTheFocusedControlOnly_data() {
         QTest::addColumn<QString>("kind");

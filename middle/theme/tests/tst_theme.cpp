@@ -109,6 +109,10 @@ class TestTheme : public QObject {
     void aplicaCoresKeepsBackgroundsOfAThemedWindow();
     void aplicaCoresKeepsTextWhenSampleMatches();
     void aplicaCoresPrincipal();
+    void readableText_data();
+    void readableText();
+    void textReadableOnTheMiddleColour();
+    void listsNamedByTheirLabels();
     void aplicaCoresPrincipalTextAlreadySet();
 };
 
@@ -238,6 +242,9 @@ void TestTheme::widgetKinds_data() {
         return w;
     };
     QTest::newRow("group box") << named(new QGroupBox, "fraGrupos") << int(K::Frame);
+    // Its title is text: a frame whatever its name.
+    QTest::newRow("group box named as a picture")
+        << named(new QGroupBox, "picLivre_4") << int(K::Frame);
     QTest::newRow("plain frame") << static_cast<QWidget*>(new QFrame) << int(K::Frame);
     QTest::newRow("label") << static_cast<QWidget*>(new QLabel) << int(K::Label);
     QTest::newRow("label as picture") << named(new QLabel, "picFoto") << int(K::Picture);
@@ -447,6 +454,69 @@ void TestTheme::aplicaCoresPrincipalTextAlreadySet() {
     QCOMPARE(windowColour(&m.window), toQColor(cores.cor_fundo));
     QCOMPARE(textColour(m.lblNseq), desktopText());
     QCOMPARE(textColour(m.chkMarcado), desktopText());
+}
+
+void TestTheme::readableText_data() {
+    QTest::addColumn<QColor>("preferred");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("chosen");
+    QTest::newRow("white on the dark blue stays")
+        << QColor(Qt::white) << QColor(32, 0, 159) << QColor(Qt::white);
+    QTest::newRow("white on the middle colour: black")
+        << QColor(Qt::white) << QColor(144, 128, 207) << QColor(Qt::black);
+    QTest::newRow("dark blue on dark blue: white")
+        << QColor(0, 0, 255) << QColor(32, 0, 159) << QColor(Qt::white);
+    QTest::newRow("yellow chosen on black stays")
+        << QColor(Qt::yellow) << QColor(Qt::black) << QColor(Qt::yellow);
+}
+
+void TestTheme::readableText() {
+    QFETCH(QColor, preferred);
+    QFETCH(QColor, background);
+    QFETCH(QColor, chosen);
+    QCOMPARE(theme::readableOn(preferred, background), chosen);
+    QVERIFY(theme::contrastRatio(chosen, background) >= 4.5);
+    QCOMPARE(qRound(theme::contrastRatio(Qt::black, Qt::white) * 10), 210);
+}
+
+// The filter window's frames have the middle colour behind them: their text is black there, and
+// white on the window itself.
+void TestTheme::textReadableOnTheMiddleColour() {
+    QDialog window;
+    auto* label = new QLabel(QStringLiteral("Sexo:"), &window);
+    auto* frame = new QGroupBox(QStringLiteral("Filtrar os marcados:"), &window);
+    auto* inFrame = new QLabel(QStringLiteral("Tipo:"), frame);
+    auto* option = new QRadioButton(QStringLiteral("com"), frame);
+    const theme::Cores cores;
+    theme::Aplica_Cores(&window, label, cores, true);
+    QCOMPARE(textColour(label), QColor(Qt::white));
+    QCOMPARE(windowColour(frame), theme::toQColor(cores.cor_media));
+    QCOMPARE(textColour(frame), QColor(Qt::black));
+    QCOMPARE(textColour(inFrame), QColor(Qt::black));
+    QCOMPARE(textColour(option), QColor(Qt::black));
+    // Elsewhere the frames have the window's own colour, and white text.
+    QDialog other;
+    auto* sample = new QLabel(QStringLiteral("Nome:"), &other);
+    auto* box = new QGroupBox(QStringLiteral("Medidas"), &other);
+    box->setObjectName(QStringLiteral("picLivre_4"));
+    theme::Aplica_Cores(&other, sample, cores);
+    QCOMPARE(textColour(box), QColor(Qt::white));
+}
+
+void TestTheme::listsNamedByTheirLabels() {
+    QDialog window;
+    auto* label = new QLabel(QStringLiteral("&Campos disponíveis:"), &window);
+    auto* list = new QListWidget(&window);
+    label->setBuddy(list);
+    auto* named = new QListWidget(&window);
+    named->setAccessibleName(QStringLiteral("Já nomeada"));
+    (new QLabel(QStringLiteral("Outro rótulo"), &window))->setBuddy(named);
+    auto* input = new QLineEdit(&window);
+    (new QLabel(QStringLiteral("Nome:"), &window))->setBuddy(input);
+    theme::Aplica_Cores(&window, label, theme::Cores());
+    QCOMPARE(list->accessibleName(), QStringLiteral("Campos disponíveis:"));
+    QCOMPARE(named->accessibleName(), QStringLiteral("Já nomeada"));
+    QCOMPARE(input->accessibleName(), QString());  // a line edit is heard by its label already
 }
 
 QTEST_MAIN(TestTheme)
