@@ -295,9 +295,16 @@ void frmEntrada::Modo_Leitura(bool readOnly) {
                                     frame_.cmdOcorrenciasSalvar};
     for (int i = 0; i < 12; ++i) {
         QPushButton* b = buttons[i];
-        QPalette pal = b->palette();
-        pal.setColor(QPalette::Button, readOnly ? QColor(255, 0, 0) : QColor(0xA4, 0xA4, 0xA4));
-        b->setPalette(pal);
+        if (readOnly) {
+            QPalette pal = b->palette();
+            pal.setColor(QPalette::Button, QColor(255, 0, 0));
+            // The red face says the button is off; its caption stays readable on it.
+            pal.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::black);
+            b->setPalette(pal);
+        } else {
+            // The face every other button has: a grey face read as a disabled button.
+            b->setPalette(QPalette());
+        }
         if (i >= 1 && i <= 10) b->setEnabled(!readOnly);
     }
     frame_.lblReadOnly->setText(QStringLiteral("Somente Leitura"));

@@ -65,6 +65,14 @@ class TstAccessibility : public QObject {
         QCOMPARE(unnamed(s.w).join(QLatin1Char('\n')), QString());
     }
 
+    // Read-only mode: the person's buttons red and disabled, their captions still read.
+    void mainWindowReadOnly() {
+        Screen s({Row(1, QStringLiteral("ANA"))}, {},
+                 [] { settings::writeBool(QStringLiteral("readonly"), true); });
+        QVERIFY(!s.c<QPushButton>("cmdNovo")->isEnabled());
+        QCOMPARE(unnamed(s.w).join(QLatin1Char('\n')), QString());
+    }
+
     void windowsOfTheMenus_data() {
         QTest::addColumn<QString>("entry");
         for (const char* e : {"mnu_opc_filtro", "mnu_opc_marcar_individual", "mnu_listagem",

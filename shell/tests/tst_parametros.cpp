@@ -53,6 +53,40 @@ class TstParametros : public QObject {
         QVERIFY(s.inputsShown());  // the person is back
     }
 
+    // Leaving the settings window gives the person's buttons back their own look: enabled, and
+    // with the face of every other button (not a grey that reads as disabled); read-only mode
+    // shows them red and disabled, and leaving it gives them back.
+    void buttonsKeepTheirLookAfterTheSettings() {
+        Screen s({Row(1, QStringLiteral("ANA"))});
+        const QColor face = s.c<QPushButton>("cmdOcorrencias")->palette().color(QPalette::Button);
+        const char* const buttons[] = {"cmdNovo",        "cmdExcluir",        "cmdFotoPeq",
+                                       "cmdFotoJanela",  "cmdFotoExcluirPeq", "cmdEditarFoto",
+                                       "cmdGrupoEntrar", "cmdGrupoSair"};
+        auto look = [&](bool enabled, const QColor& colour) {
+            for (const char* b : buttons) {
+                auto* button = s.c<QPushButton>(b);
+                if (button->isEnabled() != enabled) return QString::fromLatin1(b) + " enabled?";
+                if (button->palette().color(QPalette::Button) != colour)
+                    return QString::fromLatin1(b) + " " +
+                           button->palette().color(QPalette::Button).name();
+            }
+            return QString();
+        };
+        QCOMPARE(look(true, face), QString());
+        openSettings(s, [](QDialog& d) { voltar(d); });
+        QCOMPARE(look(true, face), QString());
+        openSettings(s, [](QDialog& d) {
+            in<QCheckBox>(d, QStringLiteral("chkSomenteLeitura"))->setChecked(true);
+            voltar(d);
+        });
+        QCOMPARE(look(false, QColor(255, 0, 0)), QString());
+        openSettings(s, [](QDialog& d) {
+            in<QCheckBox>(d, QStringLiteral("chkSomenteLeitura"))->setChecked(false);
+            voltar(d);
+        });
+        QCOMPARE(look(true, face), QString());
+    }
+
     void freeFieldNameTakesEffectAtOnce() {
         Screen s({Row(1, QStringLiteral("ANA"))});
         openSettings(s, [](QDialog& d) {
