@@ -90,7 +90,14 @@ EditorBase::EditorBase(const Captions& c, db::Database& db, const settings::Sett
     outer->addLayout(right);
 
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!quiet_ && row >= 0) lineSelected(row);
+        if (quiet_ || row < 0) return;
+        // The line shown is the line chosen: the list makes its first line current (not
+        // selected) when it gets the keyboard, and the window's buttons act on the selection.
+        quietly([&] {
+            if (QListWidgetItem* item = list_->item(row); item && !item->isSelected())
+                list_->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+        });
+        lineSelected(row);
     });
     connect(txtgr_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text.size() < txtgr_->maxLength()) {

@@ -180,6 +180,28 @@ class TstReferenceGrupos : public QObject {
         QVERIFY(s.ui.failures().isEmpty());
     }
 
+    // The first line shown when the window gets the keyboard is the chosen line: its key button
+    // works on it at once, as on any line moved to with the arrows.
+    void theLineShownIsTheLineChosen() {
+        Screen s(kPeople, kGroups, [] { keys(0, 0, 0, 0); });
+        openEditor(s, kMenu, kWindow, [&](Editor& e) {
+            // As the list does when it gets the focus: its first line becomes current.
+            e.list()->setFocus();
+            e.list()->selectionModel()->setCurrentIndex(e.list()->model()->index(0, 0),
+                                                        QItemSelectionModel::NoUpdate);
+            QVERIFY(e.list()->item(0)->isSelected());
+            QCOMPARE(e.name(), e.list()->item(0)->data(Qt::UserRole + 1).toString());
+            e.click("cmdF_0");
+            QVERIFY(e.list()->item(0)->text().endsWith(QLatin1String(" - (F5)")));
+            QTest::keyClick(e.list(), Qt::Key_Down);
+            QVERIFY(e.list()->item(1)->isSelected());
+            e.click("cmdF_1");
+            QVERIFY(e.list()->item(1)->text().endsWith(QLatin1String(" - (F6)")));
+        });
+        QCOMPARE(storedKeys().mid(0, 2).contains(0), false);
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
     void disableDeleteAndEnable() {
         Screen s(kPeople, kGroups, [] { keys(0, 0, 0, 1); });
         openEditor(s, kMenu, kWindow, [&](Editor& e) {
