@@ -98,7 +98,11 @@ void frmEditFoto::build() {
         l->setBuddy(e);
         *f.edit = e;
         connect(e, &QLineEdit::textChanged, this, [this] {
-            if (!filling_) moveOutline();
+            if (filling_) return;
+            // The outline follows what is typed, and shows whenever there is a rectangle.
+            moveOutline();
+            const QRect r = selection();
+            shp1_->setVisible(r.width() > 0 && r.height() > 0);
         });
         y += 28;
     }

@@ -108,6 +108,25 @@ class TstFrmEditFoto : public QObject {
         QCOMPARE(e.field("txtX"), QStringLiteral("0"));
     }
 
+    // Typing the rectangle draws its outline as it is typed, from a window opened without one
+    // and after a cut; an empty rectangle hides it.
+    void typedRectangleIsOutlined() {
+        Editor e;
+        QVERIFY(!e.c("shp1")->isVisible());
+        e.setRect(4, 5, 20, 10);
+        QVERIFY(e.c("shp1")->isVisible());
+        QCOMPARE(e.c("shp1")->geometry(), QRect(4, 5, 20, 10));
+        e.c<QLineEdit>("txtLargura")->setText(QString());
+        QVERIFY(!e.c("shp1")->isVisible());
+        e.c<QLineEdit>("txtLargura")->setText(QStringLiteral("30"));
+        QVERIFY(e.c("shp1")->isVisible());
+        e.c<QPushButton>("cmdCrop")->click();
+        QVERIFY(!e.c("shp1")->isVisible());
+        QTest::keyClicks(e.c<QLineEdit>("txtAltura"), QStringLiteral("2"));
+        QVERIFY(e.c("shp1")->isVisible());
+        QCOMPARE(e.c("shp1")->geometry(), QRect(4, 5, 30, 102));
+    }
+
     // Opening and closing at once asks nothing and writes nothing.
     void openAndClose() {
         Editor e;
