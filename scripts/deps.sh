@@ -8,7 +8,7 @@ pkgs=(g++ cmake ninja-build pkg-config git
       xvfb xauth imagemagick poppler-utils fonts-liberation ripgrep
       qt6-translations-l10n python3 python3-aiosmtpd openssl exim4-daemon-light
       qt6-multimedia-dev qtkeychain-qt6-dev xdg-utils chromium
-      qt6-charts-dev
+      qt6-charts-dev libqt6opengl6-dev
       cups-daemon cups-client printer-driver-cups-pdf
       libpq-dev postgresql gnome-keyring dbus-daemon libglib2.0-bin
       dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils
