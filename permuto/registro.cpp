@@ -672,7 +672,7 @@ quint64 hashChave(const QString& key) {
 
 // Keys kept as 64-bit hashes, each with the number of its person (or only the hash): 12 bytes a
 // key (8) in a table at most four fifths full, where the texts in a hash of strings took some
-// hundred. Two texts share a hash about once in 10^12 pairs: for a file of ten million people,
+// hundred. Two texts share a hash about once in 10^19 pairs: for a file of ten million people,
 // about one chance in 300,000 that one row is taken for another.
 class Chaves {
   public:
@@ -1085,12 +1085,22 @@ ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 e
                               ResultadoImportacao* sofar) {
     ResultadoImportacao total, pending;
     const Existentes existentes(db);
-    Indice indice(existentes, o.duplicados != Duplicados::Incluir, !o.repetirMatricula, true);
-    auto people = db.openRecordset(QStringLiteral("select * from CLIENTES where numero=-1"),
-                                   db::RecordsetType::Dynaset);
-    auto links =
-        db.openRecordset(QStringLiteral("select * from CLIENTES_GRUPOS where numero_cliente=-1"),
-                         db::RecordsetType::Dynaset);
+    // Skipping repeats needs only to know a key was met; updating them needs whose it is.
+    Indice indice(existentes, o.duplicados != Duplicados::Incluir, !o.repetirMatricula,
+                  o.duplicados == Duplicados::Atualizar || !o.repetirMatricula);
+    // The cursors that add rows keep the ids of what they added: opened again for each chunk,
+    // so that they hold a chunk's, not the file's.
+    std::unique_ptr<db::Recordset> people, links;
+    auto openCursors = [&] {
+        links.reset();
+        people.reset();
+        people = db.openRecordset(QStringLiteral("select * from CLIENTES where numero=-1"),
+                                  db::RecordsetType::Dynaset);
+        links = db.openRecordset(
+            QStringLiteral("select * from CLIENTES_GRUPOS where numero_cliente=-1"),
+            db::RecordsetType::Dynaset);
+    };
+    openCursors();
     int fieldOf[kCampoCount];
     for (int c = 0; c < kCampoCount; ++c) fieldOf[c] = people->fieldIndex(columnName(c));
     const int fSem = people->fieldIndex(QStringLiteral("nome_sem_acento"));
@@ -1263,6 +1273,7 @@ ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 e
         }
         {
             db::Transaction tx(db);
+            if (done > 0) openCursors();
             work(lote);
             tx.commit();
         }
