@@ -1,0 +1,537 @@
+#include "panel/frm_painel.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+
+#include "middle/ui/ui.h"
+#include "panel/panel_export.h"
+
+namespace panel {
+
+struct frmPainel::Page {
+    Chart chart;
+    bool computed = false;
+    ChartData data;
+    QWidget* widget = nullptr;
+    QChartView* view = nullptr;
+    QTableWidget* table = nullptr;
+    QPushButton* cmdEscolher = nullptr;
+};
+
+namespace {
+
+QString tabTitle(Chart c) {
+    switch (c) {
+        case Chart::Grupos:
+            return QStringLiteral("Grupos");
+        case Chart::Idades:
+            return QStringLiteral("Idades");
+        case Chart::Aniversarios:
+            return QStringLiteral("Aniversários");
+        case Chart::AniversariosDoMes:
+            return QStringLiteral("Aniversários do mês");
+        case Chart::Cadastros:
+            return QStringLiteral("Cadastros");
+        case Chart::Adesoes:
+            return QStringLiteral("Adesões");
+        case Chart::Cidades:
+            return QStringLiteral("Cidades");
+        case Chart::Estados:
+            return QStringLiteral("Estados");
+        case Chart::Ocorrencias:
+            return QStringLiteral("Ocorrências");
+    }
+    return QString();
+}
+
+bool horizontal(Chart c) {
+    return c == Chart::Grupos || c == Chart::Cidades || c == Chart::Estados;
+}
+
+// The table beside a chart: Enter on a row chooses its people, as a click on the bar does.
+class NumbersTable : public QTableWidget {
+  public:
+    using QTableWidget::QTableWidget;
+    std::function<void()> chosen;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && chosen) {
+            chosen();
+            return;
+        }
+        QTableWidget::keyPressEvent(e);
+    }
+};
+
+}  // namespace
+
+frmPainel::frmPainel(db::Database& db, ui::Ui& ui, PanelHost& host, const theme::Cores& cores,
+                     QWidget* parent)
+    : QDialog(parent), db_(db), ui_(ui), host_(host), cores_(cores), engine_(db, ui.today()) {
+    setObjectName(QStringLiteral("frmPainel"));
+    setWindowTitle(QStringLiteral("Painel"));
+    for (Chart c : kCharts) {
+        auto p = std::make_shared<Page>();
+        p->chart = c;
+        pages_ << p;
+    }
+    build();
+    theme::Aplica_Cores(this, lblEscopo_, cores_);
+    resize(1000, 680);
+}
+
+frmPainel::~frmPainel() = default;
+
+void frmPainel::build() {
+    auto* top = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    lblEscopo_ = new QLabel(QStringLiteral("&Contar:"), this);
+    lblEscopo_->setObjectName(QStringLiteral("lblEscopo"));
+    cmbEscopo_ = new QComboBox(this);
+    cmbEscopo_->setObjectName(QStringLiteral("cmbEscopo"));
+    cmbEscopo_->addItem(QStringLiteral("Todas as pessoas do cadastro"));
+    cmbEscopo_->addItem(QStringLiteral("As pessoas da seleção atual"));
+    lblEscopo_->setBuddy(cmbEscopo_);
+    cmbEscopo_->setAccessibleName(QStringLiteral("Contar"));
+    row->addWidget(lblEscopo_);
+    row->addWidget(cmbEscopo_, 1);
+    top->addLayout(row);
+
+    tabGraficos_ = new QTabWidget(this);
+    tabGraficos_->setObjectName(QStringLiteral("tabGraficos"));
+    tabGraficos_->setAccessibleName(QStringLiteral("Gráficos"));
+    for (int i = 0; i < pages_.size(); ++i) {
+        Page& p = *pages_[i];
+        const QString key = chartKey(p.chart);
+        p.widget = new QWidget;
+        p.widget->setObjectName(QStringLiteral("pag_") + key);
+        auto* v = new QVBoxLayout(p.widget);
+        auto* split = new QSplitter(Qt::Horizontal, p.widget);
+        p.view = new QChartView(split);
+        p.view->setObjectName(QStringLiteral("graf_") + key);
+        p.view->setRenderHint(QPainter::Antialiasing);
+        p.view->setAccessibleName(QStringLiteral("Gráfico: ") + tabTitle(p.chart));
+        p.view->setMinimumSize(300, 200);
+        auto* side = new QWidget(split);
+        auto* sv = new QVBoxLayout(side);
+        sv->setContentsMargins(0, 0, 0, 0);
+        auto* lbl = new QLabel(QStringLiteral("&Números:"), side);
+        lbl->setObjectName(QStringLiteral("lblNumeros_") + key);
+        auto* table = new NumbersTable(side);
+        p.table = table;
+        table->setObjectName(QStringLiteral("tbl_") + key);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->verticalHeader()->setVisible(false);
+        table->setAccessibleName(QStringLiteral("Números: ") + tabTitle(p.chart));
+        lbl->setBuddy(table);
+        table->chosen = [this, i] { chooseFromTable(i); };
+        connect(table, &QTableWidget::cellDoubleClicked, this, [this, i] { chooseFromTable(i); });
+        sv->addWidget(lbl);
+        sv->addWidget(table, 1);
+        split->addWidget(p.view);
+        split->addWidget(side);
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 1);
+        v->addWidget(split, 1);
+
+        auto* buttons = new QHBoxLayout;
+        auto button = [&](const QString& name, const QString& caption, auto slot) {
+            auto* b = new QPushButton(caption, p.widget);
+            b->setObjectName(name + QLatin1Char('_') + key);
+            connect(b, &QPushButton::clicked, this, slot);
+            buttons->addWidget(b);
+            return b;
+        };
+        p.cmdEscolher =
+            button(QStringLiteral("cmdEscolher"), QStringLiteral("&Escolher estas pessoas"),
+                   [this, i] { chooseFromTable(i); });
+        p.cmdEscolher->setToolTip(
+            QStringLiteral("Torna a seleção atual as pessoas da linha escolhida na tabela (o "
+                           "mesmo que clicar na barra)"));
+        buttons->addStretch(1);
+        button(QStringLiteral("cmdPng"), QStringLiteral("Exportar &PNG"),
+               [this, i] { exportPng(i); });
+        button(QStringLiteral("cmdSvg"), QStringLiteral("Exportar &SVG"),
+               [this, i] { exportSvg(i); });
+        button(QStringLiteral("cmdPdf"), QStringLiteral("Exportar P&DF"),
+               [this, i] { exportPdf(i); });
+        button(QStringLiteral("cmdCsv"), QStringLiteral("Exportar CS&V"),
+               [this, i] { exportCsv(i); });
+        v->addLayout(buttons);
+        tabGraficos_->addTab(p.widget, tabTitle(p.chart));
+    }
+    top->addWidget(tabGraficos_, 1);
+
+    auto* bottom = new QHBoxLayout;
+    lblMensagem_ = new QLabel(this);
+    lblMensagem_->setObjectName(QStringLiteral("lblMensagem"));
+    lblMensagem_->setWordWrap(true);
+    cmdFechar_ = new QPushButton(QStringLiteral("&Fechar"), this);
+    cmdFechar_->setObjectName(QStringLiteral("cmdFechar"));
+    connect(cmdFechar_, &QPushButton::clicked, this, &QDialog::accept);
+    bottom->addWidget(lblMensagem_, 1);
+    bottom->addWidget(cmdFechar_);
+    top->addLayout(bottom);
+
+    connect(tabGraficos_, &QTabWidget::currentChanged, this, [this](int i) { showChart(i); });
+    connect(cmbEscopo_, &QComboBox::currentIndexChanged, this, [this] { scopeChanged(); });
+    showChart(0);
+}
+
+void frmPainel::say(const QString& text) {
+    lblMensagem_->setText(text);
+}
+
+const ChartData* frmPainel::data(int index) const {
+    if (index < 0 || index >= pages_.size() || !pages_[index]->computed) return nullptr;
+    return &pages_[index]->data;
+}
+
+void frmPainel::showChart(int index) {
+    if (index < 0 || index >= pages_.size()) return;
+    Page& p = *pages_[index];
+    if (tabGraficos_->currentIndex() != index) tabGraficos_->setCurrentIndex(index);
+    if (!p.computed) compute(p);
+}
+
+void frmPainel::compute(Page& p) {
+    ui_.setBusy(true);
+    try {
+        p.data = engine_.compute(p.chart);
+        p.computed = true;
+    } catch (const db::Error& e) {
+        ui_.setBusy(false);
+        p.data = ChartData{};
+        p.data.chart = p.chart;
+        fillTable(p);
+        buildChart(p);
+        ui_.inform(
+            QStringLiteral("Não foi possível contar as pessoas do gráfico - ") + e.description(),
+            QString(), ui::Icon::Exclamation);
+        return;
+    }
+    ui_.setBusy(false);
+    fillTable(p);
+    buildChart(p);
+    say(QStringLiteral("%1: %2 no total. Clique numa barra (ou tecle Enter numa linha da "
+                       "tabela) para fazer dessas pessoas a seleção.")
+            .arg(p.data.title)
+            .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(p.data.total())));
+}
+
+void frmPainel::fillTable(Page& p) {
+    const ChartData& d = p.data;
+    const bool several = d.series.size() > 1;
+    QStringList header{d.categoryTitle};
+    if (several) header << QStringLiteral("Série");
+    header << d.valueTitle;
+    p.table->clear();
+    p.table->setColumnCount(int(header.size()));
+    p.table->setHorizontalHeaderLabels(header);
+    p.table->setRowCount(int(d.points.size()));
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    for (int r = 0; r < d.points.size(); ++r) {
+        const Point& pt = d.points[r];
+        int c = 0;
+        p.table->setItem(r, c++, new QTableWidgetItem(pt.category));
+        if (several) p.table->setItem(r, c++, new QTableWidgetItem(pt.series));
+        auto* n = new QTableWidgetItem(br.toString(pt.count));
+        n->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        p.table->setItem(r, c, n);
+    }
+    p.table->resizeColumnsToContents();
+    p.cmdEscolher->setEnabled(!d.points.isEmpty());
+}
+
+QChart* frmPainel::makeChart(const ChartData& d) const {
+    auto* chart = new QChart;
+    chart->setTitle(d.title);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    const QList<QColor> colours = seriesColours(
+        theme::toQColor(cores_.cor_fundo), theme::toQColor(cores_.cor_media), int(d.series.size()));
+    qint64 maximum = 0;
+    for (const Point& p : d.points) maximum = std::max(maximum, p.count);
+    auto* values = new QValueAxis;
+    values->setLabelFormat(QStringLiteral("%.0f"));
+    values->setTitleText(d.valueTitle);
+    auto* cats = new QBarCategoryAxis;
+    cats->append(d.categories.isEmpty() ? QStringList{QStringLiteral("-")} : d.categories);
+    if (d.categories.size() > 12 && !horizontal(d.chart)) cats->setLabelsAngle(-90);
+
+    if (d.chart == Chart::Ocorrencias) {
+        for (int k = 0; k < d.series.size(); ++k) {
+            auto* line = new QLineSeries;
+            line->setName(d.series[k]);
+            line->setColor(colours[k % colours.size()]);
+            line->setPointsVisible(true);
+            for (int c = 0; c < d.categories.size(); ++c)
+                line->append(c, double(d.count(d.categories[c], d.series[k])));
+            chart->addSeries(line);
+        }
+        chart->addAxis(cats, Qt::AlignBottom);
+        chart->addAxis(values, Qt::AlignLeft);
+        for (QAbstractSeries* s : chart->series()) {
+            s->attachAxis(cats);
+            s->attachAxis(values);
+        }
+        values->setRange(0, std::max<qint64>(1, maximum));
+        values->applyNiceNumbers();
+        return chart;
+    }
+
+    QAbstractBarSeries* series;
+    if (d.chart == Chart::Idades)
+        series = new QHorizontalStackedBarSeries;
+    else if (horizontal(d.chart))
+        series = new QHorizontalBarSeries;
+    else
+        series = new QBarSeries;
+    qint64 left = 0;
+    for (int k = 0; k < d.series.size(); ++k) {
+        auto* set = new QBarSet(d.series[k]);
+        set->setColor(colours[k % colours.size()]);
+        set->setBorderColor(colours[k % colours.size()]);
+        for (const QString& c : d.categories) {
+            qint64 n = d.count(c, d.series[k]);
+            // The pyramid: men to the left.
+            if (d.chart == Chart::Idades && k == 0) {
+                left = std::max(left, n);
+                n = -n;
+            }
+            set->append(double(n));
+        }
+        series->append(set);
+    }
+    chart->addSeries(series);
+    chart->legend()->setVisible(d.series.size() > 1);
+    if (horizontal(d.chart) || d.chart == Chart::Idades) {
+        chart->addAxis(cats, Qt::AlignLeft);
+        chart->addAxis(values, Qt::AlignBottom);
+        // Horizontal bars are drawn from the bottom up: the first category goes on top.
+        if (d.chart != Chart::Idades) cats->setReverse(true);
+    } else {
+        chart->addAxis(cats, Qt::AlignBottom);
+        chart->addAxis(values, Qt::AlignLeft);
+    }
+    series->attachAxis(cats);
+    series->attachAxis(values);
+    if (d.chart == Chart::Idades) {
+        const qint64 m = std::max<qint64>(1, std::max(left, maximum));
+        values->setRange(-double(m), double(m));
+        values->setLabelFormat(QStringLiteral("%.0f"));
+        values->setTitleText(QStringLiteral("Pessoas (homens à esquerda)"));
+    } else {
+        values->setRange(0, double(std::max<qint64>(1, maximum)));
+        values->applyNiceNumbers();
+    }
+    return chart;
+}
+
+void frmPainel::connectChoices(QChart* chart, int index) {
+    for (QAbstractSeries* s : chart->series()) {
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(s)) {
+            const QList<QBarSet*> sets = bars->barSets();
+            for (int k = 0; k < sets.size(); ++k)
+                connect(sets[k], &QBarSet::clicked, this,
+                        [this, index, k](int category) { choose(index, category, k); });
+        } else if (auto* line = qobject_cast<QLineSeries*>(s)) {
+            const int k = int(chart->series().indexOf(s));
+            connect(line, &QLineSeries::clicked, this, [this, index, k](const QPointF& at) {
+                choose(index, int(std::lround(at.x())), k);
+            });
+        }
+    }
+}
+
+void frmPainel::buildChart(Page& p) {
+    QChart* old = p.view->chart();
+    QChart* chart = makeChart(p.data);
+    p.view->setChart(chart);
+    delete old;
+    connectChoices(
+        chart, int(pages_.indexOf(*std::find_if(pages_.begin(), pages_.end(),
+                                                [&](const auto& q) { return q.get() == &p; }))));
+}
+
+bool frmPainel::choose(int index, int category, int series) {
+    const ChartData* d = data(index);
+    if (!d || category < 0 || category >= d->categories.size() || series < 0 ||
+        series >= d->series.size())
+        return false;
+    const QString& cat = d->categories[category];
+    const QString& ser = d->series[series];
+    for (const Point& p : d->points) {
+        if (p.category != cat || p.series != ser) continue;
+        QString statement;
+        try {
+            statement = engine_.selectionStatement(p);
+        } catch (const db::Error& e) {
+            ui_.inform(e.description(), QString(), ui::Icon::Exclamation);
+            return false;
+        }
+        if (!host_.makeSelection(statement)) return false;
+        const QString what = d->series.size() > 1 ? cat + QStringLiteral(" - ") + ser : cat;
+        say(QStringLiteral("A seleção agora são as pessoas de \"%1\" (%2). Feche o painel para "
+                           "vê-las na tela principal.")
+                .arg(what, d->title));
+        return true;
+    }
+    return false;  // an empty bar: nobody to choose
+}
+
+void frmPainel::chooseFromTable(int index) {
+    const ChartData* d = data(index);
+    if (!d) return;
+    const int row = pages_[index]->table->currentRow();
+    if (row < 0 || row >= d->points.size()) {
+        ui_.inform(QStringLiteral("Escolha uma linha da tabela."));
+        return;
+    }
+    const Point& p = d->points[row];
+    choose(index, int(d->categories.indexOf(p.category)), int(d->series.indexOf(p.series)));
+}
+
+void frmPainel::setScopeToSelection(bool selection) {
+    if (cmbEscopo_->currentIndex() != (selection ? 1 : 0))
+        cmbEscopo_->setCurrentIndex(selection ? 1 : 0);  // scopeChanged follows
+}
+
+void frmPainel::scopeChanged() {
+    const bool selection = cmbEscopo_->currentIndex() == 1;
+    try {
+        const db::Recordset* current = selection ? host_.currentSelection() : nullptr;
+        if (selection && !current) {
+            ui_.inform(QStringLiteral("Não há uma seleção atual."));
+            const QSignalBlocker block(cmbEscopo_);
+            cmbEscopo_->setCurrentIndex(0);
+            return;
+        }
+        ui_.setBusy(true);
+        engine_.setScope(current);
+        ui_.setBusy(false);
+    } catch (const db::Error& e) {
+        ui_.setBusy(false);
+        ui_.inform(e.description(), QString(), ui::Icon::Exclamation);
+        const QSignalBlocker block(cmbEscopo_);
+        cmbEscopo_->setCurrentIndex(0);
+        engine_.setScope(nullptr);
+    }
+    for (auto& p : pages_) p->computed = false;
+    showChart(tabGraficos_->currentIndex());
+}
+
+QString frmPainel::askFile(int index, const QString& ext, const QString& description) {
+    ui::FileRequest r;
+    r.title = QStringLiteral("Exportar ") + description;
+    r.fileName =
+        QStringLiteral("painel_") + chartKey(pages_[index]->chart) + QLatin1Char('.') + ext;
+    r.filter = description + QStringLiteral(" (*.") + ext + QStringLiteral(")|*.") + ext;
+    r.defaultExt = ext;
+    return ui_.saveFileName(r);
+}
+
+QImage frmPainel::picture(int index, const QSize& size) {
+    showChart(index);
+    const Page& p = *pages_[index];
+    // Drawn by a view of its own at the size asked, whatever the window's size.
+    QChartView view(makeChart(p.data));
+    view.setRenderHint(QPainter::Antialiasing);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(size);
+    view.show();
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    view.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), QRect(QPoint(0, 0), size));
+    painter.end();
+    view.hide();
+    return image;
+}
+
+namespace {
+void saved(ui::Ui& ui, bool ok, const QString& error) {
+    if (!ok) ui.inform(error, QString(), ui::Icon::Exclamation);
+}
+}  // namespace
+
+void frmPainel::exportPng(int index) {
+    const QString path = askFile(index, QStringLiteral("png"), QStringLiteral("Imagem PNG"));
+    if (path.isEmpty()) return;
+    const QImage image = picture(index, QSize(kPngWidth, kPngHeight));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QString error;
+    saved(ui_, writeWhole(path, bytes, &error), error);
+}
+
+void frmPainel::exportSvg(int index) {
+    const QString path = askFile(index, QStringLiteral("svg"), QStringLiteral("Desenho SVG"));
+    if (path.isEmpty()) return;
+    showChart(index);
+    const ChartData& d = pages_[index]->data;
+    const QList<QColor> colours = seriesColours(
+        theme::toQColor(cores_.cor_fundo), theme::toQColor(cores_.cor_media), int(d.series.size()));
+    QString error;
+    saved(ui_, writeWhole(path, svgText(d, colours), &error), error);
+}
+
+void frmPainel::exportPdf(int index) {
+    const QString path = askFile(index, QStringLiteral("pdf"), QStringLiteral("Documento PDF"));
+    if (path.isEmpty()) return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdf.setResolution(150);
+        pdf.setTitle(pages_[index]->data.title);
+        pdf.setCreator(QStringLiteral("Telmora"));
+        QPainter painter(&pdf);
+        const QRect page = painter.viewport();
+        const QImage image = picture(index, QSize(kPngWidth, kPngHeight));
+        const QSize fitted = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(page.topLeft(), fitted), image);
+    }
+    QString error;
+    saved(ui_, writeWhole(path, bytes, &error), error);
+}
+
+void frmPainel::exportCsv(int index) {
+    const QString path = askFile(index, QStringLiteral("csv"), QStringLiteral("Planilha CSV"));
+    if (path.isEmpty()) return;
+    showChart(index);
+    QString error;
+    saved(ui_, writeWhole(path, csvText(pages_[index]->data), &error), error);
+}
+
+}  // namespace panel

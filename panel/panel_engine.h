@@ -1,0 +1,94 @@
+#pragma once
+// The panel's numbers: each chart is one aggregate statement run by the engine over the whole
+// registry or over the people of the current selection, and each of its bars (or points) keeps
+// the condition that finds exactly its people, so that choosing it makes them the selection.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "db/chunked.h"
+#include "db/engine.h"
+#include "db/recordset.h"
+
+namespace panel {
+
+enum class Chart {
+    Grupos,             // people per group
+    Idades,             // the age pyramid by sex
+    Aniversarios,       // birthdays per month
+    AniversariosDoMes,  // this month's birthdays by day
+    Cadastros,          // people registered per year (dtcadastro)
+    Adesoes,            // people joined per year (dtadesao)
+    Cidades,            // the 15 cities with most people
+    Estados,            // the 15 states with most people
+    Ocorrencias,        // occurrences per type per month over the last two years
+};
+inline constexpr Chart kCharts[] = {
+    Chart::Grupos,  Chart::Idades,  Chart::Aniversarios, Chart::AniversariosDoMes, Chart::Cadastros,
+    Chart::Adesoes, Chart::Cidades, Chart::Estados,      Chart::Ocorrencias};
+
+// One bar, slice or point: how many of category in series, and the condition over CLIENTES
+// (in the program's dialect) that finds those people.
+struct Point {
+    QString category;
+    QString series;
+    qint64 count = 0;
+    QString condition;
+};
+
+struct ChartData {
+    Chart chart = Chart::Grupos;
+    QString title;           // the chart's caption
+    QString categoryTitle;   // what the categories are ("Grupo", "Mês"...)
+    QString valueTitle;      // what is counted ("Pessoas", "Ocorrências")
+    QStringList categories;  // in the order they are drawn
+    QStringList series;      // one series, or several (sexes, occurrence types)
+    QList<Point> points;     // the cells that hold someone, categories then series order
+    qint64 count(const QString& category, const QString& series) const;
+    qint64 total() const;
+};
+
+// The short name of a chart (file names, object names).
+QString chartKey(Chart chart);
+
+class PanelEngine {
+  public:
+    // today fixes the ages, this month and the last two years.
+    PanelEngine(db::Database& db, QDate today);
+    ~PanelEngine();
+    PanelEngine(const PanelEngine&) = delete;
+    PanelEngine& operator=(const PanelEngine&) = delete;
+
+    // Counts the people of selection (a record set of CLIENTES) from now on; null counts the
+    // whole registry. The numbers are copied, so the selection may change afterwards.
+    void setScope(const db::Recordset* selection);
+    bool scopedToSelection() const { return scope_ != nullptr; }
+    qint64 scopeCount() const;
+
+    ChartData compute(Chart chart);
+
+    // The statement of the new selection made of the people of point (within the scope): a
+    // statement over CLIENTES as the filter window writes them, ordered by name.
+    QString selectionStatement(const Point& point);
+
+  private:
+    QString peopleIn(const QString& column) const;  // "" or " and column in (scope)"
+    ChartData groups();
+    ChartData ages();
+    ChartData birthdaysPerMonth();
+    ChartData birthdaysThisMonth();
+    ChartData perYear(Chart chart, const QString& column);
+    ChartData topPlaces(Chart chart, const QString& column);
+    ChartData occurrences();
+
+    db::Database& db_;
+    QDate today_;
+    std::unique_ptr<db::NumberList> scope_;
+};
+
+// "#m/d/yyyy#", a date of the program's dialect.
+QString jetDate(QDate date);
+
+}  // namespace panel
