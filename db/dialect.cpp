@@ -220,7 +220,7 @@ bool sameName(const Token& a, const QString& name) {
 // Names as the engines read them. A quoted text where only a name can stand (beside a dot, after
 // FROM, JOIN, INTO, UPDATE or TABLE, the target of an assignment) is a name; an update with an
 // alias, or with its targets qualified by the table (Jet writes both), names the table itself.
-void names(std::vector<Token>& t) {
+void names(std::vector<Token>& t, bool server) {
     for (qsizetype i = 0; i < qsizetype(t.size()); ++i) {
         if (t[size_t(i)].kind != Kind::String) continue;
         const qsizetype p = prevSolid(t, i), n = nextSolid(t, i);
@@ -229,6 +229,17 @@ void names(std::vector<Token>& t) {
              (is(t[size_t(p)], "FROM") || is(t[size_t(p)], "JOIN") || is(t[size_t(p)], "INTO") ||
               is(t[size_t(p)], "UPDATE") || is(t[size_t(p)], "TABLE"))))
             t[size_t(i)].kind = Kind::Ident;
+    }
+    // SQLite's schema "main" is the server's current one: a table named there needs no schema.
+    for (qsizetype i = 0; server && i < qsizetype(t.size()); ++i) {
+        if (!sameName(t[size_t(i)], QStringLiteral("main")) || t[size_t(i)].kind == Kind::String)
+            continue;
+        const qsizetype p = prevSolid(t, i), n = nextSolid(t, i);
+        if (isDot(t, n) && p >= 0 &&
+            (is(t[size_t(p)], "FROM") || is(t[size_t(p)], "JOIN") || is(t[size_t(p)], "INTO") ||
+             is(t[size_t(p)], "UPDATE") || is(t[size_t(p)], "TABLE") ||
+             t[size_t(p)].kind == Kind::Comma))
+            t[size_t(i)] = t[size_t(n)] = {Kind::Space, QString()};
     }
     qsizetype u = nextSolid(t, -1);
     if (u >= 0 && is(t[size_t(u)], "WITH")) {
@@ -299,7 +310,7 @@ void names(std::vector<Token>& t) {
 }
 
 bool transform(std::vector<Token>& t, bool keepDistinctRow, Target target = Target::SQLite) {
-    names(t);
+    names(t, target == Target::Postgres);
     bool distinctRow = false;
     const bool server = target == Target::Postgres;
     for (qsizetype i = 0; i < qsizetype(t.size()); ++i) {

@@ -154,6 +154,7 @@ struct Ref {
     int markNo = 0;  // the marks joined for it (telmora_m<N>), 0 while none
     QString qualifier() const { return alias.isEmpty() ? name : alias; }
     QString written;  // how the statement qualifies its columns (the alias or the name as written)
+    qsizetype after = -1;  // the token after the table (and its alias)
     bool derived = false;  // a subquery in the FROM list: tok is its opening parenthesis
     qsizetype close = -1;  // and this its closing one
     int scope = -1;        // the subquery's own scope
@@ -355,6 +356,7 @@ class Rewriter {
             if (r.alias.isEmpty() && t_[size_t(nameTok)].k == K::Ident &&
                 t_[size_t(nameTok)].text.startsWith(QLatin1Char('\'')))
                 r.written = sqlIdentifier(r.name);
+            r.after = n;
             sc.refs.push_back(r);
             return n;
         };
@@ -556,7 +558,11 @@ class Rewriter {
             for (const Ref& ref : sc.refs) {
                 if (ref.markNo == 0) continue;
                 const QString m = markName(ref.markNo);
-                before[size_t(sc.fromEnd)] +=
+                // Beside its table when a comma follows it (a join after the last member of a
+                // comma list sees only that member on the server), else at the list's end.
+                const bool comma =
+                    ref.after >= 0 && ref.after < sc.fromEnd && t_[size_t(ref.after)].k == K::Comma;
+                before[size_t(comma ? ref.after : sc.fromEnd)] +=
                     QStringLiteral(" %1JOIN %2 AS %3 ON %3.id=%4.rowid ")
                         .arg(sc.outerJoin ? QStringLiteral("LEFT ") : QString(),
                              QLatin1String(kTable), m, ref.written);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "db/dialect_target.h"
+#include "db/marks.h"
 #include "db/pg_impl.h"
 #include "db/transfer.h"
 
@@ -31,7 +32,7 @@ std::atomic<int> lockTimeoutMs{3000};
 // database. The version tells a database made by an older program to renew them. Every function
 // may run in the server's parallel workers (without that mark a statement that calls one, such
 // as a birth month filter, reads the whole table in one process).
-constexpr int kDialectVersion = 4;
+constexpr int kDialectVersion = 5;
 
 const char* const kDialect[] = {
     // Equality, grouping and distinct ignore case but not accents; order is Portuguese.
@@ -86,6 +87,11 @@ const char* const kDialect[] = {
     "CREATE OR REPLACE FUNCTION jet_iif(boolean, anyelement, anyelement) RETURNS anyelement "
     "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS 'SELECT CASE WHEN $1 THEN $2 ELSE $3 END'",
     "CREATE OR REPLACE FUNCTION jet_iif(integer, anyelement, anyelement) RETURNS anyelement "
+    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS 'SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END'",
+    // Two texts written as literals have no type the polymorphic forms could take.
+    "CREATE OR REPLACE FUNCTION jet_iif(boolean, text, text) RETURNS text "
+    "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS 'SELECT CASE WHEN $1 THEN $2 ELSE $3 END'",
+    "CREATE OR REPLACE FUNCTION jet_iif(integer, text, text) RETURNS text "
     "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS 'SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END'",
     "CREATE OR REPLACE FUNCTION jet_instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE "
     "PARALLEL SAFE AS "
@@ -550,9 +556,25 @@ void Connection::revive(bool lost) {
     ++changes;  // what caches remember may have changed meanwhile
 }
 
-Result Connection::run(const QString& sql, const QList<QVariant>& params) {
+Result Connection::run(const QString& given, const QList<QVariant>& params) {
     requireOpen();
     revive();
+    // CLIENTES.sel read from and written to the marks table, as on a file.
+    const QString sql =
+        marksColumns.isEmpty()
+            ? given
+            : marks::rewrite(given, marksColumns, [this](const QString& table) {
+                  const QString key = table.toLower();
+                  auto it = hasMark.find(key);
+                  if (it == hasMark.end()) {
+                      Result r = run(QStringLiteral("SELECT 1 FROM pg_attribute WHERE attrelid = "
+                                                    "to_regclass($1) AND attname = 'sel' AND NOT "
+                                                    "attisdropped"),
+                                     {key});
+                      it = hasMark.insert(key, r.rows() > 0);
+                  }
+                  return *it;
+              });
     const bool guard = transDepth > 0 && !isTransactionControl(sql);
     if (guard) raw(conn, QStringLiteral("SAVEPOINT telmora_st"));
     const Params p(params);
@@ -678,7 +700,70 @@ std::unique_ptr<Connection> connect(const QString& address) {
     c->address = address.trimmed();
     sessionSettings(*c);
     ensureDialect(*c);
+    prepareMarks(*c);
     return c;
+}
+
+void prepareMarks(Connection& c) {
+    c.marksColumns.clear();
+    c.hasMark.clear();
+    Result col = c.run(QStringLiteral(
+        "SELECT format_type(a.atttypid, a.atttypmod), coalesce(quote_ident(l.collname), '') FROM "
+        "pg_attribute a LEFT JOIN pg_collation l ON l.oid = a.attcollation AND a.attcollation <> "
+        "100 WHERE a.attrelid = to_regclass('clientes') AND a.attname = 'sel' AND NOT "
+        "a.attisdropped"));
+    if (col.rows() == 0) return;
+    Result there = c.run(QStringLiteral("SELECT to_regclass('telmora_marcas') IS NOT NULL"));
+    if (there.text(0, 0) != QLatin1String("t")) {
+        // People marked or unmarked all at once write this narrow table, not a million wide rows
+        // (each page half empty, so that a change stays beside its row). Triggers of the
+        // database keep it in step with every program's writes: the people added or removed by
+        // a statement, and a mark written into CLIENTES.sel.
+        const QString type =
+            col.text(0, 0) +
+            (col.text(0, 1).isEmpty() ? QString() : QStringLiteral(" COLLATE ") + col.text(0, 1));
+        const bool outer = c.transDepth == 0;
+        if (outer) raw(c.conn, QStringLiteral("BEGIN"));
+        try {
+            for (const QString& sql :
+                 {QStringLiteral("CREATE TABLE telmora_marcas (id bigint PRIMARY KEY, sel %1) "
+                                 "WITH (fillfactor = 50)")
+                      .arg(type),
+                  QStringLiteral("INSERT INTO telmora_marcas (id, sel) SELECT rowid, sel FROM "
+                                 "clientes"),
+                  QStringLiteral("CREATE OR REPLACE FUNCTION telmora_marcas_novos() RETURNS "
+                                 "trigger LANGUAGE plpgsql AS $f$BEGIN INSERT INTO "
+                                 "telmora_marcas (id, sel) SELECT rowid, sel FROM "
+                                 "telmora_novos ON CONFLICT (id) DO UPDATE SET sel = "
+                                 "excluded.sel; RETURN NULL; END$f$"),
+                  QStringLiteral("CREATE TRIGGER telmora_marcas_novo AFTER INSERT ON clientes "
+                                 "REFERENCING NEW TABLE AS telmora_novos FOR EACH STATEMENT "
+                                 "EXECUTE FUNCTION telmora_marcas_novos()"),
+                  QStringLiteral("CREATE OR REPLACE FUNCTION telmora_marcas_fora() RETURNS "
+                                 "trigger LANGUAGE plpgsql AS $f$BEGIN DELETE FROM "
+                                 "telmora_marcas m USING telmora_velhos v WHERE m.id = "
+                                 "v.rowid; RETURN NULL; END$f$"),
+                  QStringLiteral("CREATE TRIGGER telmora_marcas_fora AFTER DELETE ON clientes "
+                                 "REFERENCING OLD TABLE AS telmora_velhos FOR EACH STATEMENT "
+                                 "EXECUTE FUNCTION telmora_marcas_fora()"),
+                  QStringLiteral("CREATE OR REPLACE FUNCTION telmora_marcas_muda() RETURNS "
+                                 "trigger LANGUAGE plpgsql AS $f$BEGIN UPDATE telmora_marcas "
+                                 "SET sel = NEW.sel WHERE id = NEW.rowid; RETURN NULL; "
+                                 "END$f$"),
+                  QStringLiteral("CREATE TRIGGER telmora_marcas_muda AFTER UPDATE OF sel ON "
+                                 "clientes FOR EACH ROW EXECUTE FUNCTION "
+                                 "telmora_marcas_muda()")})
+                raw(c.conn, sql);
+            if (outer) raw(c.conn, QStringLiteral("COMMIT"));
+        } catch (const Error&) {
+            if (outer) PQclear(PQexec(c.conn, "ROLLBACK"));
+            // A login that may not change the database reads the marks as they are written.
+            if (outer) return;
+            throw;
+        }
+    }
+    for (const Field& f : c.def(QStringLiteral("CLIENTES")).fields)
+        c.marksColumns << physical(f.name);
 }
 
 std::unique_ptr<Connection> create(const QString& address) {
@@ -734,7 +819,7 @@ QStringList tableNames(Connection& c) {
         Result r = c.run(QStringLiteral(
             "SELECT c.relname, obj_description(c.oid, 'pg_class') FROM pg_class c JOIN "
             "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND "
-            "c.relkind = 'r' ORDER BY c.oid"));
+            "c.relkind = 'r' AND c.relname NOT LIKE 'telmora\\_%' ORDER BY c.oid"));
         for (int i = 0; i < r.rows(); ++i) c.names << untag(r.text(i, 1), r.text(i, 0));
     }
     return c.names;
@@ -767,6 +852,7 @@ void createTable(Connection& c, const TableDef& table) {
                           .arg(t, sqlIdentifier(physical(f.name)), tagged(f.name)));
         c.schemaChanged();
         for (const Index& ix : table.indexes) c.change(indexSql(c.def(table.name), ix, false));
+        if (people) prepareMarks(c);
         if (outer) raw(c.conn, QStringLiteral("COMMIT"));
     } catch (...) {
         if (outer) PQclear(PQexec(c.conn, "ROLLBACK"));
@@ -952,7 +1038,7 @@ const std::vector<QVariant>& RowPages::row(Connection& c, const std::vector<qint
         from = std::max<qint64>(0, pos - kPage + 1), to = pos + 1;
     QStringList cols{QStringLiteral("rowid")};
     for (const Field& f : fields_) cols << sqlIdentifier(physical(f.name));
-    cols << QStringLiteral("xmin::text");  // the row's version
+    cols << sqlIdentifier(physical(table_)) + QStringLiteral(".xmin::text");  // the row's version
     Result r = c.run(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ANY($1::bigint[])")
                          .arg(cols.join(QLatin1Char(',')), sqlIdentifier(physical(table_))),
                      {arrayOf(ids, size_t(from), size_t(to))});
@@ -1009,6 +1095,34 @@ qint64 insertRow(Connection& c, const QString& table, const QStringList& columns
 QString updateRow(Connection& c, const QString& table, const QStringList& columns,
                   const QList<QVariant>& values, qint64 id, const QString& version) {
     if (columns.isEmpty()) return version;  // nothing to write, nothing overwritten
+    const int mark = columns.indexOf(
+        QRegularExpression(QStringLiteral("^sel$"), QRegularExpression::CaseInsensitiveOption));
+    if (mark >= 0 && !c.marksColumns.isEmpty() && physical(table) == QLatin1String("clientes")) {
+        // The mark goes to the marks table; the person's row (and its version, which another
+        // desk's change moves) takes the rest, or is only checked when the mark alone changes.
+        QStringList rest = columns;
+        QList<QVariant> restValues = values;
+        rest.removeAt(mark);
+        restValues.removeAt(mark);
+        QString now = version;
+        if (!rest.isEmpty()) {
+            now = updateRow(c, table, rest, restValues, id, version);
+        } else {
+            Result r =
+                c.run(QStringLiteral("SELECT xmin::text FROM clientes WHERE rowid=$1"), {id});
+            if (r.rows() == 0)
+                throw Error(QStringLiteral("Este registro foi excluído em outro computador; nada "
+                                           "foi gravado."),
+                            ErrorKind::Changed);
+            if (!version.isEmpty() && r.text(0, 0) != version)
+                throw Error(QStringLiteral("Este registro foi alterado em outro computador "
+                                           "depois de lido aqui; nada foi gravado."),
+                            ErrorKind::Changed);
+        }
+        c.change(QStringLiteral("UPDATE telmora_marcas SET sel=$1 WHERE id=$2"),
+                 {values[mark], id});
+        return now;
+    }
     QStringList sets;
     for (int i = 0; i < columns.size(); ++i)
         sets << QStringLiteral("%1=$%2").arg(sqlIdentifier(physical(columns[i]))).arg(i + 1);

@@ -63,6 +63,10 @@ struct Connection {
     qint64 affected = 0;
     QHash<QString, TableDef> defs;  // by lower-case name
     QStringList names;              // creation order; empty = not read yet
+    // The marks of the people kept in telmora_marcas (as on a file): CLIENTES's columns, by
+    // their names on the server, when every statement is rewritten to read the marks there.
+    QStringList marksColumns;
+    QHash<QString, bool> hasMark;  // whether a table (lower-case) has a column named sel
 
     ~Connection();
     bool isOpen() const { return conn != nullptr; }
@@ -86,6 +90,11 @@ struct Connection {
         ++changes;
     }
 };
+
+// Makes the marks table, its functions and triggers when CLIENTES has a mark column and the
+// database has no marks table yet (one transaction), and from then on reads and writes the marks
+// there. Called when a database opens and when CLIENTES is created.
+void prepareMarks(Connection& c);
 
 // How long a statement waits for another desk's lock before it reports the data as locked.
 void setLockTimeout(int ms);

@@ -26,7 +26,7 @@ struct Recorder : db::Feedback {
 // A registry with people 1..n, every third one marked (1, 4, 7...).
 QString registry(const QTemporaryDir& dir, int n, const char* name = "marcas.dbk") {
     Recorder r;
-    const QString path = dir.filePath(QString::fromLatin1(name));
+    const QString path = fixture::location(dir, QString::fromLatin1(name));
     if (!db::Cria_Banco(path, {}, r)) qFatal("Cria_Banco: %s", qPrintable(r.messages.join(' ')));
     auto d = db::Database::open(path);
     db::Transaction tx(*d);
@@ -62,6 +62,15 @@ QString asAnotherTool(const QString& path, const QString& sql) {
     return out;
 }
 
+// Another table with a column named sel, made by the engine (on a file or on a server).
+void makeOutra(db::Database& d) {
+    db::TableDef t;
+    t.name = QStringLiteral("OUTRA");
+    t.fields << db::Field{QStringLiteral("numero"), db::Long, 4}
+             << db::Field{QStringLiteral("sel"), db::Text, 1};
+    d.createTable(t);
+}
+
 QString marked(db::Database& d) {
     return fixture::rows(d, QStringLiteral("select numero from CLIENTES where sel='S' order by "
                                            "numero"))
@@ -70,6 +79,15 @@ QString marked(db::Database& d) {
 
 // What another tool sees: one marks row per person, none left over.
 QString pairing(const QString& path) {
+    if (fixture::onServer()) {
+        auto d = db::Database::open(path);
+        return fixture::rows(
+                   *d, QStringLiteral("SELECT (SELECT count(*) FROM CLIENTES), (SELECT count(*) "
+                                      "FROM telmora_marcas), (SELECT count(*) FROM CLIENTES c "
+                                      "LEFT JOIN telmora_marcas m ON m.id=c.rowid WHERE m.id IS "
+                                      "NULL)"))
+            .value(0);
+    }
     standard::Connection c(path);
     const QStringList r = c.run(QStringLiteral(
         "SELECT (SELECT count(*) FROM CLIENTES), (SELECT count(*) FROM telmora_marcas), "
@@ -330,7 +348,7 @@ class TstMarks : public QObject {
         auto d = db::Database::open(path);
         // The marks table turned: CLIENTES.sel now holds the opposite of every mark.
         d->execute(QStringLiteral("update CLIENTES set sel=iif(sel='S','N','S')"));
-        d->execute(QStringLiteral("create table OUTRA (numero INTEGER, sel TEXT(1))"));
+        makeOutra(*d);
         for (int n = 1; n <= 30; ++n) {
             d->execute(QStringLiteral("insert into OUTRA (numero, sel) values (%1, '%2')")
                            .arg(n)
@@ -441,7 +459,11 @@ class TstMarks : public QObject {
             d->execute(QStringLiteral("update clientes set sel='SS'"));
             QFAIL("a two-letter mark was accepted");
         } catch (const db::Error& e) {
-            QVERIFY2(e.description().contains(QLatin1String("'sel'")), qPrintable(e.description()));
+            // The server names no column in its refusal of a text too long.
+            QVERIFY2(e.description().contains(QLatin1String("'sel'")) ||
+                         (fixture::onServer() &&
+                          e.description().contains(QStringLiteral("pequeno demais"))),
+                     qPrintable(e.description()));
         }
         QCOMPARE(marked(*d), QString());
         QCOMPARE(d->integrityCheck(), QStringList{"ok"});
@@ -452,6 +474,7 @@ class TstMarks : public QObject {
     // A file written before the marks had a table of their own gets it at the first open, with
     // the marks the people had.
     void olderFileGetsItsMarksAtOpen() {
+        FIXTURE_FILE_ONLY("written by another tool");
         QTemporaryDir dir;
         const QString path = registry(dir, 9);
         QCOMPARE(asAnotherTool(
@@ -491,6 +514,7 @@ class TstMarks : public QObject {
     // On a file that still names the older collation, the marks table names it too (the file
     // stays readable by the tools that read it), until the file is brought up to date.
     void olderFormFileMarksCompareAsItsTexts() {
+        FIXTURE_FILE_ONLY("the old collation of files");
         QTemporaryDir dir;
         const QString path = registry(dir, 9);
         QCOMPARE(asAnotherTool(path, QStringLiteral("DROP TABLE telmora_marcas")), QString());
@@ -515,6 +539,7 @@ class TstMarks : public QObject {
     // A compacted copy may number its people afresh (the engine's copy of a table keeps the row
     // ids only when it can copy the table whole): each person keeps their own mark either way.
     void compactionKeepsEachPersonsMark() {
+        FIXTURE_FILE_ONLY("compaction of a file");
         QTemporaryDir dir;
         const QString path = registry(dir, 20);
         {
@@ -565,7 +590,7 @@ class TstMarks : public QObject {
             return m && *m == QLatin1String(v);
         };
         // Another table with a column named sel: 'S' for the even numbers.
-        d->execute(QStringLiteral("create table OUTRA (numero INTEGER, sel TEXT(1))"));
+        makeOutra(*d);
         for (int i = 1; i <= 400; ++i)
             d->execute(QStringLiteral("insert into OUTRA (numero, sel) values (%1, '%2')")
                            .arg(i)
@@ -722,6 +747,7 @@ class TstMarks : public QObject {
     // People whose row ids have gaps, added by one statement, each get their own marks row;
     // people another program adds below the largest row id get theirs at the next open.
     void everybodyAddedGetsAMarksRow() {
+        FIXTURE_FILE_ONLY("row ids given by another tool");
         QTemporaryDir dir;
         const QString path = registry(dir, 10);
         {
