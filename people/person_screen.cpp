@@ -146,7 +146,8 @@ void PersonScreen::Mostra_Campos(bool visible) {
     }
     for (QPlainTextEdit* e : window_->findChildren<QPlainTextEdit*>()) e->setVisible(visible);
     for (QComboBox* c : window_->findChildren<QComboBox*>()) c->setVisible(visible);
-    for (QPushButton* b : window_->findChildren<QPushButton*>()) b->setEnabled(visible);
+    for (QPushButton* b : window_->findChildren<QPushButton*>())
+        if (!b->property(kNotForThePerson).toBool()) b->setEnabled(visible);
     for (QCheckBox* c : window_->findChildren<QCheckBox*>()) c->setEnabled(visible);
     for (QAction* a : frame_.personCommands) a->setEnabled(visible);
     for (QLabel* l : {w_.lblDtCadastro, w_.lblNseq}) l->setVisible(visible);

@@ -144,6 +144,9 @@ ScreenWidgets buildScreen(const ScreenFrame& frame);
 
 // The widest counter the banner must show whole: a million people and more.
 inline constexpr const char* kWidestCounter = "9999999 / 9999999";
+// A button of the window that does not act on the shown person (it is given this property set
+// to true): hiding the person leaves it as it is.
+inline constexpr const char* kNotForThePerson = "telmora_not_for_the_person";
 // Sizes the banner's face so that the widest counter fits its inner width.
 void fitCounterFont(QLabel* banner);
 

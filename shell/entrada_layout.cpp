@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "ground/text_rules/text_rules.h"
 #include "middle/theme/placed.h"
 #include "people/masked_edit.h"
+#include "people/screen_layout.h"
 
 namespace shell {
 
@@ -333,6 +335,38 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     f.lblReadOnly->setText(QStringLiteral("Somente Leitura"));
     f.lblReadOnly->setAlignment(Qt::AlignCenter);
     f.lblReadOnly->hide();
+    // While no database is open (a first start, a file that went away): the way on.
+    auto* none = new QFrame(c);
+    none->setObjectName(QStringLiteral("fraSemBanco"));
+    none->setGeometry(24, 80, 440, 210);
+    auto* noneLayout = new QVBoxLayout(none);
+    auto* noneText = new QLabel(
+        QStringLiteral("Nenhum banco de dados está aberto.\n\nPara começar, crie um banco de dados "
+                       "novo (vazio) ou abra um que já existe. As mesmas opções estão no menu "
+                       "Arquivo."),
+        none);
+    noneText->setObjectName(QStringLiteral("lblSemBanco"));
+    noneText->setWordWrap(true);
+    QFont bigger = noneText->font();
+    if (bigger.pointSizeF() > 0)
+        bigger.setPointSizeF(bigger.pointSizeF() * 1.2);
+    else
+        bigger.setPixelSize(bigger.pixelSize() * 6 / 5);
+    noneText->setFont(bigger);
+    noneLayout->addWidget(noneText);
+    f.cmdSemBancoNovo = new QPushButton(QStringLiteral("&Criar um banco de dados novo..."), none);
+    f.cmdSemBancoNovo->setObjectName(QStringLiteral("cmdSemBancoNovo"));
+    f.cmdSemBancoAbrir = new QPushButton(QStringLiteral("A&brir um banco de dados..."), none);
+    f.cmdSemBancoAbrir->setObjectName(QStringLiteral("cmdSemBancoAbrir"));
+    for (QPushButton* b : {f.cmdSemBancoNovo, f.cmdSemBancoAbrir}) {
+        b->setAutoDefault(false);
+        b->setProperty(people::kNotForThePerson, true);
+        noneLayout->addWidget(b);
+    }
+    noneLayout->addStretch(1);
+    none->hide();
+    f.fraSemBanco = none;
+
     f.picMens = theme::placed<QLabel>(c, "picMens", (kClientWidth - 460) / 2,
                                       (kClientHeight - 60) / 2, 460, 60);
     f.picMens->setAlignment(Qt::AlignCenter);

@@ -87,6 +87,10 @@ struct EntradaFrame {
     QLabel* picLogo = nullptr;
     QLabel* lblReadOnly = nullptr;
     QLabel* picMens = nullptr;
+    // Shown while no database is open: what to do first, with its two commands.
+    QWidget* fraSemBanco = nullptr;
+    QPushButton* cmdSemBancoNovo = nullptr;
+    QPushButton* cmdSemBancoAbrir = nullptr;
 };
 
 // Builds the toolbar tlb1 (24 buttons, each an action named by its key) and the panels on

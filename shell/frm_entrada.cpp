@@ -35,6 +35,12 @@ frmEntrada::frmEntrada(Context& context, const CatalogueSource& catalogue)
     client_ = new QWidget(this);
     frame_ = buildEntrada(client_, menuBar());
     setCentralWidget(client_);
+    // The two ways on without a database run the File menu's own entries.
+    connect(frame_.cmdSemBancoNovo, &QPushButton::clicked, this,
+            [this] { frame_.mnu_arquivo_Novo->trigger(); });
+    connect(frame_.cmdSemBancoAbrir, &QPushButton::clicked, this, [this] {
+        if (auto* open = findChild<QAction*>(QStringLiteral("mnu_arquivo_Abrir"))) open->trigger();
+    });
     people::ScreenFrame parts;
     parts.client = client_;
     parts.picGrupos = frame_.picGrupos;
@@ -223,6 +229,9 @@ void frmEntrada::Load() {
     // The first person of the selection is shown, as after every replacement of the selection
     // (nothing happens for an empty one).
     screen_->Carrega_Pessoa();
+    // Without a database the keyboard starts on the way on.
+    if (frame_.fraSemBanco->isVisibleTo(this))
+        frame_.cmdSemBancoNovo->setFocus(Qt::OtherFocusReason);
 }
 
 bool frmEntrada::openDatabase(const QString& path, const QString& errorPrefix) {
@@ -277,6 +286,12 @@ void frmEntrada::Desabilita_Tudo(bool enabled) {
     for (const char* k : {"FILTRAR", "FILTRAMARCADOS", "DESFILTRAR", "LISTAGEM", "CARTOES",
                           "MARCAR", "IMPRIMIRCARTOES", "IMPDIRETO", "SELECIONAR"})
         toolAction(k)->setEnabled(enabled);
+    // Without a database the window says what to do first, and the keyboard is on it.
+    frame_.fraSemBanco->setVisible(!enabled);
+    if (!enabled) {
+        frame_.fraSemBanco->raise();
+        frame_.cmdSemBancoNovo->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void frmEntrada::Modo_Leitura(bool readOnly) {

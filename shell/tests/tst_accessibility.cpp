@@ -65,6 +65,25 @@ class TstAccessibility : public QObject {
         QCOMPARE(unnamed(s.w).join(QLatin1Char('\n')), QString());
     }
 
+    // A first start without a database: the way on is named and readable.
+    void mainWindowWithoutADatabase() {
+        Sandbox box;
+        ui::ScriptedUi ui;
+        ui.setScreenSize({1280, 800});
+        settings::writeBool(QStringLiteral("usar_abertura"), false);
+        settings::writeBool(QStringLiteral("dicas_iniciais"), false);
+        ui.expectMessage(QStringLiteral("Banco de dados não encontrado."));
+        shell::Program program(ui, startOptions(box));
+        QSignalSpy started(&program, &shell::Program::started);
+        QVERIFY(program.start());
+        if (started.isEmpty()) started.wait(5000);
+        shell::frmEntrada* w = program.mainWindow();
+        QVERIFY(w);
+        QVERIFY(w->findChild<QWidget*>(QStringLiteral("fraSemBanco"))->isVisibleTo(w));
+        QCOMPARE(unnamed(w).join(QLatin1Char('\n')), QString());
+        ui.verifyDone();
+    }
+
     // Read-only mode: the person's buttons red and disabled, their captions still read.
     void mainWindowReadOnly() {
         Screen s({Row(1, QStringLiteral("ANA"))}, {},

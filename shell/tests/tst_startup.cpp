@@ -2,6 +2,7 @@
 // picture, the database at start, the title, choosers and labels, the new-database command.
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -99,13 +100,28 @@ class TstStartup : public QObject {
         QCOMPARE(program.Catalogo_Campos().size(), 42);
         QCOMPARE(program.Catalogo_Campos()[25].label, QString());
 
-        // The new-database command works from here.
+        // The window says what to do, and the keyboard is on its first way on.
+        auto* none = w->findChild<QWidget*>(QStringLiteral("fraSemBanco"));
+        QVERIFY(none->isVisibleTo(w));
+        QVERIFY(w->findChild<QLabel*>(QStringLiteral("lblSemBanco"))
+                    ->text()
+                    .startsWith(QStringLiteral("Nenhum banco de dados está aberto.")));
+        auto* novo = w->findChild<QPushButton*>(QStringLiteral("cmdSemBancoNovo"));
+        QCOMPARE(w->focusWidget(), novo);
+        // Its open button is the File menu's "Abrir (Outro)" (here cancelled).
+        ui.expectModal([](QDialog&) { return int(QDialog::Rejected); });
+        w->findChild<QPushButton*>(QStringLiteral("cmdSemBancoAbrir"))->click();
+        ui.verifyDone();
+        QVERIFY(none->isVisibleTo(w));
+
+        // The new-database command works from here, from its button.
         ui.expectSaveFile(box.dataFolder + "Telmora.dbk");
-        w->findChild<QAction*>(QStringLiteral("mnu_arquivo_Novo"))->trigger();
+        QTest::keyClick(novo, Qt::Key_Space);
         ui.verifyDone();
         QVERIFY(ui.failures().isEmpty());
         QVERIFY(w->connection().isOpen());
         QVERIFY(databaseCommandsEnabled(w));
+        QVERIFY(!none->isVisibleTo(w));
         QCOMPARE(w->windowTitle(), QStringLiteral("Telmora - "));  // the default database: no path
         QVERIFY(!w->findChild<QPushButton*>(QStringLiteral("cmdGravar"))->isEnabled());
         QCOMPARE(w->findChild<QComboBox*>(QStringLiteral("cmbGrupos"))->count(), 3);
