@@ -168,15 +168,22 @@ void frmMassa::build() {
     } modeCaptions[] = {{1, "&A-Operações com a filtragem atual"},
                         {2, "&B-Escolha as pessoas para as Operações"},
                         {3, "&C-Operações a partir de arquivo texto ou csv"},
+                        {4, "&D-Impressão de etiquetas para filtragem atual"},
                         {5, "&D-Consistência de dados"}};
     for (const auto& m : modeCaptions) {
+        // The label mode is the label window's, opened from here when the main window offers it.
+        if (m.index == 4 && !link_.openLabels) continue;
         QRadioButton* o = option(fraModo_, QStringLiteral("optModo_%1").arg(m.index),
                                  QString::fromUtf8(m.caption));
+        o->setProperty("mode", m.index);
         optModo_ << o;
         modes->addWidget(o);
         const int index = m.index;
         connect(o, &QRadioButton::toggled, this, [this, index](bool on) {
-            if (on) chooseMode(index);
+            if (on) {
+                chooseMode(index);
+                if (index != 4) previousMode_ = index;
+            }
         });
     }
     left->addWidget(fraModo_);
@@ -575,19 +582,42 @@ void frmMassa::load() {
 // ---- Choices ----------------------------------------------------------------------------------
 
 int frmMassa::mode() const {
-    const int indexes[] = {1, 2, 3, 5};
-    for (int i = 0; i < optModo_.size(); ++i)
-        if (optModo_[i]->isChecked()) return indexes[i];
+    for (QRadioButton* o : optModo_)
+        if (o->isChecked()) return o->property("mode").toInt();
     return 0;
 }
 
 void frmMassa::chooseMode(int m) {
+    if (m == 4) {
+        chooseLabelMode();
+        return;
+    }
     const int indexes[] = {1, 2, 3, 5};
     for (int i = 0; i < picLivre_.size(); ++i) picLivre_[i]->setVisible(indexes[i] == m);
-    for (int i = 0; i < optModo_.size(); ++i)
-        if (indexes[i] == m && !optModo_[i]->isChecked() && optModo_[i]->isEnabled())
-            optModo_[i]->setChecked(true);
+    for (QRadioButton* o : optModo_)
+        if (o->property("mode").toInt() == m && !o->isChecked() && o->isEnabled())
+            o->setChecked(true);
     lblTotal_->setText(QStringLiteral("0"));
+}
+
+void frmMassa::chooseLabelMode() {
+    if (!link_.openLabels) return;
+    QRadioButton* labels = nullptr;
+    for (QRadioButton* o : optModo_)
+        if (o->property("mode").toInt() == 4) labels = o;
+    if (!labels) return;
+    const int before = previousMode_;
+    link_.openLabels();
+    // The labels were this mode's whole work: the window comes back as it was, so that the
+    // option can be chosen again.
+    labels->setAutoExclusive(false);
+    labels->setChecked(false);
+    labels->setAutoExclusive(true);
+    if (before != 0) {
+        chooseMode(before);
+    } else {
+        for (QWidget* p : picLivre_) p->hide();
+    }
 }
 
 void frmMassa::hideCounter() {

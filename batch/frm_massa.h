@@ -2,8 +2,9 @@
 // frmMassa, the batch window: one operation over many people at once. Mode 1 works on the
 // current selection (group moves, an occurrence for everyone, deletion), mode 2 on people and
 // groups picked in lists, mode 3 on a text file (import addresses, mark the people named), mode
-// 5 looks for doubtful data. The work is the batch engine's; the window shows its count, lets it
-// be stopped, and tells the main window what to refresh.
+// 4 opens the mailing labels window over the current selection, mode 5 looks for doubtful data. The
+// work is the batch engine's; the window shows its count, lets it be stopped, and tells the main
+// window what to refresh.
 #include <QDialog>
 #include <QList>
 #include <functional>
@@ -48,6 +49,9 @@ struct MassaLink {
     std::function<void()> requerySelection;   // re-run the current selection's query
     // Filters the main window to the marked people; empty when not offered.
     std::function<void()> Filtrar_Marcados;
+    // Opens the mailing labels window over the current selection (the label mode); empty when
+    // not offered, and then the mode is not listed.
+    std::function<void()> openLabels = {};
 };
 
 class frmMassa : public QDialog {
@@ -56,7 +60,7 @@ class frmMassa : public QDialog {
     explicit frmMassa(MassaLink link, QWidget* parent = nullptr);
     ~frmMassa() override;
 
-    // Chooses a mode as its option does (1, 2, 3 or 5).
+    // Chooses a mode as its option does (1 to 5; 4, the labels, opens their window).
     void chooseMode(int mode);
     // Efetuar.
     void cmdefetuar();
@@ -98,6 +102,8 @@ class frmMassa : public QDialog {
     bool reportEnd(bool cancelled, const QString& error, qint64 counted);
 
     int mode() const;
+    void chooseLabelMode();
+    int previousMode_ = 0;  // the mode shown before the label window was opened
 
     MassaLink link_;
     bool running_ = false;

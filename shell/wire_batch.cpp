@@ -53,19 +53,22 @@ void openBatch(frmEntrada& w) {
     if (!w.connection().isOpen() || !w.Verifica_Alteracoes()) return;
     frmEntrada* win = &w;
     batch::MassaLink link{
-        w.connection(),
-        w.context().ui,
-        w.context().settings,
-        w.context().folders,
-        groupsOf(w),
+        w.connection(), w.context().ui, w.context().settings, w.context().folders, groupsOf(w),
         frame::Catalogo_Campos(w.connection().database()),
         frame::Pasta_Imagens(w.connection().path(), w.context().folders.dataFolder),
-        [win] { win->screen().Verif_tot_reg(); },
-        [win] { showCurrentAgain(*win); },
+        [win] { win->screen().Verif_tot_reg(); }, [win] { showCurrentAgain(*win); },
         [win] {
             if (db::Recordset* rs = win->connection().mainRecordset()) rs->requery();
         },
-        [win] { filterMarked(*win); }};
+        [win] { filterMarked(*win); },
+        // The label mode: the labels window of the menu, over the current selection.
+        [win] {
+            for (QAction* a : win->findChildren<QAction*>(QStringLiteral("mnu_opc_EtiqMala")))
+                if (a->isEnabled()) {
+                    a->trigger();
+                    return;
+                }
+        }};
     batch::frmMassa dlg(std::move(link), &w);
     w.context().ui.runModal(dlg);
     // Back on the main window at the selection's first person.

@@ -105,6 +105,40 @@ class TestBatchWindow : public QObject {
         });
     }
 
+    // The fifth mode of the list, the mailing labels: it opens the labels window over the current
+    // selection, and the batch window comes back as it was.
+    void labelModeOpensTheLabels() {
+        Screen s(fourPeople(), links());
+        QStringList modes;
+        openBatch(s, [&](QDialog& d) {
+            for (QRadioButton* o : in(d, "fraModo")->findChildren<QRadioButton*>())
+                modes << o->text();
+            click(d, "optModo_3");
+            s.ui.expectModal(
+                [](QDialog& labels) {
+                    return labels.windowTitle().endsWith(
+                               QStringLiteral("Impressão de Etiquetas para Mala Direta"))
+                               ? int(QDialog::Rejected)
+                               : -1;
+                },
+                QStringLiteral("frmMassa"));
+            click(d, "optModo_4");
+            QVERIFY(!in<QRadioButton>(d, "optModo_4")->isChecked());
+            QVERIFY(in<QRadioButton>(d, "optModo_3")->isChecked());
+            QVERIFY(in(d, "picLivre_3")->isVisibleTo(&d));
+            // Chosen again, it opens the labels again.
+            s.ui.expectModal([](QDialog&) { return int(QDialog::Rejected); },
+                             QStringLiteral("frmMassa"));
+            in<QRadioButton>(d, "optModo_4")->click();
+        });
+        QCOMPARE(modes, (QStringList{"&A-Operações com a filtragem atual",
+                                     "&B-Escolha as pessoas para as Operações",
+                                     "&C-Operações a partir de arquivo texto ou csv",
+                                     "&D-Impressão de etiquetas para filtragem atual",
+                                     "&D-Consistência de dados"}));
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
     void mode1Validation_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<int>("atual");
