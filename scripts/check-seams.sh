@@ -11,7 +11,7 @@ status=0
 
 sources() { find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null; }
 middle="middle/ui middle/theme middle/frame middle/print middle/keyring"  # what programs link of the middle
-windows="people startup reference selection output batch mail photoedit"
+windows="people startup reference selection output batch mail photoedit panel"
 folders="ground db middle $windows shell dialer extractor tools permuto"
 
 pattern='QMessageBox|QFileDialog|QDesktopServices|QPrintDialog|QDateTime::currentDateTime|QInputDialog|QColorDialog|QFontDialog|QProcess|QDate::currentDate|QTime::currentTime|msleep|usleep|sleep_for|QThread::sleep|OverrideCursor'

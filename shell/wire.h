@@ -3,6 +3,8 @@
 // (shell/wire_<folder>.cpp), registers the menu entries, toolbar keys and keys that open that
 // folder's windows, and hands each window what it needs of the others through small
 // interfaces. frmEntrada's constructor calls wireWindows once.
+#include <QString>
+
 namespace shell {
 
 class frmEntrada;
@@ -16,6 +18,11 @@ void wireBatch(frmEntrada& w);
 void wireMail(frmEntrada& w);
 void wireHelp(frmEntrada& w);
 void wireFile(frmEntrada& w);
+void wirePanel(frmEntrada& w);
+
+// Makes the people of statement the selection, as the filter window's result does (filter sign
+// shown, first person on screen); false after the engine's message when it refused.
+bool Seleciona_Pessoas(frmEntrada& w, const QString& statement, const QString& waitText);
 
 inline void wireWindows(frmEntrada& w) {
     wireReference(w);
@@ -27,6 +34,7 @@ inline void wireWindows(frmEntrada& w) {
     wireMail(w);
     wireHelp(w);
     wireFile(w);
+    wirePanel(w);
 }
 
 }  // namespace shell

@@ -154,6 +154,14 @@ void Filtrar_Marcados(frmEntrada& w) {
     selectionReplaced(w);
 }
 
+bool Seleciona_Pessoas(frmEntrada& w, const QString& statement, const QString& waitText) {
+    if (!usable(w)) return false;
+    if (!replaceSelection(w, statement, waitText)) return false;
+    setIndicator(w, true);
+    selectionReplaced(w);
+    return true;
+}
+
 void Desfiltrar(frmEntrada& w) {
     if (!usable(w) || !w.Verifica_Alteracoes()) return;
     setIndicator(w, false);

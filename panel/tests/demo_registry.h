@@ -3,6 +3,7 @@
 // demo, plus people on the edges of the counts, on a file or (when the suite runs there) on the
 // server. The counts the tests expect are made by hand from the rows, in C++.
 #include <QHash>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,7 +16,6 @@
 #include "db/tests/fixture.h"
 #include "db/transfer.h"
 #include "panel/panel_engine.h"
-#include "tools/demo.h"
 
 namespace panel_test {
 
@@ -34,7 +34,12 @@ struct Registry {
 
     Registry() {
         const QString file = dir.filePath(QStringLiteral("Demo.dbk"));
-        tools::makeDemo(file, kDemoPeople);
+        // The demo the companion program makes.
+        QProcess demo;
+        demo.start(QStringLiteral(TELMORA_DB_PROGRAM),
+                   {QStringLiteral("demo"), file, QString::number(kDemoPeople)});
+        if (!demo.waitForFinished(120000) || demo.exitCode() != 0)
+            qFatal("telmora-db demo failed: %s", demo.readAllStandardError().constData());
         if (fixture::onServer()) {
             const QString address = fixture::location(dir, QStringLiteral("Demo"));
             Quiet q;
