@@ -8,6 +8,7 @@
 #endif
 
 #include "extractor/simd_text.h"
+#include "ground/codec/windows1252.h"
 #include "ground/text_rules/email_endings.h"
 
 namespace vintrop {
@@ -66,6 +67,34 @@ const EndingTable& endingTable() {
 
 }  // namespace
 
+namespace {
+
+// Whether the byte at s, which stopped the run of the part before the "@", carries on a longer
+// address: a letter or a digit outside ASCII (the "ã" of "joão@..."). In UTF-8 its character
+// begins up to three bytes earlier; never before `lowest`.
+bool continuesAddress(const char* t, qsizetype s, qsizetype lowest, bool utf8) {
+    const auto byte = static_cast<unsigned char>(t[s]);
+    if (byte < 0x80) return false;
+    if (!utf8) return QChar::isLetterOrNumber(char32_t(codec::windows1252Char(byte)));
+    // The last character ending at s: back over continuation bytes to its lead byte.
+    qsizetype lead = s;
+    while (lead > lowest && lead > s - 3 && (static_cast<unsigned char>(t[lead]) & 0xC0) == 0x80)
+        --lead;
+    const QString c = QString::fromUtf8(t + lead, s - lead + 1);
+    if (c.isEmpty()) return false;
+    const char32_t code = c.size() == 2 && c[0].isHighSurrogate()
+                              ? QChar::surrogateToUcs4(c[0], c[1])
+                              : char32_t(c[0].unicode());
+    return code != 0xFFFD && QChar::isLetterOrNumber(code);
+}
+
+// Where the part before the "@" begins once the marks it may not begin with are dropped.
+inline bool leadingMark(char c) {
+    return c == '.' || c == '-' || c == '+';
+}
+
+}  // namespace
+
 bool endingAccepted(QByteArrayView ending) {
     if (ending.size() > 3) return false;
     char buf[3];
@@ -89,8 +118,11 @@ QByteArrayView Verifica_email_em_string(QByteArrayView text, qsizetype at, bool 
 
     qsizetype e = at + 1;  // first non-address character to the right
     while (e < w1 && isAddressChar(t[e])) ++e;
-    qsizetype s = at - 1;  // first non-address character to the left; w0 - 1 for none
-    while (s >= w0 && isAddressChar(t[s])) --s;
+    qsizetype s = at - 1;  // first non-local character to the left; w0 - 1 for none
+    while (s >= w0 && isLocalChar(t[s])) --s;
+    // The tail of a longer address is no address.
+    if (s < w0 && w0 > 0 && isLocalChar(t[w0 - 1])) return {};
+    if (s >= w0 && continuesAddress(t, s, 0, utf8)) return {};
     // An encoded blank in front of the address is skipped.
     if (s >= w0 && s + 2 < w1 && t[s] == '%' && t[s + 1] == '2' && t[s + 2] == '0') s += 2;
 
@@ -99,7 +131,7 @@ QByteArrayView Verifica_email_em_string(QByteArrayView text, qsizetype at, bool 
     if (n < 4) return {};
     while (n > 0 && !isLetter(t[b + n - 1])) --n;
     if (n < 4) return {};
-    while (!isLetter(t[b]) && !isDigit(t[b])) {
+    while (leadingMark(t[b])) {
         ++b;
         --n;
     }
@@ -132,17 +164,19 @@ bool validCandidate(QByteArrayView c) {
 namespace {
 
 #if defined(__SSE2__)
-// Bit i set when p[i] is an address character, for 16 bytes.
-inline unsigned addressMask16(const char* p) {
+// Bit i set when p[i] is an address character (with plus, a character of the part before the
+// "@"), for 16 bytes.
+inline unsigned addressMask16(const char* p, bool plus = false) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
     // x in [lo, hi] when x - lo - 128, taken as signed, is below hi - lo + 1 - 128.
     const __m128i letter =
         _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(31)), _mm_set1_epi8(-102));
     const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(80)), _mm_set1_epi8(-118));
-    const __m128i other = _mm_or_si128(
+    __m128i other = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))),
         _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    if (plus) other = _mm_or_si128(other, _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
     return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
 }
 #endif
@@ -160,16 +194,17 @@ inline qsizetype runEnd(const char* t, qsizetype size, qsizetype e, qsizetype w1
     return qMin(e, w1);
 }
 
-// Last position at or before `s` that is not an address character, at least `w0 - 1`.
+// Last position at or before `s` that is not a character of the part before the "@", at least
+// `w0 - 1`.
 inline qsizetype runStart(const char* t, qsizetype s, qsizetype w0) {
 #if defined(__SSE2__)
     while (s >= w0 && s >= 15) {
-        const unsigned stop = ~addressMask16(t + s - 15) & 0xFFFFu;
+        const unsigned stop = ~addressMask16(t + s - 15, true) & 0xFFFFu;
         if (stop) return qMax(w0 - 1, s - 15 + (31 - qsizetype(__builtin_clz(stop))));
         s -= 16;
     }
 #endif
-    while (s >= w0 && isAddressChar(t[s])) --s;
+    while (s >= w0 && isLocalChar(t[s])) --s;
     return qMax(s, w0 - 1);
 }
 
@@ -186,13 +221,15 @@ QByteArrayView acceptedAddressAt(QByteArrayView text, qsizetype at, bool utf8) {
     const qsizetype w1 = qMin<qsizetype>(text.size(), before < 50 ? at + 91 - before : at + 41);
     const qsizetype e = runEnd(t, text.size(), at + 1, w1);
     qsizetype s = runStart(t, at - 1, w0);
+    if (s < w0 && w0 > 0 && isLocalChar(t[w0 - 1])) return {};
+    if (s >= w0 && continuesAddress(t, s, 0, utf8)) return {};
     if (s >= w0 && s + 2 < w1 && t[s] == '%' && t[s + 1] == '2' && t[s + 2] == '0') s += 2;
     qsizetype b = s + 1;
     qsizetype n = e - b;
     if (n < 4) return {};
     while (n > 0 && !isLetter(t[b + n - 1])) --n;
     if (n < 4) return {};
-    while (!isLetter(t[b]) && !isDigit(t[b])) {
+    while (leadingMark(t[b])) {
         ++b;
         --n;
     }

@@ -149,7 +149,8 @@ void TestVintropCli::standardInputIsRead() {
     QFETCH(QByteArray, input);
     const Run r = run({"extrair", "--saida", "-", "/dev/stdin"}, input);
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, QStringLiteral("o@x.com.br\r\nana@loja.com\r\n"));
+    // "JOÃO@..." is no address of its own: nothing of it is taken.
+    QCOMPARE(r.out, QStringLiteral("ana@loja.com\r\n"));
     const Run s = run(
         {"somar", "--saida", "-", "--repetidos", data_->filePath("rep.txt"), "/dev/stdin"}, input);
     QCOMPARE(s.code, 0);

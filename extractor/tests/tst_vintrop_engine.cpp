@@ -178,7 +178,13 @@ void TestVintropEngine::addresses_data() {
     row("full stop after", "Escreva para ana@loja.com. Obrigado", {"ana@loja.com"});
     row("hyphen after", "ana@loja.com- ", {"ana@loja.com"});
     row("digit after is trimmed", "ana@loja.com2 ", {"ana@loja.com"});
-    row("leading non-letters dropped", "x ._-ana@loja.com", {"ana@loja.com"});
+    row("leading marks dropped, a leading underscore kept", "x .-_-ana@loja.com",
+        {"_-ana@loja.com"});
+    row("leading underscore kept", "(_demo_@exemplo.org)", {"_demo_@exemplo.org"});
+    row("plus in the part before the @", "ver ana.souza+clube@exemplo.com.br aqui",
+        {"ana.souza+clube@exemplo.com.br"});
+    row("leading plus dropped", "tel +ana@loja.com", {"ana@loja.com"});
+    row("plus ends the domain", "ana@loja.com+x", {"ana@loja.com"});
     row("four after the @ refused", "ana@b.br x", {});
     row("five after the @ accepted", "ana@ex.br x", {"ana@ex.br"});
     row("ending info refused", "ana@loja.info", {});
@@ -194,13 +200,18 @@ void TestVintropEngine::addresses_data() {
     row("no dot refused", "ana@localhost", {});
     row("two @: the second gives the address", "ana@bia@loja.com", {"bia@loja.com"});
     row("too short", "a@b.c x", {});
-    row("left side cut at 50 characters", QByteArray(10, 'b') + QByteArray(50, 'a') + "@loja.com",
+    // Never the tail of a longer address: a part before the "@" longer than the window gives none.
+    row("left side longer than 50 characters",
+        QByteArray(10, 'b') + QByteArray(50, 'a') + "@loja.com", {});
+    row("left side of 50 characters", " " + QByteArray(50, 'a') + "@loja.com",
         {QString(50, u'a') + "@loja.com"});
     row("right side cut at 40 characters",
         QByteArray(60, ' ') + "ana@" + QByteArray(36, 'd') + ".combr",
         {"ana@" + QString(36, u'd') + ".com"});
     row("window from the start reaches further right", "ana@" + QByteArray(36, 'd') + ".combr", {});
-    row("accented letter ends the run", "joão@loja.com", {"o@loja.com"});
+    row("accented letter before: no tail of the address", "joão@loja.com", {});
+    row("quotes and dashes outside ASCII still delimit", "«ana@loja.com» —bia@loja.com",
+        {"ana@loja.com", "bia@loja.com"});
     row("order of first appearance", "z@zz.com y@yy.com z@zz.com x@xx.com",
         {"z@zz.com", "y@yy.com", "x@xx.com"});
     row("no @ at all", "nada aqui", {});
@@ -225,8 +236,7 @@ void TestVintropEngine::addressesAreFoundAlikeInBothEncodings() {
     const QString text = QStringLiteral(
         "Ação: joão@empresa.com.br; José <jose.maria@correio.net>, «%20ana@loja.com» "
         "çççç@xx.com ok.12@ab.com.br");
-    const QStringList expected = {"o@empresa.com.br", "jose.maria@correio.net", "ana@loja.com",
-                                  "ok.12@ab.com.br"};
+    const QStringList expected = {"jose.maria@correio.net", "ana@loja.com", "ok.12@ab.com.br"};
     QCOMPARE(emailsOf(text.toUtf8(), 0, TextEncoding::Utf8), expected);
     QCOMPARE(emailsOf(encodeWindows1252(text), 0, TextEncoding::Windows1252), expected);
 }
@@ -236,8 +246,9 @@ void TestVintropEngine::oneStepCheckMatchesCutThenCheck() {
     // of random texts made of address pieces, in both encodings.
     QRandomGenerator rng(5);
     const QList<QByteArray> pieces = {
-        "a", "Z",   "9",    "1234", "-",     "_",  ".",  "@",    "@@", "@.",      "%20",       "%2",
-        " ", "ção", ".com", ".br",  ".info", ".c", "xy", "\xE9", "\"", "mailto:", "ABCDEFGHIJ"};
+        "a",  "Z",    "9",  "1234",    "-",          "_",    ".",   "@",     "@@",
+        "@.", "%20",  "%2", " ",       "ção",        ".com", ".br", ".info", ".c",
+        "xy", "\xE9", "\"", "mailto:", "ABCDEFGHIJ", "+",    "«",   "\xAB"};
     qsizetype kept = 0;
     for (int round = 0; round < 3000; ++round) {
         QByteArray text;

@@ -119,25 +119,34 @@ bool isDigit(QChar c) {
 bool isAddressChar(QChar c) {
     return isLetter(c) || isDigit(c) || c == u'-' || c == u'_' || c == u'.';
 }
+// What the part before the "@" may hold besides.
+bool isLocalChar(QChar c) {
+    return isAddressChar(c) || c == u'+';
+}
 QString asciiLower(QString s) {
     for (QChar& c : s)
         if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
     return s;
 }
 
-// The cut around the "@" at position a (from 1) of the window w.
-QString cut(const QString& w, qsizetype a) {
+// The cut around the "@" at position a (from 1) of the window w; before is the character just
+// before the window (none at the start of the text). A cut that would be the tail of a longer
+// address (its left side stopped by a letter or digit outside ASCII, or by the window's start)
+// is none.
+QString cut(const QString& w, qsizetype a, QChar before = QChar()) {
     const auto at = [&](qsizetype pos) { return w[pos - 1]; };
     qsizetype e = a + 1;
     while (e <= w.size() && isAddressChar(at(e))) ++e;
     qsizetype s = a - 1;
-    while (s >= 1 && isAddressChar(at(s))) --s;
+    while (s >= 1 && isLocalChar(at(s))) --s;
+    if (s < 1 && !before.isNull() && isLocalChar(before)) return {};
+    if (s >= 1 && at(s).unicode() >= 0x80 && at(s).isLetterOrNumber()) return {};
     if (s >= 1 && w.mid(s - 1, 3) == QLatin1String("%20")) s += 2;
     QString c = w.mid(s, e - 1 - s);
     if (c.size() < 4) return {};
     while (!c.isEmpty() && !isLetter(c.back())) c.chop(1);
     if (c.size() < 4) return {};
-    while (!isLetter(c.front()) && !isDigit(c.front())) c.remove(0, 1);
+    while (c.front() == u'.' || c.front() == u'-' || c.front() == u'+') c.remove(0, 1);
     const qsizetype p = c.indexOf(u'@') + 1;
     if (p == 0 || c.size() <= p + 4 || c.contains(QLatin1String("@@")) || !c.contains(u'.') ||
         c.contains(QLatin1String("@.")))
@@ -180,7 +189,7 @@ QStringList emails(const QString& part, int classificar) {
         const qsizetype p = part.indexOf(u'@', pos - 1) + 1;
         if (p == 0) break;
         const qsizetype w0 = qMax<qsizetype>(1, p - 50);
-        const QString c = cut(part.mid(w0 - 1, 91), p - w0 + 1);
+        const QString c = cut(part.mid(w0 - 1, 91), p - w0 + 1, w0 > 1 ? part[w0 - 2] : QChar());
         if (!c.isEmpty() && accepted(c)) {
             const QString lower = asciiLower(c);
             if (!list.contains(lower)) list << lower;
@@ -696,8 +705,9 @@ void TestVintropOperations::extractionMatchesTheModel() {
 
 void TestVintropOperations::mixedCorpusResultUnchanged() {
     // The result file of a corpus mixing Windows-1252 and UTF-8 files, as recorded when the
-    // extraction worked field by field on decoded parts: any change to how files are read or
-    // searched must leave it byte for byte the same.
+    // extraction worked field by field on decoded parts (and recorded again when tails of longer
+    // addresses stopped being taken): any change to how files are read or searched must leave
+    // it byte for byte the same.
     const QList<QByteArray> corpus = mixedCorpus(2026, 8, 650000);
     QStringList paths;
     for (qsizetype i = 0; i < corpus.size(); ++i)
@@ -715,8 +725,8 @@ void TestVintropOperations::mixedCorpusResultUnchanged() {
     }
     QCOMPARE(
         digests,
-        QStringList({"169363 71ef8beecd69fe4359e3a26984726c6dc7340e0554cb6f306d9fa3c4134a623a",
-                     "169363 80673deee4e34edf473d0dae00261563d5f62331d0bd5c07b8dc462cbcd5b776"}));
+        QStringList({"144691 7780f88e1ed83bd10522f7908390b32216445e49d9c1b6fb19b8efb8c4bac76a",
+                     "144691 d609930f2635bf719ba2fb8a1983f0999421c47ffd4b9bc84d2005a38f98891f"}));
 }
 
 void TestVintropOperations::longFieldIsOneItemOrRefused_data() {
