@@ -1,5 +1,6 @@
 #include "output/labels.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ground/text_rules/text_rules.h"
@@ -169,10 +170,49 @@ QStringList labelLines(const db::Recordset& person, bool districtLine) {
     return linesOf(person, Columns(person), districtLine);
 }
 
+namespace {
+
+// Draws lines inside the label whose top-left corner is (x, y).
+void drawLabel(print::Printer& printer, const LabelSheet& sheet, double x, double y,
+               const QStringList& lines) {
+    const double m = kLabelInnerMargin;
+    const double width = sheet.width - 2 * m;
+    const double bottom = y + sheet.height - m;
+    // The label's font: the sheet's, smaller while its lines do not fit its height.
+    double size = sheet.fontSize;
+    printer.setFontSize(size);
+    while (size > kLabelSmallestFont &&
+           lines.size() * printer.textHeight() > sheet.height - 2 * m) {
+        size = std::max(kLabelSmallestFont, size - 0.5);
+        printer.setFontSize(size);
+    }
+    const double lineHeight = printer.textHeight();
+    double top = y + m;
+    for (const QString& line : lines) {
+        if (top + lineHeight > bottom + 1e-6) break;  // no room left in this label
+        QString shown = line;
+        while (shown.endsWith(QLatin1Char(' '))) shown.chop(1);
+        double lineSize = size;
+        while (lineSize > kLabelSmallestFont && printer.textWidth(shown) > width) {
+            lineSize = std::max(kLabelSmallestFont, lineSize - 0.5);
+            printer.setFontSize(lineSize);
+        }
+        while (!shown.isEmpty() && printer.textWidth(shown) > width) shown.chop(1);
+        printer.setCurrentX(x + m);
+        printer.setCurrentY(top);
+        printer.print(shown);
+        if (lineSize != size) printer.setFontSize(size);
+        top += lineHeight;
+    }
+}
+
+}  // namespace
+
 LabelResult printLabels(const db::Recordset& selection, const LabelSheet& sheet,
                         print::Printer& printer, LabelObserver* observer) {
     LabelResult result;
     printer.setScale(print::Scale::Millimetres);
+    printer.setOrigin(print::Origin::PaperCorner);
     printer.setFontName(sheet.fontName);
     printer.setFontSize(sheet.fontSize);
     printer.setFontBold(false);
@@ -197,14 +237,7 @@ LabelResult printLabels(const db::Recordset& selection, const LabelSheet& sheet,
                 printer.newPage();
                 page = slot.page;
             }
-            const QStringList lines = linesOf(*clone, columns, sheet.districtLine);
-            printer.setCurrentX(slot.x);
-            printer.setCurrentY(slot.y);
-            printer.printLine(lines[0]);
-            for (int i = 1; i < lines.size(); ++i) {
-                printer.setCurrentX(slot.x);
-                printer.printLine(lines[i]);
-            }
+            drawLabel(printer, sheet, slot.x, slot.y, linesOf(*clone, columns, sheet.districtLine));
             ++result.printed;
             if (observer) observer->progress(result.printed);
         }

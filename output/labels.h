@@ -15,7 +15,8 @@ class Printer;
 
 namespace output {
 
-// A sheet of labels; lengths in millimetres from the top-left corner of the printable page.
+// A sheet of labels; lengths in millimetres from the top-left corner of the paper, on every
+// printer (the presets are the makers' paper measures).
 struct LabelSheet {
     QString fontName = QStringLiteral("Arial");
     int fontSize = 8;
@@ -52,6 +53,12 @@ struct LabelModel {
 };
 const QList<LabelModel>& labelModels();
 
+// The room kept free inside every label, on each side, in millimetres: text written from the
+// label's very corner ran off the label on a sheet placed a little askew.
+inline constexpr double kLabelInnerMargin = 1.5;
+// The smallest font a line is shrunk to before it is cut to fit its label, in points.
+inline constexpr double kLabelSmallestFont = 5;
+
 // Where label k (from 0) of a run goes: page, row and column from 1, and its top-left corner.
 struct LabelSlot {
     qint64 page = 1;
@@ -81,8 +88,11 @@ struct LabelResult {
 };
 
 // Prints one label per person of a clone of selection (the selection does not move) and ends
-// the document; an empty selection prints nothing. Throws print::Error when the printer fails
-// (what was counted had been drawn).
+// the document; an empty selection prints nothing. Each label's text stays inside its label,
+// kLabelInnerMargin from its edges: lines too many for its height are drawn in a smaller font
+// (to kLabelSmallestFont), a line too long for its width too, and then cut; a line that still
+// finds no room below is left out rather than drawn on the next label. Throws print::Error when the
+// printer fails (what was counted had been drawn).
 LabelResult printLabels(const db::Recordset& selection, const LabelSheet& sheet,
                         print::Printer& printer, LabelObserver* observer = nullptr);
 

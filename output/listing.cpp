@@ -295,6 +295,7 @@ class Run {
     ListingResult go() {
         ListingResult result;
         if (o_.target == Target::Printer) {
+            printer_->setOrigin(print::Origin::PrintableArea);  // labels count from the paper's
             printer_->setFontName(o_.font.name);
             printer_->setFontSize(o_.font.size);
             printer_->setFontBold(o_.font.bold);

@@ -32,6 +32,7 @@ Printer::~Printer() {
 
 void Printer::useSystemPrinter(const QString& name) {
     abortDoc();
+    forgetMeasures();
     printer_->setOutputFileName(QString());
     printer_->setOutputFormat(QPrinter::NativeFormat);
     printer_->setPrinterName(name);
@@ -41,6 +42,7 @@ void Printer::useSystemPrinter(const QString& name) {
 
 void Printer::usePdfFile(const QString& path) {
     abortDoc();
+    forgetMeasures();
     printer_->setOutputFormat(QPrinter::PdfFormat);
     printer_->setOutputFileName(path);
     // A PDF has no hardware margins: its printable page is the whole sheet.
@@ -70,6 +72,7 @@ bool Printer::hasPrinter() const {
 bool Printer::choosePrinter(ui::Ui& ui, QWidget* parent) {
     abortDoc();
     if (!ui.choosePrinter(*printer_, parent)) return false;
+    forgetMeasures();
     chosen_ = true;
     return true;
 }
@@ -114,7 +117,20 @@ QFont makeFont(const QString& name, double size, bool bold, bool italic) {
 }  // namespace
 
 void Printer::applyFont() {
+    metrics_.reset();
     if (painter_) painter_->setFont(makeFont(fontName_, fontSize_, bold_, italic_));
+}
+
+void Printer::forgetMeasures() {
+    metrics_.reset();
+    cachedWidth_ = 0;
+}
+
+const QFontMetricsF& Printer::metrics() const {
+    if (!metrics_)
+        metrics_ = std::make_unique<QFontMetricsF>(makeFont(fontName_, fontSize_, bold_, italic_),
+                                                   printer_.get());
+    return *metrics_;
 }
 
 double Printer::unitsPerPixel() const {
@@ -140,8 +156,7 @@ double Printer::averageCharWidthPx() const {
 }
 
 double Printer::lineHeightPx() const {
-    const QFontMetricsF m(makeFont(fontName_, fontSize_, bold_, italic_), printer_.get());
-    return m.height();
+    return metrics().height();
 }
 
 double Printer::pageHeightPx() const {
@@ -162,9 +177,12 @@ void Printer::setCurrentY(double y) {
 }
 
 double Printer::textHeight(const QString& text) const {
-    const QFontMetricsF m(makeFont(fontName_, fontSize_, bold_, italic_), printer_.get());
     const int lines = int(text.count(QLatin1Char('\n'))) + 1;
-    return lines * m.height() * unitsPerPixel();
+    return lines * metrics().height() * unitsPerPixel();
+}
+
+double Printer::textWidth(const QString& text) const {
+    return metrics().horizontalAdvance(text) * unitsPerPixel();
 }
 
 double Printer::pageHeight() const {
@@ -182,6 +200,10 @@ void Printer::ensureDocument() {
         // A PDF has no hardware margins: its printable page is the whole sheet.
         printer_->setFullPage(true);
         printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    } else {
+        // From the paper's corner, the printer's margins are behind the origin rather than in
+        // front of it: what is drawn lands where the PDF puts it.
+        printer_->setFullPage(origin_ == Origin::PaperCorner);
     }
     if (!pdf && printer_->printerName().isEmpty()) throw Error(kNoPrinter);
     if (pdf && printer_->outputFileName().isEmpty()) throw Error(kNoPrinter);
@@ -192,6 +214,7 @@ void Printer::ensureDocument() {
     }
     painter_ = std::move(painter);
     pages_ = 1;
+    forgetMeasures();  // the device's resolution is the document's now
     applyFont();
 }
 
@@ -218,7 +241,7 @@ void Printer::print(const QString& text) {
     ensureDocument();
     if (text.isEmpty()) return;
     painter_->setPen(color_);
-    const QFontMetricsF m(painter_->font(), printer_.get());
+    const QFontMetricsF& m = metrics();
     painter_->drawText(QPointF(x_, y_ + m.ascent()), text);
     x_ += m.horizontalAdvance(text);
 }

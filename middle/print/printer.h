@@ -6,10 +6,13 @@
 // printer still gets listings and labels as files.
 //
 // Positions are in the current scale (twips, 1/1440 inch, unless millimetres are asked for),
-// measured from the top-left corner of the printable page. The document opens with the first
-// output and is sent by endDoc(); a document with nothing printed sends nothing.
+// measured from the top-left corner of the printable page, or of the paper itself when asked
+// (sheets of labels: their measures are paper measures, whatever margins a printer has). The
+// document opens with the first output and is sent by endDoc(); a document with nothing printed
+// sends nothing.
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QString>
 #include <QStringList>
@@ -46,6 +49,14 @@ inline const QString kNoPrinter = QStringLiteral("Não existe impressora configu
 inline const QString kPdfChoice = QStringLiteral("Imprimir em arquivo PDF");
 
 enum class Scale { Twips, Millimetres };
+
+// Where positions are counted from on a system printer. A printer's printable area begins some
+// millimetres in from the paper's edges (its margins); a PDF file has none, so both are the
+// paper's corner there.
+enum class Origin {
+    PrintableArea,  // listings: every line stays where the printer can print
+    PaperCorner,    // labels: a sheet's measures hold on every printer, as on the PDF
+};
 
 class Printer {
   public:
@@ -90,12 +101,17 @@ class Printer {
     // ---- Position ---------------------------------------------------------------------------
     void setScale(Scale scale) { scale_ = scale; }
     Scale scale() const { return scale_; }
+    // Takes effect when the next document begins.
+    void setOrigin(Origin origin) { origin_ = origin; }
+    Origin origin() const { return origin_; }
     double currentX() const;
     double currentY() const;
     void setCurrentX(double x);
     void setCurrentY(double y);
     // One line of text of the current font, and the printable page height, in the scale.
     double textHeight(const QString& text = QStringLiteral("H")) const;
+    // How wide text is drawn in the current font, in the scale.
+    double textWidth(const QString& text) const;
     double pageHeight() const;
 
     // ---- Output -----------------------------------------------------------------------------
@@ -122,6 +138,9 @@ class Printer {
     double unitsPerPixel() const;  // scale units per device pixel
     double averageCharWidthPx() const;
     double lineHeightPx() const;
+    // The current font's measures on the printer, kept until the font or the device changes.
+    const QFontMetricsF& metrics() const;
+    void forgetMeasures();
     double pageHeightPx() const;
 
     std::unique_ptr<QPrinter> printer_;
@@ -132,11 +151,13 @@ class Printer {
     bool italic_ = false;
     QColor color_ = Qt::black;
     Scale scale_ = Scale::Twips;
+    Origin origin_ = Origin::PrintableArea;
     bool chosen_ = false;
     bool pdfOffered_ = true;
     double x_ = 0, y_ = 0;  // device pixels
     mutable QFont cachedFont_;
     mutable double cachedWidth_ = 0;
+    mutable std::unique_ptr<QFontMetricsF> metrics_;
     int pages_ = 0;
 };
 

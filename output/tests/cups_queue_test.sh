@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Prints a listing through a real CUPS queue: installs cups and cups-pdf when missing (as root),
-# starts a private cupsd on a socket of its own (the machine's printers are left alone), adds a
-# PDF queue, runs the test program against it, and stops that cupsd again.
+# Prints through real CUPS queues: installs cups and cups-pdf when missing (as root), starts a
+# private cupsd on a socket of its own (the machine's printers are left alone), adds two PDF
+# queues (one whose PPD, like a real printer's, cannot print the paper's edges: 6,35 mm left and
+# right, 12,7 mm top and bottom), runs the test program against them, and stops that cupsd again.
 # Usage: cups_queue_test.sh TEST_PROGRAM. Exit 77 (skipped) when it cannot set the queue up.
 set -uo pipefail
 program=$1
@@ -50,8 +51,17 @@ for _ in $(seq 50); do [ -S "$CUPS_SERVER" ] && break; sleep 0.1; done
 lpadmin -p TelmoraPDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
     -o pdftops-renderer-default=pdftocairo 2>/dev/null \
     || { cat "$dir"/cupsd.out; exit 77; }
+# The same driver with margins: HWMargins left bottom right top, and each page's printable area.
+sed -e 's/^\*HWMargins:.*/*HWMargins: 18 36 18 36/' \
+    -e 's|^\*ImageableArea A4/A4:.*|*ImageableArea A4/A4: "18 36 577 806"|' \
+    -e 's|^\*ImageableArea Letter/US Letter:.*|*ImageableArea Letter/US Letter: "18 36 594 756"|' \
+    /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >"$dir"/margens.ppd
+lpadmin -p TelmoraPDFMargens -E -v cups-pdf:/ -P "$dir"/margens.ppd \
+    -o pdftops-renderer-default=pdftocairo 2>/dev/null \
+    || { cat "$dir"/cupsd.out; exit 77; }
 # cups-pdf writes into the PDF folder of the job's owner.
 out=$(grep -E '^Out ' /etc/cups/cups-pdf.conf | awk '{print $2}')
 out=${out//\$\{HOME\}/$(getent passwd "$(id -un)" | cut -d: -f6)}
 mkdir -p "$out"
-TELMORA_CUPS_QUEUE=TelmoraPDF TELMORA_CUPS_OUT="$out" QT_QPA_PLATFORM=offscreen "$program"
+TELMORA_CUPS_QUEUE=TelmoraPDF TELMORA_CUPS_MARGINS_QUEUE=TelmoraPDFMargens TELMORA_CUPS_OUT="$out" \
+    QT_QPA_PLATFORM=offscreen "$program"

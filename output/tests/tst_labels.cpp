@@ -6,6 +6,7 @@
 #include "middle/print/tests/pdf_reader.h"
 #include "output/labels.h"
 #include "output/tests/fixture.h"
+#include "output/tests/label_check.h"
 
 using namespace output;
 
@@ -170,8 +171,11 @@ class TstLabels : public QObject {
             const int k = w.text.mid(1).toInt() - 1;
             const LabelSlot s = labelSlot(LabelSheet{}, k);
             QCOMPARE(qint64(w.page), s.page);
-            QVERIFY2(qAbs(w.xMin - s.x) < 0.6, qPrintable(w.text + QString::number(w.xMin)));
-            QVERIFY2(qAbs(w.yMin - s.y) < 1.0, qPrintable(w.text + QString::number(w.yMin)));
+            // The text begins the inner margin in from the label's corner.
+            QVERIFY2(qAbs(w.xMin - s.x - kLabelInnerMargin) < 0.6,
+                     qPrintable(w.text + QString::number(w.xMin)));
+            QVERIFY2(qAbs(w.yMin - s.y - kLabelInnerMargin) < 1.0,
+                     qPrintable(w.text + QString::number(w.yMin)));
         }
         QCOMPARE(perPage[1], 20);
         QCOMPARE(perPage[2], 20);
@@ -187,6 +191,65 @@ class TstLabels : public QObject {
         QVERIFY(y45 > 0);
         QVERIFY2(city45 > y45 + 5 && city45 < y45 + 12, qPrintable(QString::number(city45)));
         (void)page3;
+    }
+
+    // Lines too long or too many for a small label are drawn smaller, then cut, and never cross
+    // into the next label; short ones keep the sheet's font.
+    void textStaysInsideEachLabel() {
+        output_test::Registry r;
+        const QString longName =
+            QStringLiteral("MARIA DA CONCEIÇÃO APARECIDA DOS SANTOS GUIMARÃES VASCONCELO");
+        r.person(1, QStringLiteral("ANA"), QStringLiteral(",cidade='RECIFE',estado='PE'"));
+        r.person(2, longName,
+                 QStringLiteral(",logradouro='Av.',rua='PRESIDENTE JUSCELINO KUBITSCHEK DE "
+                                "OLIVEIRA',numero_casa='12345',complemento='BL B 1203',"
+                                "cidade='SÃO JOSÉ DOS CAMPOS',estado='SP',bairro='JARDIM "
+                                "AQUARIUS',cep='12246-000',pais='BRASIL'"));
+        r.person(3, QStringLiteral("BIA"), QStringLiteral(",cidade='NATAL',estado='RN'"));
+        auto sel = r.selection();
+        LabelSheet small;
+        small.columns = 3;
+        small.rows = 8;
+        small.width = 45;
+        small.height = 14;  // four lines of 10 points do not fit: the label's font shrinks
+        small.left = 8;
+        small.top = 10;
+        small.columnGap = 3;
+        small.rowGap = 2;
+        small.fontSize = 10;
+        small.districtLine = true;  // five lines
+        print::Printer printer;
+        const QString pdf = r.dir.filePath(QStringLiteral("pequenas.pdf"));
+        printer.usePdfFile(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        QCOMPARE(printLabels(*sel, small, printer).printed, 3);
+        const QList<pdf_test::Word> words = pdf_test::words(pdf);
+        QVERIFY(words.size() > 10);
+        QCOMPARE(label_test::wordsOutside(words, small).join(QLatin1Char('\n')), QString());
+        // Each text in its own label (by name: ANA, BIA, MARIA); the long name begun, then cut.
+        QString second;
+        for (const auto& w : words) {
+            const int k = label_test::labelAt(small, w.xMin, w.yMin);
+            if (w.text == QLatin1String("ANA")) QCOMPARE(k, 0);
+            if (w.text == QLatin1String("BIA")) QCOMPARE(k, 1);
+            if (k == 2 && w.yMin < small.top + 5) second += w.text + QLatin1Char(' ');
+        }
+        QVERIFY2(second.startsWith(QStringLiteral("MARIA DA CONCEIÇÃO")), qPrintable(second));
+        QVERIFY2(!second.contains(QStringLiteral("VASCONCELO")), qPrintable(second));
+        // A roomy label keeps the sheet's font and every line.
+        LabelSheet roomy = small;
+        roomy.width = 190;
+        roomy.height = 40;
+        roomy.columns = 1;
+        roomy.rows = 6;
+        const QString pdf2 = r.dir.filePath(QStringLiteral("grandes.pdf"));
+        printer.usePdfFile(pdf2);
+        QCOMPARE(printLabels(*sel, roomy, printer).printed, 3);
+        const QString text = pdf_test::pages(pdf2).join(QString());
+        QVERIFY(text.contains(QStringLiteral("VASCONCELO")));
+        QVERIFY(text.contains(QStringLiteral("JARDIM AQUARIUS")));
+        QCOMPARE(label_test::wordsOutside(pdf_test::words(pdf2), roomy).join(QLatin1Char('\n')),
+                 QString());
     }
 
     void onePerPageAndEmptySelection() {

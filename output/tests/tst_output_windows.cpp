@@ -10,6 +10,7 @@
 
 #include "middle/print/printer.h"
 #include "middle/print/tests/pdf_reader.h"
+#include "output/labels.h"
 #include "shell/testkit/program_fixture.h"
 
 using person_test::Row;
@@ -255,9 +256,11 @@ class TstOutputWindows : public QObject {
             if (w.text == QLatin1String("BRUNO")) bruno = w.xMin;
             if (w.text == QLatin1String("CARLA")) carla = w.xMin;
         }
-        QVERIFY(qAbs(ana - 7.2) < 0.6);
-        QVERIFY(qAbs(bruno - (7.2 + 63.5 + 2.5)) < 0.6);
-        QVERIFY(qAbs(carla - (7.2 + 2 * 66)) < 0.6);
+        // Each text the inner margin in from its label's left edge.
+        const double m = output::kLabelInnerMargin;
+        QVERIFY(qAbs(ana - (7.2 + m)) < 0.6);
+        QVERIFY(qAbs(bruno - (7.2 + 63.5 + 2.5 + m)) < 0.6);
+        QVERIFY(qAbs(carla - (7.2 + 2 * 66 + m)) < 0.6);
     }
 
     void labelModeRefusals() {
