@@ -200,6 +200,14 @@ void frmPainel::build() {
 
     connect(tabGraficos_, &QTabWidget::currentChanged, this, [this](int i) { showChart(i); });
     connect(cmbEscopo_, &QComboBox::currentIndexChanged, this, [this] { scopeChanged(); });
+    // Without its indexes the panel still counts, only slower: a registry that cannot take
+    // them now (another program writing) gets them another time.
+    ui_.setBusy(true);
+    try {
+        engine_.ensureIndexes();
+    } catch (const db::Error&) {
+    }
+    ui_.setBusy(false);
     showChart(0);
 }
 

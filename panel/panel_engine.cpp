@@ -86,6 +86,26 @@ void PanelEngine::setScope(const db::Recordset* selection) {
     if (selection) scope_ = std::make_unique<db::NumberList>(db_, *selection);
 }
 
+void PanelEngine::ensureIndexes() {
+    struct Wanted {
+        const char* table;
+        const char* name;
+        QStringList fields;
+    };
+    static const Wanted wanted[] = {
+        {"CLIENTES", "telmora_painel_nascimento", {"dtnascimento", "sexo"}},
+        {"CLIENTES", "telmora_painel_cadastro", {"dtcadastro"}},
+        {"CLIENTES", "telmora_painel_adesao", {"dtadesao"}},
+        {"CLIENTES", "telmora_painel_cidade", {"cidade"}},
+        {"CLIENTES", "telmora_painel_estado", {"estado"}},
+        {"CLIENTES_GRUPOS", "telmora_painel_grupos", {"numero_grupo", "numero_cliente"}},
+        {"OCORRENCIAS", "telmora_painel_ocorrencias", {"data_ocorrencia", "tipo_ocorrencia"}},
+    };
+    for (const Wanted& w : wanted)
+        db_.ensureInternalIndex(QString::fromLatin1(w.table),
+                                db::Index{QString::fromLatin1(w.name), w.fields, false, false});
+}
+
 qint64 PanelEngine::scopeCount() const {
     if (scope_) return scope_->count();
     auto rs = db_.openRecordset(QStringLiteral("select count(*) from CLIENTES"),
@@ -122,7 +142,9 @@ ChartData PanelEngine::compute(Chart chart) {
     return {};
 }
 
-// Each person once per group, however many times an old file links them to it.
+// Each person once per group, however many times an old file links them to it: the distinct
+// links read in the order of the panel's index on them, then counted per group. Groups in the
+// registry's name order; links to a group that no longer exists are not counted.
 ChartData PanelEngine::groups() {
     ChartData c;
     c.chart = Chart::Grupos;
@@ -130,21 +152,26 @@ ChartData PanelEngine::groups() {
     c.categoryTitle = QStringLiteral("Grupo");
     c.valueTitle = QStringLiteral("Pessoas");
     c.series << c.valueTitle;
-    const QString sql =
-        QStringLiteral(
-            "select G.numero, G.nome, count(distinct L.numero_cliente) from GRUPOS G "
-            "inner join CLIENTES_GRUPOS L on L.numero_grupo=G.numero where 1=1%1 "
-            "group by G.numero, G.nome order by G.nome")
-            .arg(peopleIn(QStringLiteral("L.numero_cliente")));
-    eachRow(db_, sql, [&](db::Recordset& rs) {
-        const int number = rs.value(0).toInt();
-        const QString name = rs.value(1).toString();
+    QList<QPair<int, QString>> groups;
+    eachRow(db_, QStringLiteral("select numero, nome from GRUPOS order by nome"),
+            [&](db::Recordset& rs) {
+                groups.append({rs.value(0).toInt(), rs.value(1).toString()});
+            });
+    QHash<int, qint64> counts;
+    eachRow(db_,
+            QStringLiteral("select numero_grupo, count(*) from (select distinct numero_grupo, "
+                           "numero_cliente from CLIENTES_GRUPOS where 1=1%1) T group by "
+                           "numero_grupo")
+                .arg(peopleIn(QStringLiteral("numero_cliente"))),
+            [&](db::Recordset& rs) { counts[rs.value(0).toInt()] += rs.value(1).toLongLong(); });
+    for (const auto& [number, name] : groups) {
+        if (!counts.contains(number)) continue;
         c.categories << name;
-        c.points << Point{name, c.valueTitle, rs.value(2).toLongLong(),
+        c.points << Point{name, c.valueTitle, counts.take(number),
                           QStringLiteral("numero in (select numero_cliente from CLIENTES_GRUPOS "
                                          "where numero_grupo=%1)")
                               .arg(number)};
-    });
+    }
     return c;
 }
 
@@ -166,22 +193,22 @@ ChartData PanelEngine::ages() {
     for (int k = 0; k < kBands - 1; ++k)
         bands += QStringLiteral(" when dtnascimento >= %1 then %2").arg(jetDate(starts[k])).arg(k);
     bands += QStringLiteral(" else %1 end").arg(kBands - 1);
+    // One integer key per band and sex, so the grouping sorts numbers, not collated text.
+    const QString key = QStringLiteral("(%1)*3+iif(sexo='M',0,iif(sexo='F',1,2))").arg(bands);
     const QString sql = QStringLiteral(
-                            "select %1 as faixa, sexo, count(*) from CLIENTES where "
-                            "dtnascimento is not null%2 group by %1, sexo")
-                            .arg(bands, peopleIn(QStringLiteral("numero")));
+                            "select %1, count(*) from CLIENTES where dtnascimento is "
+                            "not null%2 group by %1")
+                            .arg(key, peopleIn(QStringLiteral("numero")));
     for (int k = kBands - 1; k >= 0; --k) c.categories << bandName(k);
     QHash<QString, qint64> counts;  // "band|series"
     bool unknown = false;
     eachRow(db_, sql, [&](db::Recordset& rs) {
-        const int band = rs.value(0).toInt();
-        if (band < 0) return;  // born after today: no age yet
-        const QString sex = rs.value(1).toString().trimmed().toUpper();
-        const QString series = sex == QLatin1String("M")   ? kMale
-                               : sex == QLatin1String("F") ? kFemale
-                                                           : kUnknownSex;
+        const int k = rs.value(0).toInt();
+        if (k < 0) return;  // born after today: no age yet
+        const int band = k / 3, sex = k % 3;
+        const QString series = sex == 0 ? kMale : sex == 1 ? kFemale : kUnknownSex;
         if (series == kUnknownSex) unknown = true;
-        counts[QString::number(band) + QLatin1Char('|') + series] += rs.value(2).toLongLong();
+        counts[QString::number(band) + QLatin1Char('|') + series] += rs.value(1).toLongLong();
     });
     if (unknown) c.series << kUnknownSex;
     for (int k = kBands - 1; k >= 0; --k) {

@@ -69,6 +69,11 @@ class PanelEngine {
 
     ChartData compute(Chart chart);
 
+    // The indexes the charts read instead of the whole registry (the engine's own, never
+    // listed): made once, the first time the panel opens on a registry; a few seconds on a
+    // million people, nothing afterwards.
+    void ensureIndexes();
+
     // The statement of the new selection made of the people of point (within the scope): a
     // statement over CLIENTES as the filter window writes them, ordered by name.
     QString selectionStatement(const Point& point);
