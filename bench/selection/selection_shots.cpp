@@ -89,5 +89,18 @@ int main(int argc, char** argv) {
     w->resize(1024, 700);
     settle(w);
     w->grab().save(out + QStringLiteral("/frmEntrada_marcados.png"));
+    {
+        // Everybody by name, and "zel" typed on the list: it stands on the first ZÉLIA.
+        w->findChild<QAction*>(QStringLiteral("DESFILTRAR"))->trigger();
+        selection::frmNomes n(c, world.ui);
+        n.activate(cores);
+        settle(&n);
+        n.list()->setFocus();
+        n.list()->keyboardSearch(QStringLiteral("zel"));
+        n.list()->selectionModel()->select(n.list()->currentIndex(),
+                                           QItemSelectionModel::ClearAndSelect);
+        settle(&n);
+        n.grab().save(out + QStringLiteral("/frmNomes_todos.png"));
+    }
     return 0;
 }
