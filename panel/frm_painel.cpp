@@ -16,6 +16,7 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPalette>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSplitter>
@@ -100,7 +101,17 @@ frmPainel::frmPainel(db::Database& db, ui::Ui& ui, PanelHost& host, const theme:
     }
     build();
     theme::Aplica_Cores(this, lblEscopo_, cores_);
-    resize(1000, 680);
+    // The pages in the window's own colours, so their captions read as the window's do.
+    for (const auto& p : pages_) {
+        QPalette pal = p->widget->palette();
+        pal.setColor(QPalette::Window, theme::toQColor(cores_.cor_fundo));
+        p->widget->setPalette(pal);
+        p->widget->setAutoFillBackground(true);
+    }
+    // Roomy, but never larger than the screen.
+    const QSize screen = ui_.screenSize();
+    resize(screen.isValid() ? std::min(1000, screen.width() * 95 / 100) : 1000,
+           screen.isValid() ? std::min(680, screen.height() * 9 / 10) : 680);
 }
 
 frmPainel::~frmPainel() = default;
@@ -157,6 +168,7 @@ void frmPainel::build() {
         split->addWidget(side);
         split->setStretchFactor(0, 3);
         split->setStretchFactor(1, 1);
+        split->setSizes({700, 300});  // the chart first: its labels need the room
         v->addWidget(split, 1);
 
         auto* buttons = new QHBoxLayout;
@@ -286,10 +298,17 @@ QChart* frmPainel::makeChart(const ChartData& d) const {
     for (const Point& p : d.points) maximum = std::max(maximum, p.count);
     auto* values = new QValueAxis;
     values->setLabelFormat(QStringLiteral("%.0f"));
+    values->setTickCount(5);
     values->setTitleText(d.valueTitle);
+    // Horizontal bars are drawn from the bottom up: the axis takes the categories in reverse
+    // so that the first one stands on top.
+    QStringList axisCategories = d.categories;
+    if (horizontal(d.chart) || d.chart == Chart::Idades)
+        std::reverse(axisCategories.begin(), axisCategories.end());
     auto* cats = new QBarCategoryAxis;
-    cats->append(d.categories.isEmpty() ? QStringList{QStringLiteral("-")} : d.categories);
+    cats->append(axisCategories.isEmpty() ? QStringList{QStringLiteral("-")} : axisCategories);
     if (d.categories.size() > 12 && !horizontal(d.chart)) cats->setLabelsAngle(-90);
+    cats->setTruncateLabels(false);  // a city cut to "..." says nothing
 
     if (d.chart == Chart::Ocorrencias) {
         for (int k = 0; k < d.series.size(); ++k) {
@@ -307,7 +326,7 @@ QChart* frmPainel::makeChart(const ChartData& d) const {
             s->attachAxis(cats);
             s->attachAxis(values);
         }
-        values->setRange(0, std::max<qint64>(1, maximum));
+        values->setRange(0, double(std::max<qint64>(4, maximum)));
         values->applyNiceNumbers();
         return chart;
     }
@@ -324,7 +343,7 @@ QChart* frmPainel::makeChart(const ChartData& d) const {
         auto* set = new QBarSet(d.series[k]);
         set->setColor(colours[k % colours.size()]);
         set->setBorderColor(colours[k % colours.size()]);
-        for (const QString& c : d.categories) {
+        for (const QString& c : axisCategories) {
             qint64 n = d.count(c, d.series[k]);
             // The pyramid: men to the left.
             if (d.chart == Chart::Idades && k == 0) {
@@ -340,8 +359,6 @@ QChart* frmPainel::makeChart(const ChartData& d) const {
     if (horizontal(d.chart) || d.chart == Chart::Idades) {
         chart->addAxis(cats, Qt::AlignLeft);
         chart->addAxis(values, Qt::AlignBottom);
-        // Horizontal bars are drawn from the bottom up: the first category goes on top.
-        if (d.chart != Chart::Idades) cats->setReverse(true);
     } else {
         chart->addAxis(cats, Qt::AlignBottom);
         chart->addAxis(values, Qt::AlignLeft);
@@ -354,7 +371,7 @@ QChart* frmPainel::makeChart(const ChartData& d) const {
         values->setLabelFormat(QStringLiteral("%.0f"));
         values->setTitleText(QStringLiteral("Pessoas (homens à esquerda)"));
     } else {
-        values->setRange(0, double(std::max<qint64>(1, maximum)));
+        values->setRange(0, double(std::max<qint64>(4, maximum)));
         values->applyNiceNumbers();
     }
     return chart;
@@ -364,9 +381,13 @@ void frmPainel::connectChoices(QChart* chart, int index) {
     for (QAbstractSeries* s : chart->series()) {
         if (auto* bars = qobject_cast<QAbstractBarSeries*>(s)) {
             const QList<QBarSet*> sets = bars->barSets();
+            const Chart kind = pages_[index]->chart;
+            const int n = int(pages_[index]->data.categories.size());
+            const bool reversed = horizontal(kind) || kind == Chart::Idades;
             for (int k = 0; k < sets.size(); ++k)
-                connect(sets[k], &QBarSet::clicked, this,
-                        [this, index, k](int category) { choose(index, category, k); });
+                connect(sets[k], &QBarSet::clicked, this, [this, index, k, n, reversed](int at) {
+                    choose(index, reversed ? n - 1 - at : at, k);
+                });
         } else if (auto* line = qobject_cast<QLineSeries*>(s)) {
             const int k = int(chart->series().indexOf(s));
             connect(line, &QLineSeries::clicked, this, [this, index, k](const QPointF& at) {

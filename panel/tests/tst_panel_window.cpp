@@ -2,6 +2,7 @@
 // with the mouse or a table row with Enter becomes the main window's selection; the scope of the
 // current selection; the exports open as what they claim to be; every control is named.
 #include <QAbstractBarSeries>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChartView>
 #include <QComboBox>
@@ -101,7 +102,13 @@ class TestPanelWindow : public QObject {
             const panel::ChartData* data = d.data(tab);
             QVERIFY(data);
             QCOMPARE(data->categories.first().toUpper(), QStringLiteral("RECIFE"));
-            emit barSet(d, "cidades", 0)->clicked(0);
+            // The bar drawn beside the axis' label RECIFE (the axis lists them bottom up).
+            auto* view = d.findChild<QChartView*>(QStringLiteral("graf_cidades"));
+            auto* axis = qobject_cast<QBarCategoryAxis*>(view->chart()->axes(Qt::Vertical).first());
+            QVERIFY(axis);
+            const int at = int(axis->categories().indexOf(data->categories.first()));
+            QCOMPARE(at, axis->count() - 1);  // the first city on top
+            emit barSet(d, "cidades", 0)->clicked(at);
             QVERIFY(d.findChild<QLabel*>(QStringLiteral("lblMensagem"))
                         ->text()
                         .contains(QStringLiteral("RECIFE"), Qt::CaseInsensitive));
