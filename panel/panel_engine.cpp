@@ -142,8 +142,8 @@ ChartData PanelEngine::compute(Chart chart) {
     return {};
 }
 
-// Each person once per group, however many times an old file links them to it: the distinct
-// links read in the order of the panel's index on them, then counted per group. Groups in the
+// Each person once per group, however many times an old file links them to it, read in the
+// order of the panel's index on the links (the server then streams its groups). Groups in the
 // registry's name order; links to a group that no longer exists are not counted.
 ChartData PanelEngine::groups() {
     ChartData c;
@@ -159,9 +159,8 @@ ChartData PanelEngine::groups() {
             });
     QHash<int, qint64> counts;
     eachRow(db_,
-            QStringLiteral("select numero_grupo, count(*) from (select distinct numero_grupo, "
-                           "numero_cliente from CLIENTES_GRUPOS where 1=1%1) T group by "
-                           "numero_grupo")
+            QStringLiteral("select numero_grupo, count(distinct numero_cliente) from "
+                           "CLIENTES_GRUPOS where 1=1%1 group by numero_grupo")
                 .arg(peopleIn(QStringLiteral("numero_cliente"))),
             [&](db::Recordset& rs) { counts[rs.value(0).toInt()] += rs.value(1).toLongLong(); });
     for (const auto& [number, name] : groups) {
