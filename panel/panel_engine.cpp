@@ -1,6 +1,7 @@
 #include "panel/panel_engine.h"
 
 #include <QHash>
+#include <QMap>
 #include <algorithm>
 
 #include "db/dialect.h"
@@ -188,26 +189,30 @@ ChartData PanelEngine::ages() {
     QList<QDate> starts;
     for (int k = 0; k < kBands; ++k) starts << today_.addYears(-10 * (k + 1)).addDays(1);
     const QDate tomorrow = today_.addDays(1);
-    QString bands = QStringLiteral("case when dtnascimento >= %1 then -1").arg(jetDate(tomorrow));
-    for (int k = 0; k < kBands - 1; ++k)
-        bands += QStringLiteral(" when dtnascimento >= %1 then %2").arg(jetDate(starts[k])).arg(k);
-    bands += QStringLiteral(" else %1 end").arg(kBands - 1);
-    // One integer key per band and sex, so the grouping sorts numbers, not collated text.
-    const QString key = QStringLiteral("(%1)*3+iif(sexo='M',0,iif(sexo='F',1,2))").arg(bands);
+    // The engine counts people per birth date and sex in the order of the panel's index on
+    // them (no sorting, no function per row); the dates fall into their bands here.
     const QString sql = QStringLiteral(
-                            "select %1, count(*) from CLIENTES where dtnascimento is "
-                            "not null%2 group by %1")
-                            .arg(key, peopleIn(QStringLiteral("numero")));
+                            "select dtnascimento, sexo, count(*) from CLIENTES where "
+                            "dtnascimento is not null%1 group by dtnascimento, sexo")
+                            .arg(peopleIn(QStringLiteral("numero")));
     for (int k = kBands - 1; k >= 0; --k) c.categories << bandName(k);
     QHash<QString, qint64> counts;  // "band|series"
     bool unknown = false;
     eachRow(db_, sql, [&](db::Recordset& rs) {
-        const int k = rs.value(0).toInt();
-        if (k < 0) return;  // born after today: no age yet
-        const int band = k / 3, sex = k % 3;
-        const QString series = sex == 0 ? kMale : sex == 1 ? kFemale : kUnknownSex;
+        const QDate born = rs.value(0).toDateTime().date();
+        if (!born.isValid() || born >= tomorrow) return;  // no age yet
+        int band = kBands - 1;
+        for (int k = 0; k < kBands - 1; ++k)
+            if (born >= starts[k]) {
+                band = k;
+                break;
+            }
+        const QString sex = rs.value(1).toString().trimmed().toUpper();
+        const QString series = sex == QLatin1String("M")   ? kMale
+                               : sex == QLatin1String("F") ? kFemale
+                                                           : kUnknownSex;
         if (series == kUnknownSex) unknown = true;
-        counts[QString::number(band) + QLatin1Char('|') + series] += rs.value(1).toLongLong();
+        counts[QString::number(band) + QLatin1Char('|') + series] += rs.value(2).toLongLong();
     });
     if (unknown) c.series << kUnknownSex;
     for (int k = kBands - 1; k >= 0; --k) {
@@ -242,12 +247,13 @@ ChartData PanelEngine::birthdaysPerMonth() {
     for (int m = 1; m <= 12; ++m) c.categories << monthName(m);
     QList<qint64> counts(13, 0);
     eachRow(db_,
-            QStringLiteral("select month(dtnascimento), count(*) from CLIENTES where dtnascimento "
-                           "is not null%1 group by month(dtnascimento)")
+            // Per birth date in the index's order, folded into months here.
+            QStringLiteral("select dtnascimento, count(*) from CLIENTES where dtnascimento is "
+                           "not null%1 group by dtnascimento")
                 .arg(peopleIn(QStringLiteral("numero"))),
             [&](db::Recordset& rs) {
-                const int m = rs.value(0).toInt();
-                if (m >= 1 && m <= 12) counts[m] = rs.value(1).toLongLong();
+                const QDate d = rs.value(0).toDateTime().date();
+                if (d.isValid()) counts[d.month()] += rs.value(1).toLongLong();
             });
     for (int m = 1; m <= 12; ++m)
         if (counts[m])
@@ -301,16 +307,18 @@ ChartData PanelEngine::perYear(Chart chart, const QString& column) {
     c.categoryTitle = QStringLiteral("Ano");
     c.valueTitle = QStringLiteral("Pessoas");
     c.series << c.valueTitle;
-    QList<QPair<int, qint64>> years;
+    QMap<int, qint64> years;  // in year order, whatever order the rows come in
     eachRow(db_,
-            QStringLiteral("select year(%1), count(*) from CLIENTES where %1 is not null%2 "
-                           "group by year(%1)")
+            // Per date in the order of the panel's index on the column, folded into years here.
+            QStringLiteral("select %1, count(*) from CLIENTES where %1 is not null%2 group by %1")
                 .arg(column, peopleIn(QStringLiteral("numero"))),
             [&](db::Recordset& rs) {
-                years.append({rs.value(0).toInt(), rs.value(1).toLongLong()});
+                const QDate d = rs.value(0).toDateTime().date();
+                if (d.isValid()) years[d.year()] += rs.value(1).toLongLong();
             });
-    std::sort(years.begin(), years.end());
-    for (const auto& [year, n] : years) {
+    for (auto it = years.cbegin(); it != years.cend(); ++it) {
+        const int year = it.key();
+        const qint64 n = it.value();
         const QString label = QString::number(year);
         c.categories << label;
         c.points << Point{
