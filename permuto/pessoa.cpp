@@ -259,14 +259,16 @@ std::optional<QString> prepara(const Pessoa& in, const QDate& today, Preparada& 
             in.observacoes.isEmpty() ? QStringList{p[cObservacao]} : in.observacoes,
             kCampos[cObservacao].size, foraObs);
 
+    // The state is kept in capitals (which may be longer: "ß" is "SS").
+    const QString estado = p[cEstado];
+    p[cEstado] = p[cEstado].toUpper();
     for (int c = 0; c < kCampoCount; ++c) {
         if (isDate(c) || c == cNumero || c == cNome || c == cObservacao) continue;
         if (p[c].size() > kCampos[c].size) {
-            fora << peca(c, p[c]);
+            fora << peca(c, c == cEstado ? estado : p[c]);
             p[c].clear();
         }
     }
-    p[cEstado] = p[cEstado].toUpper();
     if (novo) {
         // What the person screen writes for an empty telephone and an empty postal code.
         if (p[cTelefone1].isEmpty()) p[cTelefone1] = QStringLiteral("0");

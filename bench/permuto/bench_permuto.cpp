@@ -326,22 +326,21 @@ void Marks1GB(benchmark::State& state) {
         state.SkipWithError("copy");
         return;
     }
-    QStringList lines;
-    {
-        auto db = db::Database::open(copy);
-        auto rs = db->openRecordset(
-            QStringLiteral("select nome, email from CLIENTES where numero <= 200000"),
-            db::RecordsetType::Snapshot);
-        for (int i = 0; !rs->eof(); rs->moveNext(), ++i)
-            lines << (i % 10 == 9 ? QStringLiteral("ninguem %1").arg(i)
-                      : i % 2     ? rs->value(0).toString()
-                                  : rs->value(1).toString());
-    }
     const QString file = bigFile("marcas-1g.txt", [&](qint64) {
-        return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+        static const QByteArray block = [&] {
+            QStringList lines;
+            auto db = db::Database::open(copy);
+            auto rs = db->openRecordset(
+                QStringLiteral("select nome, email from CLIENTES where numero <= 200000"),
+                db::RecordsetType::Snapshot);
+            for (int i = 0; !rs->eof(); rs->moveNext(), ++i)
+                lines << (i % 10 == 9 ? QStringLiteral("ninguem %1").arg(i)
+                          : i % 2     ? rs->value(0).toString()
+                                      : rs->value(1).toString());
+            return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+        }();
+        return block;
     });
-    lines.clear();
-    lines.squeeze();
     auto db = db::Database::open(copy);
     state.counters["before_MB"] = peakMB();
     for (auto _ : state) {
