@@ -28,7 +28,8 @@
 #include <QStyleOptionGroupBox>
 #include <QTextEdit>
 #include <QToolButton>
-#include <cmath>
+
+#include "middle/theme/theme.h"
 
 namespace a11y {
 
@@ -98,17 +99,8 @@ inline QStringList unnamed(const QWidget* window) {
 
 // ---- Contrast ---------------------------------------------------------------------------------
 
-inline double luminance(QRgb c) {
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
 inline double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return theme::contrastRatio(QColor::fromRgb(a), QColor::fromRgb(b));
 }
 
 // In area of the drawn window: the colour most of it has (what is behind the text) and the

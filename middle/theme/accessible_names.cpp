@@ -9,8 +9,6 @@
 
 namespace theme {
 
-namespace {
-
 QString withoutShortcutMark(const QString& text) {
     QString out;
     out.reserve(text.size());
@@ -23,6 +21,8 @@ QString withoutShortcutMark(const QString& text) {
     }
     return out;
 }
+
+namespace {
 
 class NamedChooser : public QAccessibleWidget {
   public:

@@ -15,4 +15,7 @@ void installAccessibleNames();
 // "&" of its shortcut; empty when no label names it.
 QString buddyCaption(const QWidget* control);
 
+// A caption as it is read: without the "&" that marks its shortcut ("&&" is an "&").
+QString withoutShortcutMark(const QString& text);
+
 }  // namespace theme

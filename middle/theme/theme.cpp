@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "middle/theme/accessible_names.h"
+
 namespace theme {
 
 namespace {
@@ -218,12 +220,6 @@ QColor behind(const QWidget* w) {
     return QApplication::palette().color(QPalette::Window);
 }
 
-QString withoutShortcutMark(QString text) {
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-    return text.trimmed();
-}
 }  // namespace
 
 void nameListsByTheirLabels(QWidget* window) {
@@ -231,7 +227,7 @@ void nameListsByTheirLabels(QWidget* window) {
     for (const QLabel* label : window->findChildren<QLabel*>()) {
         auto* list = qobject_cast<QAbstractItemView*>(label->buddy());
         if (!list || !list->accessibleName().isEmpty()) continue;
-        const QString name = withoutShortcutMark(label->text());
+        const QString name = withoutShortcutMark(label->text()).trimmed();
         if (!name.isEmpty()) list->setAccessibleName(name);
     }
 }

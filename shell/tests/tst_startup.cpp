@@ -462,49 +462,29 @@ class TstStartup : public QObject {
         QVERIFY(w->Verifica_Alteracoes());
         QCOMPARE(storedName(), QStringLiteral("P1 NOVO"));
         QVERIFY(!gravar->isEnabled());
+        // Esc keeps the typed person on the screen and stops whatever was asked: moving to
+        // another person, closing the window.
+        nome->setText(QStringLiteral("P1 DIGITADO"));
+        ui.expectMessage(QStringLiteral("Deseja salvar alterações dos dados ? "), Answer::Cancel);
+        w->findChild<QPushButton*>(QStringLiteral("CmdNavegProx"))->click();
+        QCOMPARE(nome->text(), QStringLiteral("P1 DIGITADO"));
+        QVERIFY(gravar->isEnabled());
+        QCOMPARE(storedName(), QStringLiteral("P1 NOVO"));
+        ui.expectMessage(Answer::Cancel);
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(nome->text(), QStringLiteral("P1 DIGITADO"));
+        // Then saved as the user meant to, and on to the next person.
+        ui.expectMessage(Answer::Yes);
+        w->findChild<QPushButton*>(QStringLiteral("CmdNavegProx"))->click();
+        QCOMPARE(storedName(), QStringLiteral("P1 DIGITADO"));
+        QCOMPARE(nome->text(), QStringLiteral("P2"));
         // A refused save also keeps the window open.
         nome->setText(QString());
         ui.expectMessage(Answer::Yes);
         ui.expectMessage(QStringLiteral("Preencha o nome obrigatóriamente."));
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
-        ui.verifyDone();
-        QVERIFY(ui.failures().isEmpty());
-    }
-
-    // Esc on the question keeps the typed person on the screen and stops whatever was asked:
-    // moving to another person, closing the window.
-    void escapeOnUnsavedQuestionKeepsTheTypedData() {
-        Sandbox box;
-        makeDatabase(box.dataFolder + "Telmora.dbk");
-        ScriptedUi ui;
-        ui.setScreenSize({1280, 800});
-        shell::Program program(ui, startOptions(box));
-        shell::frmEntrada* w = startProgram(program);
-        QVERIFY(w);
-        auto* gravar = w->findChild<QPushButton*>(QStringLiteral("cmdGravar"));
-        auto* nome = w->findChild<QLineEdit*>(QStringLiteral("txtNome"));
-        auto storedName = [&] {
-            auto rs = w->connection().database()->openRecordset(
-                QStringLiteral("select nome from CLIENTES where numero=1"));
-            return rs->value(0).toString();
-        };
-        QCOMPARE(nome->text(), QStringLiteral("P1"));
-        nome->setText(QStringLiteral("P1 DIGITADO"));
-        ui.expectMessage(QStringLiteral("Deseja salvar alterações dos dados ? "), Answer::Cancel);
-        w->findChild<QPushButton*>(QStringLiteral("CmdNavegProx"))->click();
-        QCOMPARE(nome->text(), QStringLiteral("P1 DIGITADO"));  // still the typed person
-        QVERIFY(gravar->isEnabled());
-        QCOMPARE(storedName(), QStringLiteral("P1"));
-        ui.expectMessage(Answer::Cancel);
-        QVERIFY(!w->close());
-        QVERIFY(w->isVisible());
-        QCOMPARE(nome->text(), QStringLiteral("P1 DIGITADO"));
-        // Then saved as the user meant to.
-        ui.expectMessage(Answer::Yes);
-        w->findChild<QPushButton*>(QStringLiteral("CmdNavegProx"))->click();
-        QCOMPARE(storedName(), QStringLiteral("P1 DIGITADO"));
-        QCOMPARE(nome->text(), QStringLiteral("P2"));
         ui.verifyDone();
         QVERIFY(ui.failures().isEmpty());
     }

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "middle/theme/focus_style.h"
+#include "middle/theme/theme.h"
 
 namespace {
 
@@ -44,15 +44,7 @@ class TstFocusStyle : public QObject {
         input->setEnabled(false);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        auto ratio = [](const QColor& a, const QColor& b) {
-            auto lum = [](const QColor& c) {
-                auto ch = [](double v) {
-                    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-                };
-                return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
-            };
-            return (std::max(lum(a), lum(b)) + 0.05) / (std::min(lum(a), lum(b)) + 0.05);
-        };
+        auto ratio = [](const QColor& a, const QColor& b) { return theme::contrastRatio(a, b); };
         const QPalette bp = button->palette();
         QVERIFY(ratio(bp.color(QPalette::Disabled, QPalette::ButtonText),
                       bp.color(QPalette::Disabled, QPalette::Button)) >= 4.5);
