@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "db/collation.h"
 #include "db/dialect.h"
 #include "db/recordset.h"
 #include "ground/codec/windows1252.h"
@@ -511,6 +512,31 @@ FileCounts importAddresses(db::Database& db, const ImportOptions& options, Batch
 
 namespace {
 
+// A text's key among the e-mails: a 64-bit hash of its UTF-8 bytes.
+quint64 emailHash(const QByteArray& utf8) {
+    return qHash(QByteArrayView(utf8), size_t(0x9E3779B97F4A7C15ULL));
+}
+
+// The registry's e-mails in lower case (as LCase gives them), as hashes beside their people,
+// sorted: read once, the e-mails of a file are then found without a pass over the registry for
+// each block of the file. 16 bytes a person with an e-mail. Two different texts share a hash
+// about once in 10^19 pairs.
+std::vector<std::pair<quint64, qint64>> emailIndex(db::Database& db) {
+    std::vector<std::pair<quint64, qint64>> out;
+    auto rs = db.openRecordset(
+        QStringLiteral("select numero, email from CLIENTES where email is not null"),
+        db::RecordsetType::Snapshot);
+    for (; !rs->eof(); rs->moveNext()) {
+        const QByteArray email = rs->value(1).toString().toUtf8();
+        if (email.isEmpty()) continue;
+        const std::string lower = db::text::lower(std::string_view(email.data(), email.size()));
+        out.emplace_back(emailHash(QByteArray::fromRawData(lower.data(), qsizetype(lower.size()))),
+                         rs->value(0).toLongLong());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // Hears a run's progress and answers its cancel for the window, but keeps the window's counter
 // for the people marked: unmarking first is not marking.
 class UncountedPhase : public BatchObserver {
@@ -535,9 +561,10 @@ FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObser
     const QString notUnmarked = QStringLiteral("sel is null or sel<'N' or sel>'N'");
     try {
         // The whole file is read and looked up first, a block at a time, and nobody's mark
-        // changes until it was: the people found go into a table of their own (as many at most
-        // as the registry holds, whatever the file's size).
-        TempTable found(db, tableName("achados"), QStringLiteral("numero integer primary key"));
+        // changes until it was: the people found are kept as their numbers (as many at most as
+        // the registry holds, whatever the file's size).
+        const std::vector<std::pair<quint64, qint64>> emails = emailIndex(db);
+        std::vector<qint64> found;
         {
             LineReader in(file);
             QList<Entry> entries;
@@ -552,40 +579,51 @@ FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObser
                     }
                 }
                 first = false;
-                TempTable keys(db, tableName("chaves"), QStringLiteral("a text primary key"));
-                {
-                    QSet<QString> seen;
-                    QList<QString> rows;
-                    for (const Entry& e : entries)
-                        if (!seen.contains(e.address)) {
-                            seen.insert(e.address);
-                            rows << db::sqlText(e.address);
-                        }
-                    insertRows(db, keys.name(), QStringLiteral("a"), rows);
-                }
                 // Who each text names: every person whose e-mail or name, in lower case, is the
-                // text. One pass over the e-mails looking each up among the keys; the names
-                // through their index. A person whose e-mail and name both match a text counts
-                // once for it.
-                const QString hits =
-                    QStringLiteral(
-                        "select k.a as a,c.numero as numero from CLIENTES c cross join "
-                        "%1 k on k.a = LCase(c.email) union select k.a,c.numero from "
-                        "%1 k inner join CLIENTES c on c.nome = k.a")
-                        .arg(keys.name());
-                TempTable block(db, tableName("achados"), QStringLiteral("a text, numero integer"));
-                db.execute(QStringLiteral("insert into %1 (a,numero) ").arg(block.name()) + hits);
-                QHash<QString, qint64> people;
+                // text; the e-mails in the index read before, the names through their own
+                // index. A person whose e-mail and name both match a text counts once for it.
+                QSet<QString> seen;
+                QList<QString> rows;
+                for (const Entry& e : entries)
+                    if (!seen.contains(e.address)) {
+                        seen.insert(e.address);
+                        rows << db::sqlText(e.address);
+                    }
+                QHash<QString, std::vector<qint64>> byKey;
                 {
+                    TempTable keys(db, tableName("chaves"), QStringLiteral("a text primary key"));
+                    insertRows(db, keys.name(), QStringLiteral("a"), rows);
                     auto rs = db.openRecordset(
-                        QStringLiteral("select a,count(*) from %1 group by a").arg(block.name()),
+                        QStringLiteral("select k.a, c.numero from %1 k inner join CLIENTES c on "
+                                       "c.nome = k.a")
+                            .arg(keys.name()),
                         db::RecordsetType::Snapshot);
                     for (; !rs->eof(); rs->moveNext())
-                        people.insert(rs->value(0).toString(), rs->value(1).toLongLong());
+                        byKey[rs->value(0).toString()].push_back(rs->value(1).toLongLong());
                 }
-                db.execute(QStringLiteral("insert into %1 (numero) select distinct numero from %2 "
-                                          "where numero not in (select numero from %1)")
-                               .arg(found.name(), block.name()));
+                rows.clear();
+                QHash<QString, qint64> people;
+                std::vector<qint64> here;
+                for (const QString& key : std::as_const(seen)) {
+                    std::vector<qint64> numbers = byKey.take(key);
+                    const quint64 h = emailHash(key.toUtf8());
+                    auto at = std::lower_bound(emails.begin(), emails.end(),
+                                               std::pair<quint64, qint64>(h, 0));
+                    for (; at != emails.end() && at->first == h; ++at)
+                        numbers.push_back(at->second);
+                    std::sort(numbers.begin(), numbers.end());
+                    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+                    if (numbers.empty()) continue;
+                    people.insert(key, qint64(numbers.size()));
+                    here.insert(here.end(), numbers.begin(), numbers.end());
+                }
+                std::sort(here.begin(), here.end());
+                here.erase(std::unique(here.begin(), here.end()), here.end());
+                std::vector<qint64> merged;
+                merged.reserve(found.size() + here.size());
+                std::set_union(found.begin(), found.end(), here.begin(), here.end(),
+                               std::back_inserter(merged));
+                found.swap(merged);
                 for (const Entry& e : entries) {
                     const qint64 n = people.value(e.address);
                     if (n == 0) {
@@ -638,8 +676,8 @@ FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObser
             tx.commit();
         }
         TempNumbers people(db);
-        people.appendSelect(
-            QStringLiteral("select numero from %1 order by numero").arg(found.name()));
+        people.append(QList<qint64>(found.begin(), found.end()));
+        found = {};
         const RunResult r = runCounted(
             db, Numbers::of(people), chunk, observer, [&](qint64, qint64, const QString& filter) {
                 return db.execute(QStringLiteral("update CLIENTES set sel = 'S' where numero in ") +
