@@ -352,14 +352,17 @@ void frmPermuto::atualizaPrevia() {
                 return;
             }
         }
-        o.duplicados = duplicados();
         o.hoje = ui_.today();
         o.repetirMatricula = settings::readBool(QStringLiteral("repetir_matricula"), true);
-        // The whole file, a block at a time: with progress on a large one.
+        // The whole file, a block at a time: with progress on a large one. A choice changed
+        // meanwhile is read again afterwards.
         Progress progress(*this, true);
         ocupado(true);
         lblContagem_->setText(QStringLiteral("Lendo o arquivo..."));
-        previa_ = previa(*existentes_, fonte_, o, &progress);
+        do {
+            o.duplicados = duplicados();
+            previa_ = previa(*existentes_, fonte_, o, &progress);
+        } while (!previa_.cancelada && previa_.erro.isEmpty() && o.duplicados != duplicados());
         ocupado(false);
         prgProgresso_->setFormat(QString());
         prgProgresso_->setValue(0);
