@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes through the vCard reader, the mapping and the saving checks; a card
 // refused only without a name, what is kept within its columns and without control characters,
-// the groups read back from what we write.
+// the groups of the person as stored read back from the card we write of it.
 #include <QDate>
 #include <cstdlib>
 
@@ -12,14 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     permuto::forEachVCard(bytes, [](permuto::VCard&& card) {
         const permuto::Pessoa p = permuto::mapVCard(card);
         permuto_fuzz::checkStored(p);
-        // The groups we write come back as they were.
-        const QByteArray written = permuto::writeVCard(p, permuto::VCardVersion::V40);
+        // The groups of a person as stored, written on our card, come back as they were.
+        permuto::Preparada out;
+        if (permuto::prepara(p, QDate(2026, 1, 1), out)) return;
+        const QByteArray written = permuto::writeVCard(out.p, permuto::VCardVersion::V40);
         const QList<permuto::VCard> back = permuto::readVCards(written);
         if (back.size() != 1) std::abort();
-        QStringList want;
-        for (QString g : p.grupos)
-            if (!(g = g.remove(u'\r').trimmed()).isEmpty()) want << g;
-        if (permuto::mapVCard(back[0]).grupos != want) std::abort();
+        if (permuto::mapVCard(back[0]).grupos != out.p.grupos) std::abort();
     });
     return 0;
 }
