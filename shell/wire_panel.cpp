@@ -33,9 +33,12 @@ class MainWindowHost : public panel::PanelHost {
 void openPanel(frmEntrada& w) {
     if (!w.connection().isOpen() || !w.connection().database() || !w.Verifica_Alteracoes()) return;
     MainWindowHost host(w);
+    // The first opening on a large registry makes the panel's indexes: the wait says so.
+    w.beginWait(QStringLiteral("Aguarde: preparando o painel..."));
     panel::frmPainel dlg(
         *w.connection().database(), w.context().ui, host,
         theme::Cores::of(w.context().settings.cor_fundo, w.context().settings.cor_frente), &w);
+    w.endWait();
     w.context().ui.runModal(dlg);
 }
 
