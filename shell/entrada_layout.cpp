@@ -338,7 +338,7 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     // While no database is open (a first start, a file that went away): the way on.
     auto* none = new QFrame(c);
     none->setObjectName(QStringLiteral("fraSemBanco"));
-    none->setGeometry(24, 80, 440, 210);
+    none->setGeometry(16, 72, 462, 205);  // over the first rows of inputs and buttons, to x 472
     auto* noneLayout = new QVBoxLayout(none);
     auto* noneText = new QLabel(
         QStringLiteral("Nenhum banco de dados está aberto.\n\nPara começar, crie um banco de dados "
