@@ -79,8 +79,7 @@ void lembraMapa(const QStringList& header, const QList<int>& mapa);
 
 struct Registro {
     Pessoa pessoa;
-    int linha = 0;   // where it starts in the file, from 1
-    QString recusa;  // why it cannot be read at all (a card longer than any real one), or empty
+    int linha = 0;  // where it starts in the file, from 1
     // A CSV record's own cells, while it is handed over (not kept).
     const QStringList* celulas = nullptr;
 };

@@ -435,6 +435,36 @@ class TstPermutoShapes : public QObject {
         QCOMPARE(out.deixado, leftOut);
     }
 
+    // Pieces too big for anything: a photo of tens of megabytes is left out and said, the
+    // person kept; a quote that never closes takes a megabyte of the file at most, the row is
+    // stored with what fits and the next lines are rows again.
+    void hugePiecesLeftOut() {
+        const QByteArray photo(17 << 20, 'A');
+        const QList<Registro> cards = registros(leFonte(
+            card("FN:Ana\r\nEMAIL:ana@ex.com\r\nPHOTO;ENCODING=b;TYPE=JPEG:" + photo + "\r\n") +
+                card("FN:Bia\r\n"),
+            {}, false));
+        QCOMPARE(cards.size(), 2);
+        Preparada out;
+        QVERIFY(!permuto::prepara(cards[0].pessoa, QDate(2026, 3, 4), out));
+        QCOMPARE(out.p[cEmail], QStringLiteral("ana@ex.com"));
+        QVERIFY(cards[0].pessoa.foto.isEmpty());
+        QCOMPARE(out.deixado, QStringLiteral("PHOTO: grande demais para ler (mais de 16 MB)"));
+
+        QByteArray csv = "nome,obs\nAna,\"abre e não fecha\n";
+        for (int i = 0; i < 30000; ++i) csv += "uma linha de texto dentro das aspas\n";
+        csv += "Bia,fim\n";
+        const QList<Registro> rows = registros(leFonte(csv, {}, false));
+        QVERIFY(rows.size() >= 2);
+        QVERIFY(!permuto::prepara(rows[0].pessoa, QDate(2026, 3, 4), out));
+        QCOMPARE(out.p[cNome], QStringLiteral("Ana"));
+        QVERIFY(out.p[cObservacao].startsWith(QStringLiteral("abre e não fecha")));
+        QVERIFY2(out.deixado.contains(
+                     QStringLiteral("o resto da linha: passa de 1 MB (aspas que não se fecham?)")),
+                 qPrintable(out.deixado.left(300)));
+        QCOMPARE(rows.last().pessoa[cNome], QStringLiteral("Bia"));
+    }
+
     // The columns no field takes are said, each with how many rows hold something there (the
     // exporters' own "nothing" values, "Normal" or "False", are no value); the mapped ones are
     // not.
