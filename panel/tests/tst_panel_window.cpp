@@ -240,15 +240,15 @@ class TestPanelWindow : public QObject {
         QVERIFY(v.readAll().contains("<svg"));
     }
 
-    // Every chart's page: each control has a name a screen reader says, the table holds the
-    // chart's numbers.
+    // Every chart's page: each control has a name a screen reader says and text that stands out
+    // from what is behind it (as drawn); the table holds the chart's numbers.
     void everyPageIsNamed() {
         Screen s(rows(), setup());
         QStringList problems;
         fromMenu(s, [&](panel::frmPainel& d) {
             for (int i = 0; i < d.chartCount(); ++i) {
                 d.showChart(i);
-                problems << a11y::unnamed(&d);
+                problems << a11y::problems(&d);
                 const panel::ChartData* data = d.data(i);
                 QVERIFY(data);
                 auto* table = d.findChild<QTabWidget*>(QStringLiteral("tabGraficos"))
