@@ -91,6 +91,20 @@ EditorBase::EditorBase(const Captions& c, db::Database& db, const settings::Sett
 
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (quiet_ || row < 0) return;
+        if (!pendingChange()) {
+            // Esc on the question: back on the line being edited, its name as typed.
+            const int back = shownRow_ < list_->count() ? shownRow_ : -1;
+            quietly([&] {
+                if (back >= 0) {
+                    list_->setCurrentRow(back, QItemSelectionModel::ClearAndSelect);
+                } else {
+                    list_->clearSelection();
+                    list_->setCurrentRow(-1);
+                }
+            });
+            return;
+        }
+        shownRow_ = row;
         // The line shown is the line chosen: the list makes its first line current (not
         // selected) when it gets the keyboard, and the window's buttons act on the selection.
         quietly([&] {
@@ -121,6 +135,7 @@ void EditorBase::finish(QSize size) {
 
 void EditorBase::done(int result) {
     if (!closing_) {
+        if (!pendingChange()) return;  // Esc on the question: the window stays
         closing_ = true;
         closing();
     }
@@ -136,6 +151,7 @@ void EditorBase::setNameQuietly(const QString& text) {
 }
 
 void EditorBase::clearSelectionQuietly() {
+    shownRow_ = -1;
     quietly([&] {
         list_->clearSelection();
         list_->setCurrentRow(-1);
@@ -176,8 +192,12 @@ bool EditorBase::run(const std::function<void()>& work) {
     }
 }
 
-bool EditorBase::askSaveChanges() {
-    return ui_.ask(QStringLiteral("Deseja salvar as alterações ?"));
+std::optional<bool> EditorBase::askSaveChanges() {
+    const ui::Answer a =
+        ui_.message(QStringLiteral("Deseja salvar as alterações ?"), ui::Buttons::YesNo,
+                    ui::Icon::Question, QString(), ui::Answer::Yes);
+    if (a == ui::Answer::Cancel) return std::nullopt;
+    return a == ui::Answer::Yes;
 }
 
 QString EditorBase::excluirPicture() const {

@@ -4,6 +4,7 @@
 // failing statement. Each editor adds its own rules.
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 #include "db/engine.h"
 
@@ -53,6 +54,9 @@ class EditorBase : public QDialog {
     virtual void salvar() = 0;
     virtual void excluir() = 0;
     virtual void closing() = 0;
+    // The name typed and not saved, before it is left: asked about, saved or dropped. False when
+    // the question was closed with Esc: the name stays as typed and nothing else happens.
+    virtual bool pendingChange() = 0;
     // A change of the name box typed by the user (not by a fill of the window).
     virtual void nameEdited();
 
@@ -83,8 +87,9 @@ class EditorBase : public QDialog {
     // with their messages and write nothing. Returns the row's number (added tells which way),
     // or -1 when nothing was written.
     int saveName(NamedTable& table, const NameTexts& texts, bool* added);
-    // The question asked before a pending change is lost; true for Yes.
-    bool askSaveChanges();
+    // The question asked before a pending change is lost: true for Yes, false for No, nothing
+    // for Esc.
+    std::optional<bool> askSaveChanges();
 
     db::Database& db_;
     const settings::Settings& settings_;
@@ -104,6 +109,7 @@ class EditorBase : public QDialog {
 
   private:
     bool quiet_ = false;
+    int shownRow_ = -1;  // the line whose name the box shows, to come back to after Esc
     bool closing_ = false;
 };
 

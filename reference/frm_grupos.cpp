@@ -106,13 +106,17 @@ void frmGrupos::showMembers(int row) {
                                       QStringLiteral(" pessoas neste grupo"));
 }
 
-void frmGrupos::pendingChange() {
-    if (cmdGravar_->isEnabled() && askSaveChanges()) salvar();
+bool frmGrupos::pendingChange() {
+    if (cmdGravar_->isEnabled()) {
+        const std::optional<bool> save = askSaveChanges();
+        if (!save) return false;
+        if (*save) salvar();
+    }
     cmdGravar_->setEnabled(false);
+    return true;
 }
 
 void frmGrupos::lineSelected(int row) {
-    pendingChange();
     editedRow_ = row;
     txtgr_->setEnabled(true);
     cmdExcluir_->setEnabled(true);
@@ -126,7 +130,7 @@ void frmGrupos::lineSelected(int row) {
 }
 
 void frmGrupos::novo() {
-    pendingChange();
+    if (!pendingChange()) return;
     txtgr_->setEnabled(true);
     setNameQuietly(QString());
     cmdGravar_->setEnabled(false);
@@ -200,7 +204,6 @@ void frmGrupos::assignKey(int k) {
 }
 
 void frmGrupos::closing() {
-    pendingChange();
     for (int k = 0; k < 4; ++k) settingsRw_.write_FKey(k + 1, slots_[size_t(k)]);
 }
 

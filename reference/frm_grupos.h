@@ -32,7 +32,7 @@ class frmGrupos : public EditorBase {
   private:
     void load();
     void assignKey(int slot);
-    void pendingChange();
+    bool pendingChange() override;
     void showPicture(bool enable);
     void showMembers(int row);
     QListWidgetItem* addLine(const Entry& e);

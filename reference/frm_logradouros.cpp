@@ -51,13 +51,17 @@ void frmLogradouros::nameEdited() {
     cmdGravar_->setEnabled(true);
 }
 
-void frmLogradouros::pendingChange() {
-    if (changed_ && askSaveChanges()) salvar();
+bool frmLogradouros::pendingChange() {
+    if (changed_) {
+        const std::optional<bool> save = askSaveChanges();
+        if (!save) return false;
+        if (*save) salvar();
+    }
     changed_ = false;
+    return true;
 }
 
 void frmLogradouros::lineSelected(int row) {
-    pendingChange();
     editedRow_ = row;
     txtgr_->setEnabled(true);
     cmdExcluir_->setEnabled(true);
@@ -69,7 +73,7 @@ void frmLogradouros::lineSelected(int row) {
 }
 
 void frmLogradouros::novo() {
-    pendingChange();
+    if (!pendingChange()) return;
     txtgr_->setEnabled(true);
     txtgr_->clear();  // a change of the box: the save button is enabled by it
     changed_ = false;
@@ -114,8 +118,6 @@ void frmLogradouros::excluir() {
     cmdExcluir_->setEnabled(false);
 }
 
-void frmLogradouros::closing() {
-    pendingChange();
-}
+void frmLogradouros::closing() {}
 
 }  // namespace reference

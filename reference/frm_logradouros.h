@@ -22,7 +22,7 @@ class frmLogradouros : public EditorBase {
 
   private:
     void load();
-    void pendingChange();
+    bool pendingChange() override;
 
     StreetTypesTable table_;
     bool changed_ = false;

@@ -66,13 +66,17 @@ void frmOcorrencias::load() {
     editedRow_ = -1;
 }
 
-void frmOcorrencias::pendingChange() {
-    if (cmdGravar_->isEnabled() && askSaveChanges()) salvar();
+bool frmOcorrencias::pendingChange() {
+    if (cmdGravar_->isEnabled()) {
+        const std::optional<bool> save = askSaveChanges();
+        if (!save) return false;
+        if (*save) salvar();
+    }
     cmdGravar_->setEnabled(false);
+    return true;
 }
 
 void frmOcorrencias::lineSelected(int row) {
-    pendingChange();
     editedRow_ = row;
     txtgr_->setEnabled(true);
     cmdExcluir_->setEnabled(true);
@@ -85,7 +89,7 @@ void frmOcorrencias::lineSelected(int row) {
 }
 
 void frmOcorrencias::novo() {
-    pendingChange();
+    if (!pendingChange()) return;
     txtgr_->setEnabled(true);
     setNameQuietly(QString());
     cmdGravar_->setEnabled(false);
@@ -132,8 +136,6 @@ void frmOcorrencias::excluir() {
     showPicture(!disabled);
 }
 
-void frmOcorrencias::closing() {
-    pendingChange();
-}
+void frmOcorrencias::closing() {}
 
 }  // namespace reference

@@ -21,7 +21,7 @@ class frmOcorrencias : public EditorBase {
 
   private:
     void load();
-    void pendingChange();
+    bool pendingChange() override;
     void showPicture(bool enable);
 
     OccurrenceTypesTable table_;

@@ -94,6 +94,30 @@ class TstReferenceLogradouros : public QObject {
         QVERIFY(s.ui.failures().isEmpty());
     }
 
+    // Esc on the question keeps the name as typed on its line, and the window open.
+    void escapeKeepsTheTypedName() {
+        Screen s({{1, QStringLiteral("ANA")}});
+        openEditor(s, kMenu, kWindow, [&](Editor& e) {
+            e.select(QStringLiteral("Av."));
+            e.type(QStringLiteral("Avenida"));
+            s.ui.expectMessage(QStringLiteral("Deseja salvar as alterações ?"), Answer::Cancel);
+            e.select(QStringLiteral("R."));
+            QCOMPARE(e.list()->currentItem()->text(), QStringLiteral("Av."));
+            QVERIFY(e.list()->currentItem()->isSelected());
+            QCOMPARE(e.name(), QStringLiteral("Avenida"));
+            QVERIFY(e.saveEnabled());
+            s.ui.expectMessage(Answer::Cancel);
+            e.click("cmdNovo");
+            QCOMPARE(e.name(), QStringLiteral("Avenida"));
+            s.ui.expectMessage(Answer::Cancel);
+            e.click("cmdVoltar");
+            QVERIFY(e.d.isVisible());
+            s.ui.expectMessage(Answer::Yes);  // then closed, saving it
+        });
+        QCOMPARE(streetName(s, 1), QStringLiteral("Avenida"));
+        QVERIFY(s.ui.failures().isEmpty());
+    }
+
     void renameAndDelete() {
         Screen s({{1, QStringLiteral("ANA"), QStringLiteral(",logradouro='Av.'")}});
         s.screen().CmdNavegPri();
