@@ -206,14 +206,18 @@ void wireSelection(frmEntrada& w) {
     };
     key(Qt::Key_F, Qt::ControlModifier, [win] { openFilter(*win); });
     key(Qt::Key_M, Qt::ControlModifier, [win] { openMarking(*win); });
-    // Inside a text input Ctrl+A selects its text, as everywhere on the desktop; from anywhere
-    // else it marks everybody.
+    // Inside a text input Ctrl+A selects its text and Ctrl+E goes to the end of its line, as
+    // everywhere on the desktop; from anywhere else they mark and unmark everybody.
     w.onKey(Qt::Key_A, Qt::ControlModifier, [win] {
         if (selectsItsText(win->focusWidget())) return false;
         markAll(*win, true);
         return true;
     });
-    key(Qt::Key_E, Qt::ControlModifier, [win] { markAll(*win, false); });
+    w.onKey(Qt::Key_E, Qt::ControlModifier, [win] {
+        if (selectsItsText(win->focusWidget())) return false;
+        markAll(*win, false);
+        return true;
+    });
     key(Qt::Key_Q, Qt::ControlModifier, [win] { Filtrar_Marcados(*win); });
     key(Qt::Key_D, Qt::ControlModifier, [win] { Desfiltrar(*win); });
     w.onKey(Qt::Key_F12, Qt::NoModifier, [win] {

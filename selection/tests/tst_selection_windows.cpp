@@ -439,6 +439,10 @@ class TstSelectionWindows : public QObject {
         }
         s.key(Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where sel='S'")), 3);
+        // Ctrl+E there leaves the marks alone too.
+        s.key(Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where sel='S'")), 3);
+        s.key(Qt::Key_A, Qt::ControlModifier);
         if (auto* line = qobject_cast<QLineEdit*>(input))
             QCOMPARE(line->selectedText(), line->text());
         else
