@@ -254,10 +254,12 @@ std::optional<QString> prepara(const Pessoa& in, const QDate& today, Preparada& 
     }
 
     QStringList foraObs;
-    if (p[cObservacao].size() > kCampos[cObservacao].size)
-        p[cObservacao] = encaixaObservacao(
-            in.observacoes.isEmpty() ? QStringList{p[cObservacao]} : in.observacoes,
-            kCampos[cObservacao].size, foraObs);
+    if (p[cObservacao].size() > kCampos[cObservacao].size) {
+        QStringList pecas;
+        for (const QString& peca : in.observacoes) pecas << limpa(peca, true);
+        if (pecas.isEmpty()) pecas << p[cObservacao];
+        p[cObservacao] = encaixaObservacao(pecas, kCampos[cObservacao].size, foraObs);
+    }
 
     // The state is kept in capitals (which may be longer: "ß" is "SS").
     const QString estado = p[cEstado];

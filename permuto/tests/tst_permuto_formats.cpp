@@ -392,6 +392,17 @@ class TstPermutoFormats : public QObject {
         QCOMPARE(out.deixado, QString(25, u'm'));
     }
 
+    // Pieces put together into a too long observation lose their control characters too.
+    void observationPiecesCleaned() {
+        const Pessoa p = mapCsv(
+            {QStringLiteral("Ana"), QStringLiteral("um\tdois") + QChar(0x1F), QString(45, u'n')},
+            {cNome, cObservacao, cObservacao});
+        Preparada out;
+        QVERIFY(!permuto::prepara(p, QDate(2026, 3, 4), out));
+        QCOMPARE(out.p[cObservacao], QStringLiteral("um dois"));
+        QCOMPARE(out.deixado, QString(45, u'n'));
+    }
+
     // The forms a card gives its photo in; a link is not fetched.
     void photoForms_data() {
         QTest::addColumn<QByteArray>("lines");
