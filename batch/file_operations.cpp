@@ -327,6 +327,23 @@ bool nextEntries(LineReader& in, QList<Entry>& entries) {
     return !entries.isEmpty();
 }
 
+// The texts of a block of a marks file, each once with how many lines hold it (a file of names
+// repeats them): at most kBlockKeys different texts a block. The lines read.
+constexpr qsizetype kBlockKeys = 250000;
+
+qint64 nextKeys(LineReader& in, QHash<QString, qint64>& keys) {
+    keys.clear();
+    qint64 lines = 0;
+    QString line;
+    while (keys.size() < kBlockKeys && in.next(line)) {
+        const QString address = text_rules::Separa_Nome_Email(line).email.toLower();
+        if (address.trimmed().isEmpty()) continue;
+        ++lines;
+        ++keys[address];
+    }
+    return lines;
+}
+
 // Opens a list file; false with counts saying why not.
 bool openList(const QString& path, QFile& file, FileCounts& counts) {
     if (!QFileInfo(path).isFile()) {
@@ -567,9 +584,9 @@ FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObser
         std::vector<qint64> found;
         {
             LineReader in(file);
-            QList<Entry> entries;
+            QHash<QString, qint64> keys;
             bool first = true;
-            while (nextEntries(in, entries)) {
+            while (const qint64 lines = nextKeys(in, keys)) {
                 if (!first && observer) {
                     observer->progress(in.bytesRead(), file.size());
                     if (observer->cancelRequested()) {
@@ -582,39 +599,40 @@ FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObser
                 // Who each text names: every person whose e-mail or name, in lower case, is the
                 // text; the e-mails in the index read before, the names through their own
                 // index. A person whose e-mail and name both match a text counts once for it.
-                QSet<QString> seen;
-                QList<QString> rows;
-                for (const Entry& e : entries)
-                    if (!seen.contains(e.address)) {
-                        seen.insert(e.address);
-                        rows << db::sqlText(e.address);
-                    }
-                QHash<QString, std::vector<qint64>> byKey;
+                QHash<QString, std::vector<qint64>> byName;
                 {
-                    TempTable keys(db, tableName("chaves"), QStringLiteral("a text primary key"));
-                    insertRows(db, keys.name(), QStringLiteral("a"), rows);
+                    QList<QString> rows;
+                    rows.reserve(keys.size());
+                    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+                        rows << db::sqlText(it.key());
+                    TempTable table(db, tableName("chaves"), QStringLiteral("a text primary key"));
+                    insertRows(db, table.name(), QStringLiteral("a"), rows);
+                    rows.clear();
                     auto rs = db.openRecordset(
                         QStringLiteral("select k.a, c.numero from %1 k inner join CLIENTES c on "
                                        "c.nome = k.a")
-                            .arg(keys.name()),
+                            .arg(table.name()),
                         db::RecordsetType::Snapshot);
                     for (; !rs->eof(); rs->moveNext())
-                        byKey[rs->value(0).toString()].push_back(rs->value(1).toLongLong());
+                        byName[rs->value(0).toString()].push_back(rs->value(1).toLongLong());
                 }
-                rows.clear();
-                QHash<QString, qint64> people;
                 std::vector<qint64> here;
-                for (const QString& key : std::as_const(seen)) {
-                    std::vector<qint64> numbers = byKey.take(key);
-                    const quint64 h = emailHash(key.toUtf8());
+                for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+                    std::vector<qint64> numbers = byName.take(it.key());
+                    const quint64 h = emailHash(it.key().toUtf8());
                     auto at = std::lower_bound(emails.begin(), emails.end(),
                                                std::pair<quint64, qint64>(h, 0));
                     for (; at != emails.end() && at->first == h; ++at)
                         numbers.push_back(at->second);
                     std::sort(numbers.begin(), numbers.end());
                     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-                    if (numbers.empty()) continue;
-                    people.insert(key, qint64(numbers.size()));
+                    // Every line of the text counts, as the text names nobody, one or several.
+                    if (numbers.empty()) {
+                        counts.rejected += it.value();
+                        continue;
+                    }
+                    counts.included += it.value();
+                    if (numbers.size() >= 2) counts.repeated += it.value();
                     here.insert(here.end(), numbers.begin(), numbers.end());
                 }
                 std::sort(here.begin(), here.end());
@@ -624,16 +642,7 @@ FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObser
                 std::set_union(found.begin(), found.end(), here.begin(), here.end(),
                                std::back_inserter(merged));
                 found.swap(merged);
-                for (const Entry& e : entries) {
-                    const qint64 n = people.value(e.address);
-                    if (n == 0) {
-                        ++counts.rejected;
-                    } else {
-                        ++counts.included;
-                        if (n >= 2) ++counts.repeated;
-                    }
-                }
-                counts.read += entries.size();
+                counts.read += lines;
             }
             if (!in.error().isEmpty()) {
                 // A file that is no list, or that could not be read to its end: nobody's mark

@@ -895,6 +895,11 @@ class Indice {
         return n;
     }
     int grupoPadrao() const { return base_.grupoPadrao; }
+    // Room for the keys of so many rows at once: no growing (and no copy while growing).
+    void reserve(qint64 rows) {
+        if (pessoas_) email_.reserve(size_t(rows)), nome_.reserve(size_t(rows));
+        if (matriculas_) matricula_.reserve(size_t(rows));
+    }
 
   private:
     static qint64 lookup(const Chaves& a, const Chaves& b, quint64 k) {
@@ -1101,6 +1106,7 @@ ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 e
             db::RecordsetType::Dynaset);
     };
     openCursors();
+    indice.reserve(expected);
     int fieldOf[kCampoCount];
     for (int c = 0; c < kCampoCount; ++c) fieldOf[c] = people->fieldIndex(columnName(c));
     const int fSem = people->fieldIndex(QStringLiteral("nome_sem_acento"));
