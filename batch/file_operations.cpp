@@ -311,7 +311,7 @@ class LineReader {
 
 // The entries of a file a block at a time (about kBlockText characters of lines): each line
 // split in address and name; blank addresses are no entry.
-constexpr qsizetype kBlockText = 16 << 20;
+constexpr qsizetype kBlockText = 4 << 20;
 
 bool nextEntries(LineReader& in, QList<Entry>& entries) {
     entries.clear();

@@ -226,7 +226,7 @@ class TestBatchFiles : public QObject {
         r.person(1, QStringLiteral("ANA"), QStringLiteral("ana@x.com"));
         const QByteArray longName = "\"" + QByteArray(5000, 'N') + "\" <novo@x.com>\r\n";
         QByteArray bytes = "novo@x.com\r\n";
-        for (int i = 0; i < 4000; ++i) bytes += longName;  // 20 MB: the blocks are 16 MB
+        for (int i = 0; i < 4000; ++i) bytes += longName;  // 20 MB: the blocks are 4 MB
         bytes += "outro@x.com\r\nana@x.com\r\n";
         const QString path = write(r.dir, QStringLiteral("big.txt"), bytes);
         const batch::FileCounts c = batch::importAddresses(*r.db, importOf(path, true), nullptr);
@@ -242,6 +242,22 @@ class TestBatchFiles : public QObject {
         QCOMPARE(m.read, 4003);
         QCOMPARE(m.included, 4003);
         QCOMPARE(r.count("select count(*) from CLIENTES where sel='S'"), 3);
+
+        // Marks read a block of 250,000 different texts at a time: the people named in the
+        // first and in the last block are both found.
+        QByteArray names = "NOVO@X.COM\n";
+        for (int i = 0; i < 300000; ++i) names += "ninguem " + QByteArray::number(i) + '\n';
+        names += "ana\n";
+        const QString many = write(r.dir, QStringLiteral("many.txt"), names);
+        r.db->execute(QStringLiteral("update CLIENTES set sel='N'"));
+        const batch::FileCounts n =
+            batch::markFromFile(*r.db, batch::MarkOptions{many, false}, nullptr);
+        QVERIFY2(n.ok(), qPrintable(n.error));
+        QCOMPARE(n.read, 300002);
+        QCOMPARE(n.included, 2);
+        QCOMPARE(n.rejected, 300000);
+        QCOMPARE(r.column("select email from CLIENTES where sel='S' order by numero"),
+                 (QStringList{"ana@x.com", "novo@x.com"}));
     }
 
     void markFromNames() {
