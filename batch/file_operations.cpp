@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 #include "db/collation.h"
 #include "db/dialect.h"
@@ -262,10 +263,12 @@ class LineReader {
         notText_ = true;
         return false;
     }
-    bool check(const char* p, qsizetype n) {
+    // Refuses a block that holds a NUL or too many control characters.
+    template <typename Unit>
+    bool check(const Unit* p, qsizetype n) {
         qsizetype controls = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            const auto c = static_cast<unsigned char>(p[i]);
+            const auto c = static_cast<std::make_unsigned_t<Unit>>(p[i]);
             if (c >= 0x20) continue;
             if (c == 0) return refuse("ele tem bytes nulos, como um arquivo binário.");
             if (!allowed(c)) ++controls;
@@ -275,16 +278,7 @@ class LineReader {
         return true;
     }
     bool checkWide(const QString& t) {
-        qsizetype controls = 0;
-        for (const QChar ch : t) {
-            const char16_t c = ch.unicode();
-            if (c >= 0x20) continue;
-            if (c == 0) return refuse("ele tem caracteres nulos, como um arquivo binário.");
-            if (!allowed(c)) ++controls;
-        }
-        if (controls * 100 > t.size())
-            return refuse("ele tem caracteres de controle demais, como um arquivo binário.");
-        return true;
+        return check(reinterpret_cast<const char16_t*>(t.utf16()), t.size());
     }
     void decode(const char* p, qsizetype n, QString& out) const {
         bool ascii = true;

@@ -1,5 +1,7 @@
 #include "permuto/leitor.h"
 
+#include <type_traits>
+
 #include "ground/codec/windows1252.h"
 
 namespace permuto {
@@ -122,44 +124,38 @@ LeitorTexto::LeitorTexto(QIODevice& in) : in_(in) {
 
 LeitorTexto::~LeitorTexto() = default;
 
-bool LeitorTexto::confere(const char* p, qsizetype n) {
+namespace {
+
+// What of a block is no text: 0 when it is text, 1 for a NUL, 2 for too many control characters.
+template <typename Unit>
+int semTextoEm(const Unit* p, qsizetype n) {
     qsizetype controls = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
+        const auto c = static_cast<std::make_unsigned_t<Unit>>(p[i]);
         if (c >= 0x20) continue;
-        if (c == 0) {
-            erro_ = semTexto("ele tem bytes nulos, como um arquivo binário.");
-            naoTexto_ = true;
-            return false;
-        }
+        if (c == 0) return 1;
         if (!controleDeTexto(c)) ++controls;
     }
-    if (controls * 100 > n) {
-        erro_ = semTexto("ele tem caracteres de controle demais, como um arquivo binário.");
-        naoTexto_ = true;
-        return false;
-    }
-    return true;
+    return controls * 100 > n ? 2 : 0;
+}
+
+}  // namespace
+
+bool LeitorTexto::confere(const char* p, qsizetype n) {
+    return aceita(semTextoEm(p, n));
 }
 
 bool LeitorTexto::confere(const char16_t* p, qsizetype n) {
-    qsizetype controls = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c >= 0x20) continue;
-        if (c == 0) {
-            erro_ = semTexto("ele tem caracteres nulos, como um arquivo binário.");
-            naoTexto_ = true;
-            return false;
-        }
-        if (!controleDeTexto(c)) ++controls;
-    }
-    if (controls * 100 > n) {
-        erro_ = semTexto("ele tem caracteres de controle demais, como um arquivo binário.");
-        naoTexto_ = true;
-        return false;
-    }
-    return true;
+    return aceita(semTextoEm(p, n));
+}
+
+bool LeitorTexto::aceita(int semTexto_) {
+    if (semTexto_ == 0) return true;
+    erro_ = semTexto(semTexto_ == 1
+                         ? "ele tem bytes nulos, como um arquivo binário."
+                         : "ele tem caracteres de controle demais, como um arquivo binário.");
+    naoTexto_ = true;
+    return false;
 }
 
 bool LeitorTexto::enche() {

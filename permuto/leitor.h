@@ -56,6 +56,7 @@ class LeitorTexto {
     bool enche();  // one more block into buf_; false at the end or an error
     bool confere(const char* p, qsizetype n);      // 8-bit block
     bool confere(const char16_t* p, qsizetype n);  // UTF-16 block
+    bool aceita(int semTexto);  // false, with the reason, for a block that is no text
     void decodifica(const char* p, qsizetype n, QString& out) const;
 
     QIODevice& in_;
