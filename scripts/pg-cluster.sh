@@ -40,9 +40,12 @@ free_port() {
     python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# The server's settings: loopback only, its socket in DIR, no waiting for the disk.
+# The server's settings: loopback only, its socket in DIR, no waiting for the disk. Commits stay
+# synchronous as on a real server (with fsync off that is a write to the system's cache, not a
+# wait for the disk), so a server stopped at once keeps every commit it confirmed, as a real
+# one does: asynchronous commits would lose the last fraction of a second.
 server_options() {
-    echo "-c listen_addresses=127.0.0.1 -c port=$2 -c unix_socket_directories='$1' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=60"
+    echo "-c listen_addresses=127.0.0.1 -c port=$2 -c unix_socket_directories='$1' -c fsync=off -c full_page_writes=off -c max_connections=60"
 }
 
 start() {
