@@ -10,6 +10,7 @@
 #include "db/feedback.h"
 #include "db/recordset.h"
 #include "db/schema.h"
+#include "permuto/tests/registry_location.h"
 
 namespace {
 class Quiet : public db::Feedback {
@@ -46,12 +47,14 @@ class TstPermutoCli : public QObject {
 
     QString newDatabase(const QString& name) {
         Quiet q;
-        const QString path = dir_.filePath(name);
+        const QString path = permuto_test::registry(dir_.path(), name);
         if (!db::Cria_Banco(path, {}, q)) qFatal("%s", qPrintable(q.last));
         return path;
     }
 
   private slots:
+    void initTestCase() { permuto_test::keepUserDataIn(dir_.filePath(QStringLiteral("dados"))); }
+
     void usage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no files") << QStringList{QStringLiteral("exportar")};
@@ -78,11 +81,15 @@ class TstPermutoCli : public QObject {
     }
 
     void missingDatabase() {
-        const Run r =
-            permuto({QStringLiteral("exportar"), dir_.filePath(QStringLiteral("nada.dbk")),
-                     dir_.filePath(QStringLiteral("x.csv"))});
+        const Run r = permuto({QStringLiteral("exportar"),
+                               permuto_test::registry(dir_.path(), QStringLiteral("nada.dbk")),
+                               dir_.filePath(QStringLiteral("x.csv"))});
         QCOMPARE(r.code, 1);
-        QVERIFY(r.err.contains(QStringLiteral("Banco de dados não encontrado.")));
+        // A server says the database is not there.
+        QVERIFY2(r.err.contains(permuto_test::onServer()
+                                    ? QStringLiteral("o banco de dados não existe no servidor")
+                                    : QStringLiteral("Banco de dados não encontrado.")),
+                 qPrintable(r.err));
         QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("x.csv"))));
     }
 
@@ -136,7 +143,9 @@ class TstPermutoCli : public QObject {
         Run r = permuto({QStringLiteral("importar"), dbPath, in});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("1 foto(s) gravada(s).")), qPrintable(r.out));
-        QFile stored(dir_.filePath(QStringLiteral("imagens/f/00001P01.jpg")));
+        QFile stored(
+            permuto_test::photoFolder(dbPath, dir_.filePath(QStringLiteral("imagens/f/"))) +
+            QStringLiteral("00001P01.jpg"));
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QCOMPARE(stored.readAll(), jpeg);
 
@@ -153,7 +162,9 @@ class TstPermutoCli : public QObject {
         r = permuto({QStringLiteral("importar"), other, out, QStringLiteral("--sem-fotos")});
         QCOMPARE(r.code, 0);
         QCOMPARE(count(other, QStringLiteral("CLIENTES")), 1);
-        QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("imagens/g/00001P01.jpg"))));
+        QVERIFY(!QFile::exists(
+            permuto_test::photoFolder(other, dir_.filePath(QStringLiteral("imagens/g/"))) +
+            QStringLiteral("00001P01.jpg")));
     }
 
     // The exit code says what was stored; a file that is no contacts writes nothing. The
@@ -196,6 +207,7 @@ class TstPermutoCli : public QObject {
     // A database named without its folder keeps its photos beside it, in the working folder:
     // imported there, exported from there.
     void photosOfADatabaseNamedWithoutFolder() {
+        if (permuto_test::onServer()) QSKIP("only for files: a server's database has no folder");
         newDatabase(QStringLiteral("rel.dbk"));
         QImage img(6, 4, QImage::Format_RGB32);
         img.fill(Qt::green);

@@ -14,6 +14,7 @@
 #include "middle/frame/frame.h"
 #include "middle/frame/photo_files.h"
 #include "permuto/registro.h"
+#include "permuto/tests/registry_location.h"
 
 using namespace permuto;
 
@@ -75,24 +76,30 @@ QMap<qint64, QStringList> people(db::Database& db) {
 class TstPermutoRoundtrip : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    QString demo_;
+    QString demoFile_, demo_;
     QStringList labels_;
 
     std::unique_ptr<db::Database> emptyDatabase(const QString& name) {
         Quiet q;
-        const QString path = dir_.filePath(name);
+        const QString path = permuto_test::registry(dir_.path(), name);
         if (!db::Cria_Banco(path, labels_, q)) qFatal("%s", qPrintable(q.last));
         return db::Database::open(path);
     }
 
   private slots:
     void initTestCase() {
-        demo_ = dir_.filePath(QStringLiteral("demo.dbk"));
+        permuto_test::keepUserDataIn(dir_.filePath(QStringLiteral("dados")));
+        demoFile_ = dir_.filePath(QStringLiteral("demo.dbk"));
         QProcess p;
         p.start(QStringLiteral(TELMORA_DB_PROGRAM),
-                {QStringLiteral("demo"), demo_, QStringLiteral("3000")});
+                {QStringLiteral("demo"), demoFile_, QStringLiteral("3000")});
         QVERIFY(p.waitForFinished(120000));
         QCOMPARE(p.exitCode(), 0);
+        // On a server, the demo is copied there whole.
+        demo_ = permuto_test::registry(dir_.path(), QStringLiteral("demo.dbk"));
+        QString why;
+        if (demo_ != demoFile_)
+            QVERIFY2(permuto_test::copyRegistry(demoFile_, demo_, &why), qPrintable(why));
         auto db = db::Database::open(demo_);
         labels_ = rotulos(*db);
         QCOMPARE(labels_.value(0), QStringLiteral("Profissão"));
@@ -525,8 +532,10 @@ class TstPermutoRoundtrip : public QObject {
         QFETCH(qint64, added);
         QFETCH(qint64, updated);
         QFETCH(qint64, skipped);
-        const QString copy = dir_.filePath(QStringLiteral("dup%1.dbk").arg(choice));
-        QVERIFY(QFile::copy(demo_, copy));
+        const QString copy =
+            permuto_test::registry(dir_.path(), QStringLiteral("dup%1.dbk").arg(choice));
+        QString why;
+        QVERIFY2(permuto_test::copyRegistry(demoFile_, copy, &why), qPrintable(why));
         auto db = db::Database::open(copy);
         // The demo has a few namesakes and shared e-mails; with those the file's second person
         // would update the first one. Here every person is found as itself.
@@ -579,8 +588,9 @@ class TstPermutoRoundtrip : public QObject {
     // used is left out when the setting asks for unique ones (the person is stored without it);
     // an update writes only what the file gives.
     void repeatsAndRegistrationNumbers() {
-        const QString copy = dir_.filePath(QStringLiteral("rep.dbk"));
-        QVERIFY(QFile::copy(demo_, copy));
+        const QString copy = permuto_test::registry(dir_.path(), QStringLiteral("rep.dbk"));
+        QString why;
+        QVERIFY2(permuto_test::copyRegistry(demoFile_, copy, &why), qPrintable(why));
         auto db = db::Database::open(copy);
         const Fonte f = leFonte(
             "nome,email,matricula,celular\n"

@@ -9,6 +9,7 @@
 #include "db/schema.h"
 #include "permuto/fonte.h"
 #include "permuto/registro.h"
+#include "permuto/tests/registry_location.h"
 #include "permuto/vcard.h"
 
 using namespace permuto;
@@ -471,7 +472,7 @@ class TstPermutoShapes : public QObject {
     void unmappedColumnsSaid() {
         QTemporaryDir dir;
         Quiet q;
-        const QString path = dir.filePath(QStringLiteral("r.dbk"));
+        const QString path = permuto_test::registry(dir.path(), QStringLiteral("r.dbk"));
         QVERIFY(db::Cria_Banco(path, {}, q));
         auto db = db::Database::open(path);
         const QStringList& o = outlookHeader();

@@ -18,6 +18,7 @@
 #include "middle/testkit/sandbox.h"
 #include "middle/testkit/scripted_ui.h"
 #include "permuto/frm_permuto.h"
+#include "permuto/tests/registry_location.h"
 #include "permuto/vcard.h"
 
 using namespace permuto;
@@ -48,7 +49,8 @@ class TstPermutoWindow : public QObject {
   private slots:
     void previewImportAndExport() {
         Sandbox box;
-        const QString dbPath = box.dir.filePath(QStringLiteral("reg.dbk"));
+        permuto_test::keepUserDataIn(box.baseFolder);
+        const QString dbPath = permuto_test::registry(box.dir.path(), QStringLiteral("reg.dbk"));
         Quiet q;
         QVERIFY(db::Cria_Banco(dbPath, {}, q));
         db::Connection connection(q);
@@ -146,8 +148,10 @@ class TstPermutoWindow : public QObject {
         // With the first photo: Maria (7) has one in the images folder of the database.
         QImage photo(40, 30, QImage::Format_RGB32);
         photo.fill(Qt::red);
-        QDir().mkpath(box.dir.filePath(QStringLiteral("imagens/reg")));
-        QVERIFY(photo.save(box.dir.filePath(QStringLiteral("imagens/reg/00007P01.jpg")), "JPEG"));
+        const QString photos =
+            permuto_test::photoFolder(dbPath, box.dir.filePath(QStringLiteral("imagens/reg/")));
+        QDir().mkpath(photos);
+        QVERIFY(photo.save(photos + QStringLiteral("00007P01.jpg"), "JPEG"));
         format->setCurrentIndex(format->findData(int(Formato::VCard30)));
         w.findChild<QCheckBox*>(QStringLiteral("chkFoto"))->setChecked(true);
         ui.expectSaveFile(out);
@@ -175,7 +179,8 @@ class TstPermutoWindow : public QObject {
     // its reason and nothing to import.
     void namesCaptionsAndRefusals() {
         Sandbox box;
-        const QString dbPath = box.dir.filePath(QStringLiteral("reg.dbk"));
+        permuto_test::keepUserDataIn(box.baseFolder);
+        const QString dbPath = permuto_test::registry(box.dir.path(), QStringLiteral("reg.dbk"));
         Quiet q;
         QVERIFY(db::Cria_Banco(dbPath, {}, q));
         db::Connection connection(q);
@@ -226,7 +231,8 @@ class TstPermutoWindow : public QObject {
     // card's photo becomes the person's photo file.
     void leftOverAndPhoto() {
         Sandbox box;
-        const QString dbPath = box.dir.filePath(QStringLiteral("reg.dbk"));
+        permuto_test::keepUserDataIn(box.baseFolder);
+        const QString dbPath = permuto_test::registry(box.dir.path(), QStringLiteral("reg.dbk"));
         Quiet q;
         QVERIFY(db::Cria_Banco(dbPath, {}, q));
         db::Connection connection(q);
@@ -272,7 +278,9 @@ class TstPermutoWindow : public QObject {
             "coube nos campos); o que ficou de fora está na lista."));
         w.cmdImportar_Click();
         ui.verifyDone();
-        QFile stored(box.dir.filePath(QStringLiteral("imagens/reg/00001P01.jpg")));
+        QFile stored(
+            permuto_test::photoFolder(dbPath, box.dir.filePath(QStringLiteral("imagens/reg/"))) +
+            QStringLiteral("00001P01.jpg"));
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QCOMPARE(stored.readAll(), png);
         QCOMPARE(count(*connection.database(),
