@@ -2,8 +2,11 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <algorithm>
+#include <tuple>
 
+#include "db/address.h"
 #include "db/dialect.h"
 
 namespace panel {
@@ -24,6 +27,13 @@ const QString kMale = QStringLiteral("Masculino");
 const QString kFemale = QStringLiteral("Feminino");
 const QString kUnknownSex = QStringLiteral("Não informado");
 
+QString monthWord(int m) {
+    static const char* const words[] = {"janeiro",  "fevereiro", "março",    "abril",
+                                        "maio",     "junho",     "julho",    "agosto",
+                                        "setembro", "outubro",   "novembro", "dezembro"};
+    return QString::fromUtf8(words[(m - 1) % 12]);
+}
+
 QString bandName(int band) {
     if (band >= kBands - 1) return QStringLiteral("%1 ou mais").arg(10 * (kBands - 1));
     return QStringLiteral("%1 a %2").arg(10 * band).arg(10 * band + 9);
@@ -34,6 +44,14 @@ template <typename F>
 void eachRow(db::Database& db, const QString& sql, F&& row) {
     auto rs = db.openRecordset(sql, db::RecordsetType::Snapshot);
     for (; !rs->eof(); rs->moveNext()) row(*rs);
+}
+
+// A date as the engine gives it back: a date and time, or, from the copy of a selection's
+// columns (which has no date type of its own), the stored text.
+QDate dateOf(const QVariant& v) {
+    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
+    if (v.metaType().id() == QMetaType::QDate) return v.toDate();
+    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
 }  // namespace
@@ -80,11 +98,40 @@ qint64 ChartData::total() const {
 
 PanelEngine::PanelEngine(db::Database& db, QDate today) : db_(db), today_(today) {}
 
-PanelEngine::~PanelEngine() = default;
+PanelEngine::~PanelEngine() {
+    dropScopeTable();
+}
 
+// Within a selection the charts read a copy of the columns they count, made once: the people of
+// a selection lie all over the registry, and reading their rows again for every chart costs a
+// pass over most of the table each time.
 void PanelEngine::setScope(const db::Recordset* selection) {
+    births_.reset();
+    dropScopeTable();
     scope_.reset();
-    if (selection) scope_ = std::make_unique<db::NumberList>(db_, *selection);
+    if (!selection) return;
+    scope_ = std::make_unique<db::NumberList>(db_, *selection);
+    static int tables = 0;  // tables made on any connection of this program
+    const QString table = QStringLiteral("telmora_painel_escopo%1").arg(++tables);
+    db_.execute(QStringLiteral("create temp table %1 as select numero, dtnascimento, sexo, "
+                               "dtcadastro, dtadesao, cidade, estado from CLIENTES where numero "
+                               "in (select numero from temp.%2)")
+                    .arg(table, scope_->table()));
+    scopeTable_ = table;
+}
+
+void PanelEngine::dropScopeTable() noexcept {
+    if (scopeTable_.isEmpty()) return;
+    try {
+        db_.execute(QStringLiteral("drop table temp.%1").arg(scopeTable_));
+    } catch (...) {
+    }
+    scopeTable_.clear();
+}
+
+QString PanelEngine::people() const {
+    return scopeTable_.isEmpty() ? QStringLiteral("CLIENTES")
+                                 : QStringLiteral("temp.") + scopeTable_;
 }
 
 void PanelEngine::ensureIndexes() {
@@ -143,9 +190,10 @@ ChartData PanelEngine::compute(Chart chart) {
     return {};
 }
 
-// Each person once per group, however many times an old file links them to it, read in the
-// order of the panel's index on the links (the server then streams its groups). Groups in the
-// registry's name order; links to a group that no longer exists are not counted.
+// Each person once per group, however many times an old file links them to it; links to a
+// group that no longer exists are not counted. Over the whole registry each group's people are
+// read apart in the order of the panel's index on the links, so telling a repeated link needs
+// only the previous one (a distinct over the whole table keeps every person it has seen).
 ChartData PanelEngine::groups() {
     ChartData c;
     c.chart = Chart::Grupos;
@@ -153,21 +201,37 @@ ChartData PanelEngine::groups() {
     c.categoryTitle = QStringLiteral("Grupo");
     c.valueTitle = QStringLiteral("Pessoas");
     c.series << c.valueTitle;
-    QList<QPair<int, QString>> groups;
-    eachRow(db_, QStringLiteral("select numero, nome from GRUPOS order by nome"),
-            [&](db::Recordset& rs) {
-                groups.append({rs.value(0).toInt(), rs.value(1).toString()});
-            });
-    QHash<int, qint64> counts;
-    eachRow(db_,
+    QList<std::tuple<int, QString, qint64>> groups;  // in the registry's name order
+    if (!scope_) {
+        eachRow(db_,
+                QStringLiteral("select g.numero, g.nome, (select count(*) from (select distinct "
+                               "numero_cliente from CLIENTES_GRUPOS where "
+                               "numero_grupo=g.numero)) from GRUPOS g order by g.nome"),
+                [&](db::Recordset& rs) {
+                    groups.append(
+                        {rs.value(0).toInt(), rs.value(1).toString(), rs.value(2).toLongLong()});
+                });
+    } else {
+        QHash<int, qint64> counts;
+        eachRow(
+            db_,
             QStringLiteral("select numero_grupo, count(distinct numero_cliente) from "
                            "CLIENTES_GRUPOS where 1=1%1 group by numero_grupo")
                 .arg(peopleIn(QStringLiteral("numero_cliente"))),
             [&](db::Recordset& rs) { counts[rs.value(0).toInt()] += rs.value(1).toLongLong(); });
-    for (const auto& [number, name] : groups) {
-        if (!counts.contains(number)) continue;
+        eachRow(db_, QStringLiteral("select numero, nome from GRUPOS order by nome"),
+                [&](db::Recordset& rs) {
+                    const int number = rs.value(0).toInt();
+                    groups.append({number, rs.value(1).toString(), counts.value(number)});
+                });
+    }
+    QSet<int> seen;  // a number given to two groups counts under the first name only
+    for (const auto& [number, name, n] : groups) {
+        if (seen.contains(number)) continue;
+        seen.insert(number);
+        if (n == 0) continue;
         c.categories << name;
-        c.points << Point{name, c.valueTitle, counts.take(number),
+        c.points << Point{name, c.valueTitle, n,
                           QStringLiteral("numero in (select numero_cliente from CLIENTES_GRUPOS "
                                          "where numero_grupo=%1)")
                               .arg(number)};
@@ -175,9 +239,37 @@ ChartData PanelEngine::groups() {
     return c;
 }
 
-// Ages as ranges of birth dates, so the statement compares dates (no arithmetic per row) and
-// each bar's people are a range again. The age a is reached on the a-th birthday: born on or
-// before today a years ago. A date with a time of day on the last day still counts.
+// The people per birth date, with the men and the women among them: one pass in the order of
+// the panel's index on birth date and sex serves the pyramid, the months and this month's days.
+// The sex compares as the registry compares text ("m" is "M").
+const QList<PanelEngine::BirthDay>& PanelEngine::births() {
+    if (births_) return *births_;
+    QList<BirthDay> rows;
+    eachRow(db_,
+            QStringLiteral("select dtnascimento, count(*), sum(case when sexo='M' then 1 else 0 "
+                           "end), sum(case when sexo='F' then 1 else 0 end) from %1 where "
+                           "dtnascimento is not null group by dtnascimento")
+                .arg(people()),
+            [&](db::Recordset& rs) {
+                const QDate d = dateOf(rs.value(0));
+                if (!d.isValid()) return;
+                // A date written with a time of day comes in a row of its own: one day, one row.
+                if (!rows.isEmpty() && rows.last().date == d) {
+                    rows.last().all += rs.value(1).toLongLong();
+                    rows.last().men += rs.value(2).toLongLong();
+                    rows.last().women += rs.value(3).toLongLong();
+                    return;
+                }
+                rows.append({d, rs.value(1).toLongLong(), rs.value(2).toLongLong(),
+                             rs.value(3).toLongLong()});
+            });
+    births_ = std::move(rows);
+    return *births_;
+}
+
+// Ages as ranges of birth dates, so each bar's people are a range again. The age a is reached
+// on the a-th birthday: born on or before today a years ago. A date with a time of day on the
+// last day still counts.
 ChartData PanelEngine::ages() {
     ChartData c;
     c.chart = Chart::Idades;
@@ -189,31 +281,22 @@ ChartData PanelEngine::ages() {
     QList<QDate> starts;
     for (int k = 0; k < kBands; ++k) starts << today_.addYears(-10 * (k + 1)).addDays(1);
     const QDate tomorrow = today_.addDays(1);
-    // The engine counts people per birth date and sex in the order of the panel's index on
-    // them (no sorting, no function per row); the dates fall into their bands here.
-    const QString sql = QStringLiteral(
-                            "select dtnascimento, sexo, count(*) from CLIENTES where "
-                            "dtnascimento is not null%1 group by dtnascimento, sexo")
-                            .arg(peopleIn(QStringLiteral("numero")));
     for (int k = kBands - 1; k >= 0; --k) c.categories << bandName(k);
-    QHash<QString, qint64> counts;  // "band|series"
-    bool unknown = false;
-    eachRow(db_, sql, [&](db::Recordset& rs) {
-        const QDate born = rs.value(0).toDateTime().date();
-        if (!born.isValid() || born >= tomorrow) return;  // no age yet
+    qint64 counts[kBands][3] = {};  // men, women, neither
+    for (const BirthDay& b : births()) {
+        if (b.date >= tomorrow) continue;  // no age yet
         int band = kBands - 1;
         for (int k = 0; k < kBands - 1; ++k)
-            if (born >= starts[k]) {
+            if (b.date >= starts[k]) {
                 band = k;
                 break;
             }
-        const QString sex = rs.value(1).toString().trimmed().toUpper();
-        const QString series = sex == QLatin1String("M")   ? kMale
-                               : sex == QLatin1String("F") ? kFemale
-                                                           : kUnknownSex;
-        if (series == kUnknownSex) unknown = true;
-        counts[QString::number(band) + QLatin1Char('|') + series] += rs.value(2).toLongLong();
-    });
+        counts[band][0] += b.men;
+        counts[band][1] += b.women;
+        counts[band][2] += b.all - b.men - b.women;
+    }
+    bool unknown = false;
+    for (int k = 0; k < kBands; ++k) unknown = unknown || counts[k][2] > 0;
     if (unknown) c.series << kUnknownSex;
     for (int k = kBands - 1; k >= 0; --k) {
         QString range = QStringLiteral("dtnascimento >= %1").arg(jetDate(starts[k]));
@@ -221,17 +304,14 @@ ChartData PanelEngine::ages() {
                      .arg(jetDate(k == 0 ? tomorrow : starts[k - 1]));
         if (k == kBands - 1)
             range = QStringLiteral("dtnascimento < %1").arg(jetDate(starts[k - 1]));
-        for (const QString& s : c.series) {
-            const qint64 n = counts.value(QString::number(k) + QLatin1Char('|') + s);
+        for (int s = 0; s < c.series.size(); ++s) {
+            const qint64 n = counts[k][s];
             if (n == 0) continue;
-            QString sex;
-            if (s == kMale)
-                sex = QStringLiteral("sexo='M'");
-            else if (s == kFemale)
-                sex = QStringLiteral("sexo='F'");
-            else
-                sex = QStringLiteral("(sexo is null or sexo not in ('M','F'))");
-            c.points << Point{bandName(k), s, n, range + QStringLiteral(" and ") + sex};
+            const QString sex = s == 0 ? QStringLiteral("sexo='M'")
+                                : s == 1
+                                    ? QStringLiteral("sexo='F'")
+                                    : QStringLiteral("(sexo is null or sexo not in ('M','F'))");
+            c.points << Point{bandName(k), c.series[s], n, range + QStringLiteral(" and ") + sex};
         }
     }
     return c;
@@ -246,15 +326,7 @@ ChartData PanelEngine::birthdaysPerMonth() {
     c.series << c.valueTitle;
     for (int m = 1; m <= 12; ++m) c.categories << monthName(m);
     QList<qint64> counts(13, 0);
-    eachRow(db_,
-            // Per birth date in the index's order, folded into months here.
-            QStringLiteral("select dtnascimento, count(*) from CLIENTES where dtnascimento is "
-                           "not null%1 group by dtnascimento")
-                .arg(peopleIn(QStringLiteral("numero"))),
-            [&](db::Recordset& rs) {
-                const QDate d = rs.value(0).toDateTime().date();
-                if (d.isValid()) counts[d.month()] += rs.value(1).toLongLong();
-            });
+    for (const BirthDay& b : births()) counts[b.date.month()] += b.all;
     for (int m = 1; m <= 12; ++m)
         if (counts[m])
             c.points << Point{monthName(m), c.valueTitle, counts[m],
@@ -266,14 +338,7 @@ ChartData PanelEngine::birthdaysThisMonth() {
     ChartData c;
     c.chart = Chart::AniversariosDoMes;
     const int month = today_.month();
-    c.title =
-        QStringLiteral("Aniversários de %1, por dia")
-            .arg(QStringList{
-                QStringLiteral("janeiro"), QStringLiteral("fevereiro"), QStringLiteral("março"),
-                QStringLiteral("abril"), QStringLiteral("maio"), QStringLiteral("junho"),
-                QStringLiteral("julho"), QStringLiteral("agosto"), QStringLiteral("setembro"),
-                QStringLiteral("outubro"), QStringLiteral("novembro"), QStringLiteral("dezembro")}
-                     .at(month - 1));
+    c.title = QStringLiteral("Aniversários de %1, por dia").arg(monthWord(month));
     c.categoryTitle = QStringLiteral("Dia");
     c.valueTitle = QStringLiteral("Pessoas");
     c.series << c.valueTitle;
@@ -281,15 +346,8 @@ ChartData PanelEngine::birthdaysThisMonth() {
     const int days = QDate(2000, month, 1).daysInMonth();
     for (int d = 1; d <= days; ++d) c.categories << QString::number(d);
     QList<qint64> counts(32, 0);
-    eachRow(db_,
-            QStringLiteral("select day(dtnascimento), count(*) from CLIENTES where "
-                           "month(dtnascimento)=%1%2 group by day(dtnascimento)")
-                .arg(month)
-                .arg(peopleIn(QStringLiteral("numero"))),
-            [&](db::Recordset& rs) {
-                const int d = rs.value(0).toInt();
-                if (d >= 1 && d <= 31) counts[d] = rs.value(1).toLongLong();
-            });
+    for (const BirthDay& b : births())
+        if (b.date.month() == month) counts[b.date.day()] += b.all;
     for (int d = 1; d <= days; ++d)
         if (counts[d])
             c.points << Point{QString::number(d), c.valueTitle, counts[d],
@@ -299,6 +357,9 @@ ChartData PanelEngine::birthdaysThisMonth() {
     return c;
 }
 
+// Over the whole registry each year is a range of the panel's index on the column, counted
+// without reading a value (the first and the last date bound the years); within a selection, per
+// date of its copy, folded into years here.
 ChartData PanelEngine::perYear(Chart chart, const QString& column) {
     ChartData c;
     c.chart = chart;
@@ -308,14 +369,44 @@ ChartData PanelEngine::perYear(Chart chart, const QString& column) {
     c.valueTitle = QStringLiteral("Pessoas");
     c.series << c.valueTitle;
     QMap<int, qint64> years;  // in year order, whatever order the rows come in
-    eachRow(db_,
-            // Per date in the order of the panel's index on the column, folded into years here.
-            QStringLiteral("select %1, count(*) from CLIENTES where %1 is not null%2 group by %1")
-                .arg(column, peopleIn(QStringLiteral("numero"))),
-            [&](db::Recordset& rs) {
-                const QDate d = rs.value(0).toDateTime().date();
-                if (d.isValid()) years[d.year()] += rs.value(1).toLongLong();
+    auto perDate = [&](const QString& from) {
+        eachRow(db_,
+                QStringLiteral("select %1, count(*) from %2 where %1 is not null group by %1")
+                    .arg(column, from),
+                [&](db::Recordset& rs) {
+                    const QDate d = dateOf(rs.value(0));
+                    if (d.isValid()) years[d.year()] += rs.value(1).toLongLong();
+                });
+    };
+    if (scope_) {
+        perDate(people());
+    } else {
+        QDate first, last;
+        eachRow(db_,
+                QStringLiteral("select (select min(%1) from CLIENTES), (select max(%1) from "
+                               "CLIENTES)")
+                    .arg(column),
+                [&](db::Recordset& rs) {
+                    first = dateOf(rs.value(0));
+                    last = dateOf(rs.value(1));
+                });
+        // A mistyped year far away would make a range for every year between: the few dates
+        // are then simply grouped.
+        if (first.isValid() && last.isValid() && last.year() - first.year() < 200) {
+            QStringList parts;
+            for (int y = first.year(); y <= last.year(); ++y)
+                parts << QStringLiteral(
+                             "select %1, count(*) from CLIENTES where %2 >= %3 and "
+                             "%2 < %4")
+                             .arg(y)
+                             .arg(column, jetDate(QDate(y, 1, 1)), jetDate(QDate(y + 1, 1, 1)));
+            eachRow(db_, parts.join(QStringLiteral(" union all ")), [&](db::Recordset& rs) {
+                if (const qint64 n = rs.value(1).toLongLong()) years[rs.value(0).toInt()] += n;
             });
+        } else if (first.isValid()) {
+            perDate(QStringLiteral("CLIENTES"));
+        }
+    }
     for (auto it = years.cbegin(); it != years.cend(); ++it) {
         const int year = it.key();
         const qint64 n = it.value();
@@ -345,13 +436,19 @@ ChartData PanelEngine::topPlaces(Chart chart, const QString& column) {
         qint64 n;
     };
     QList<Place> places;
-    eachRow(db_,
-            QStringLiteral("select %1, count(*) from CLIENTES where %1 is not null and %1<>''%2 "
-                           "group by %1")
-                .arg(column, peopleIn(QStringLiteral("numero"))),
-            [&](db::Recordset& rs) {
-                places.append({rs.value(0).toString(), rs.value(1).toLongLong()});
-            });
+    eachRow(
+        db_,
+        // A file's copy of a selection has no collation of its own: the registry's is named
+        // (the server's copy keeps the column's). The empty place is left out here rather
+        // than by comparing every row with it.
+        QStringLiteral("select %1, count(*) from %2 where %1 is not null group by %1%3")
+            .arg(column, people(),
+                 scope_ && !db::isServerAddress(db_.path()) ? QStringLiteral(" collate TELMORA_PT")
+                                                            : QString()),
+        [&](db::Recordset& rs) {
+            const QString name = rs.value(0).toString();
+            if (!name.isEmpty()) places.append({name, rs.value(1).toLongLong()});
+        });
     // Most people first; a tie in name order, so the same registry always shows the same 15.
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         if (a.n != b.n) return a.n > b.n;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "db/chunked.h"
 #include "db/engine.h"
@@ -79,7 +80,16 @@ class PanelEngine {
     QString selectionStatement(const Point& point);
 
   private:
+    // The people of one birth date: all of them, the men, the women.
+    struct BirthDay {
+        QDate date;
+        qint64 all = 0, men = 0, women = 0;
+    };
     QString peopleIn(const QString& column) const;  // "" or " and column in (scope)"
+    // CLIENTES, or within a selection the copy of its people's counted columns.
+    QString people() const;
+    const QList<BirthDay>& births();
+    void dropScopeTable() noexcept;
     ChartData groups();
     ChartData ages();
     ChartData birthdaysPerMonth();
@@ -91,6 +101,8 @@ class PanelEngine {
     db::Database& db_;
     QDate today_;
     std::unique_ptr<db::NumberList> scope_;
+    QString scopeTable_;
+    std::optional<QList<BirthDay>> births_;  // shared by the three charts of birth dates
 };
 
 // "#m/d/yyyy#", a date of the program's dialect.

@@ -39,10 +39,10 @@ const char* nameOf(int which) {
 void Chart(benchmark::State& state) {
     db::Database* db = engineOf(int(state.range(0)));
     if (!db) return state.SkipWithError("no database");
-    panel::PanelEngine engine(*db, kToday);
     const panel::Chart chart = panel::kCharts[state.range(1)];
     qint64 total = 0;
-    for (auto _ : state) total = engine.compute(chart).total();
+    // A new engine each time: the birth-date charts share one count within an engine.
+    for (auto _ : state) total = panel::PanelEngine(*db, kToday).compute(chart).total();
     state.SetLabel(std::string(nameOf(int(state.range(0)))) + " " +
                    panel::chartKey(chart).toStdString() + " total " + std::to_string(total));
 }
@@ -50,9 +50,10 @@ void Chart(benchmark::State& state) {
 void WholePanel(benchmark::State& state) {
     db::Database* db = engineOf(int(state.range(0)));
     if (!db) return state.SkipWithError("no database");
-    panel::PanelEngine engine(*db, kToday);
-    for (auto _ : state)
+    for (auto _ : state) {
+        panel::PanelEngine engine(*db, kToday);
         for (panel::Chart c : panel::kCharts) benchmark::DoNotOptimize(engine.compute(c).total());
+    }
     state.SetLabel(nameOf(int(state.range(0))));
 }
 
@@ -62,8 +63,8 @@ void WholePanelSelection(benchmark::State& state) {
     auto selection = db->openRecordset(
         QStringLiteral("select * from CLIENTES where month(dtnascimento)=3 order by nome"),
         db::RecordsetType::Dynaset);
-    panel::PanelEngine engine(*db, kToday);
     for (auto _ : state) {
+        panel::PanelEngine engine(*db, kToday);
         engine.setScope(selection.get());
         for (panel::Chart c : panel::kCharts) benchmark::DoNotOptimize(engine.compute(c).total());
     }
