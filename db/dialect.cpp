@@ -29,7 +29,8 @@ QString sqlIdentifier(const QString& name) {
 namespace dialect {
 namespace {
 
-enum class Kind { Space, Word, Number, String, Date, Ident, Op, LParen, RParen, Comma };
+// Param: a value bound to the statement, ?1, ?2, … (its number kept in text).
+enum class Kind { Space, Word, Number, String, Date, Ident, Op, LParen, RParen, Comma, Param };
 
 struct Token {
     Kind kind;
@@ -109,6 +110,11 @@ std::vector<Token> tokenize(const QString& s) {
                 while (j < n && s.at(j).isDigit()) ++j;
             }
             out.push_back({Kind::Number, s.mid(i, j - i)});
+            i = j;
+        } else if (c == QLatin1Char('?') && i + 1 < n && s.at(i + 1).isDigit()) {
+            qsizetype j = i + 1;
+            while (j < n && s.at(j).isDigit()) ++j;
+            out.push_back({Kind::Param, s.mid(i + 1, j - i - 1)});
             i = j;
         } else if (c == QLatin1Char('(')) {
             out.push_back({Kind::LParen, QStringLiteral("(")});
@@ -516,6 +522,9 @@ QString render(const std::vector<Token>& t, qsizetype from = 0, qsizetype to = -
             }
             case Kind::Date:
                 out += QLatin1Char('\'') + tok.text + QLatin1Char('\'');
+                break;
+            case Kind::Param:
+                out += (server ? QLatin1Char('$') : QLatin1Char('?')) + tok.text;
                 break;
             case Kind::Ident:
                 out += sqlIdentifier(server ? tok.text.toLower() : tok.text);

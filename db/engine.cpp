@@ -15,6 +15,7 @@
 #include "db/pg_impl.h"
 #include "db/recordset.h"
 #include "db/sqlite_impl.h"
+#include "db/statement.h"
 
 namespace db {
 
@@ -802,29 +803,16 @@ const TableDef& Database::Impl::def(const QString& table) const {
     return *defs.insert(key, t);
 }
 
-// Which Impl belongs to which Database, for the parts of db/ that work below the public
-// interface (whole-database copies write through the engine's own bulk paths).
-namespace {
-std::mutex implsMutex;
-QHash<const Database*, Database::Impl*>& impls() {
-    static QHash<const Database*, Database::Impl*> map;
-    return map;
-}
-}  // namespace
-
 Database::Impl* implOf(const Database& db) {
-    std::lock_guard<std::mutex> lock(implsMutex);
-    return impls().value(&db, nullptr);
+    return db.d.get();
+}
+std::shared_ptr<Database::Impl> sharedImplOf(const Database& db) {
+    return db.d;
 }
 
-Database::Database() : d(std::make_shared<Impl>()) {
-    std::lock_guard<std::mutex> lock(implsMutex);
-    impls().insert(this, d.get());
-}
+Database::Database() : d(std::make_shared<Impl>()) {}
 Database::~Database() {
     close();
-    std::lock_guard<std::mutex> lock(implsMutex);
-    impls().remove(this);
 }
 
 std::unique_ptr<Database> Database::open(const QString& path, const QString& connectString) {
@@ -962,6 +950,7 @@ void Database::close() {
         return;
     }
     if (!d->handle) return;
+    d->idle.clear();
     markOldForm(d->handle, false);
     marks::forget(d->handle);
     sqlite3_close_v2(d->handle);
@@ -976,18 +965,9 @@ static void requireOpen(const Database::Impl* d) {
 }
 
 qint64 Database::execute(const QString& sql) {
-    requireOpen(d.get());
-    if (d->pg) return pg::execute(*d->pg, sql);
-    // The cipher's pragmas and stale reads of the marks are refused by the engine's guard as the
-    // statement is prepared (db/guard.h).
-    Stmt s(d->handle, dialect::translate(sql));
-    if (sqlite3_stmt_readonly(s.get()) && sqlite3_column_count(s.get()) > 0)
-        throw Error(QStringLiteral("Não é possível executar uma consulta seleção."));
-    while (s.step()) {
-    }
-    // The rows the statement itself changed: not the marks its triggers or its people changed.
-    d->affected = s.changes();
-    return d->affected;
+    // Translated and prepared once per distinct text (db/statement.h); the cipher's pragmas and
+    // stale reads of the marks are refused by the engine's guard as it is prepared (db/guard.h).
+    return Statement(*this, sql).execute();
 }
 
 qint64 Database::recordsAffected() const {
@@ -1139,7 +1119,8 @@ int Database::preparedStatementCount() const {
         for (sqlite3_stmt* s = sqlite3_next_stmt(d->handle, nullptr); s;
              s = sqlite3_next_stmt(d->handle, s))
             ++n;
-    return n;
+    // Those kept for their next run are not in use.
+    return n - int(d->idle.size());
 }
 void Database::optimize() {
     requireOpen(d.get());
@@ -1253,6 +1234,7 @@ void Database::upgradeCollation(const std::function<void(int, int)>& progress) {
     }
     // This connection still holds the schema as it was parsed: open the file again.
     sqlite3* fresh = connect(d->path, d->password, false);
+    d->idle.clear();
     markOldForm(d->handle, false);
     marks::forget(d->handle);
     sqlite3_close_v2(d->handle);

@@ -131,7 +131,8 @@ class Database {
     void rollback();
     bool inTransaction() const;
     int transactionDepth() const;
-    // Statements prepared on the connection and not yet finalized (open record sets hold some).
+    // Statements prepared on the connection and in use (open record sets hold some); those kept
+    // prepared for their next run (db/statement.h) are not counted.
     int preparedStatementCount() const;
 
     // Gathers the statistics the query planner uses (kept in the file).
@@ -166,6 +167,9 @@ class Database {
   private:
     Database();
     std::shared_ptr<Impl> d;  // shared with the record sets, which outlive a close safely
+    // The parts of db/ below this interface reach the engine through these (db/sqlite_impl.h).
+    friend Impl* implOf(const Database& db);
+    friend std::shared_ptr<Impl> sharedImplOf(const Database& db);
 };
 
 // Commits on commit(), rolls back when it goes out of scope without one. Guards nest (the inner

@@ -553,50 +553,98 @@ void Connection::revive(bool lost) {
                                    "de novo quando o servidor voltar."),
                     ErrorKind::Io);
     sessionSettings(*this);
+    ++session;  // what the server had prepared went with the old session
     ++changes;  // what caches remember may have changed meanwhile
+}
+
+QString Connection::withMarks(const QString& given) {
+    if (marksColumns.isEmpty()) return given;
+    return marks::rewrite(given, marksColumns, [this](const QString& table) {
+        const QString key = table.toLower();
+        auto it = hasMark.find(key);
+        if (it == hasMark.end()) {
+            Result r = run(QStringLiteral("SELECT 1 FROM pg_attribute WHERE attrelid = "
+                                          "to_regclass($1) AND attname = 'sel' AND NOT "
+                                          "attisdropped"),
+                           {key});
+            it = hasMark.insert(key, r.rows() > 0);
+        }
+        return *it;
+    });
+}
+
+namespace {
+bool failed(const Result& x) {
+    const ExecStatusType st = PQresultStatus(x.get());
+    return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
+}
+}  // namespace
+
+template <typename Send>
+Result Connection::guarded(bool savepoint, Send send) {
+    if (savepoint) raw(conn, QStringLiteral("SAVEPOINT telmora_st"));
+    Result r = send();
+    if (failed(r) && transDepth == 0 && connectionLost(conn, r.get())) {
+        revive(true);
+        r = send();
+    }
+    if (failed(r)) {
+        if (savepoint)
+            PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT telmora_st; RELEASE telmora_st"));
+        failResult(conn, r.get());
+    }
+    if (savepoint) raw(conn, QStringLiteral("RELEASE telmora_st"));
+    return r;
 }
 
 Result Connection::run(const QString& given, const QList<QVariant>& params) {
     requireOpen();
     revive();
     // CLIENTES.sel read from and written to the marks table, as on a file.
-    const QString sql =
-        marksColumns.isEmpty()
-            ? given
-            : marks::rewrite(given, marksColumns, [this](const QString& table) {
-                  const QString key = table.toLower();
-                  auto it = hasMark.find(key);
-                  if (it == hasMark.end()) {
-                      Result r = run(QStringLiteral("SELECT 1 FROM pg_attribute WHERE attrelid = "
-                                                    "to_regclass($1) AND attname = 'sel' AND NOT "
-                                                    "attisdropped"),
-                                     {key});
-                      it = hasMark.insert(key, r.rows() > 0);
-                  }
-                  return *it;
-              });
-    const bool guard = transDepth > 0 && !isTransactionControl(sql);
-    if (guard) raw(conn, QStringLiteral("SAVEPOINT telmora_st"));
+    const QString sql = withMarks(given);
     const Params p(params);
     const QByteArray text = utf8(sql);
-    auto once = [&] {
+    return guarded(transDepth > 0 && !isTransactionControl(sql), [&] {
         return Result(PQexecParams(conn, text.constData(), int(p.pointers.size()), nullptr,
                                    p.pointers.data(), nullptr, nullptr, 0));
-    };
-    Result r = once();
-    auto failed = [](const Result& x) {
-        const ExecStatusType st = PQresultStatus(x.get());
-        return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
-    };
-    if (failed(r) && transDepth == 0 && connectionLost(conn, r.get())) {
-        revive(true);
-        r = once();
+    });
+}
+
+Connection::Prepared& Connection::prepare(const QString& jetSql) {
+    requireOpen();
+    auto it = prepared.find(jetSql);
+    if (it != prepared.end()) return *it;
+    // A bounded number kept: past it the server forgets them all and they are prepared again as
+    // they come.
+    constexpr qsizetype kKept = 256;
+    if (prepared.size() >= kKept) {
+        if (conn) PQclear(PQexec(conn, "DEALLOCATE ALL"));
+        prepared.clear();
     }
-    if (failed(r)) {
-        if (guard) PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT telmora_st; RELEASE telmora_st"));
-        failResult(conn, r.get());
+    Prepared p;
+    p.select = dialect::analyse(jetSql, Target::Postgres).isSelect;
+    p.sql = utf8(withMarks(dialect::translate(jetSql, Target::Postgres)));
+    p.name = "telmora_p" + QByteArray::number(++preparedNames);
+    return *prepared.insert(jetSql, p);
+}
+
+Result Connection::runPrepared(Prepared& p, const QList<QVariant>& params) {
+    requireOpen();
+    revive();
+    const Params values(params);
+    Result r = guarded(transDepth > 0, [&] {
+        if (p.session != session) {
+            Result made(PQprepare(conn, p.name.constData(), p.sql.constData(), 0, nullptr));
+            if (failed(made)) return made;
+            p.session = session;
+        }
+        return Result(PQexecPrepared(conn, p.name.constData(), int(values.pointers.size()),
+                                     values.pointers.data(), nullptr, nullptr, 0));
+    });
+    if (!p.select) {
+        ++changes;
+        affected = r.affected();
     }
-    if (guard) raw(conn, QStringLiteral("RELEASE telmora_st"));
     return r;
 }
 

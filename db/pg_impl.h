@@ -67,6 +67,18 @@ struct Connection {
     // their names on the server, when every statement is rewritten to read the marks there.
     QStringList marksColumns;
     QHash<QString, bool> hasMark;  // whether a table (lower-case) has a column named sel
+    // The program's own statements (db::Statement): translated and rewritten once, prepared once
+    // per session of the server, by their text of the dialect. A renewed session forgets what
+    // the server had prepared; a change of the tables forgets the texts.
+    struct Prepared {
+        QByteArray name;
+        QByteArray sql;
+        bool select = false;
+        qint64 session = -1;  // the session the server prepared it in
+    };
+    QHash<QString, Prepared> prepared;
+    qint64 session = 0;
+    qint64 preparedNames = 0;
 
     ~Connection();
     bool isOpen() const { return conn != nullptr; }
@@ -83,12 +95,28 @@ struct Connection {
     Result run(const QString& sql, const QList<QVariant>& params = {});
     // A statement that changes data or tables: counted for the caches.
     Result change(const QString& sql, const QList<QVariant>& params = {});
+    // A statement of the dialect with its values bound to ?1, ?2, …: translated and rewritten
+    // at its first use, kept (see prepared); the reference stays valid until the next prepare.
+    Prepared& prepare(const QString& jetSql);
+    // Runs it, prepared on the server once per session; a change is counted for the caches and
+    // its rows kept as affected.
+    Result runPrepared(Prepared& p, const QList<QVariant>& params);
+    // The statement with CLIENTES.sel read from and written to the marks table.
+    QString withMarks(const QString& sql);
     const TableDef& def(const QString& table);
     void schemaChanged() {
         defs.clear();
         names.clear();
+        hasMark.clear();
+        prepared.clear();
         ++changes;
     }
+
+  private:
+    // Runs once (and once more on a renewed session when the server lost the first), inside its
+    // own savepoint within a transaction; throws the server's failure in Portuguese.
+    template <typename Send>
+    Result guarded(bool savepoint, Send send);
 };
 
 // Makes the marks table, its functions and triggers when CLIENTES has a mark column and the

@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "db/engine.h"
 #include "db/guard.h"
@@ -93,6 +96,26 @@ struct Database::Impl {
     guard::State guardState;                // what the engine's guard knows of this connection
     mutable QHash<QString, TableDef> defs;  // by lower-case name
     mutable QStringList names;              // creation order; empty = not read yet
+    // The program's own statements (db::Statement) kept prepared between runs, by their text of
+    // the dialect; one taken out while it runs, put back (reset) after. Bounded: the oldest
+    // goes first. Forgotten when the tables change (the marks' rewriting may differ then).
+    std::vector<std::pair<QString, std::unique_ptr<Stmt>>> idle;
+    std::unique_ptr<Stmt> takeIdle(const QString& sql) {
+        for (auto it = idle.begin(); it != idle.end(); ++it)
+            if (it->first == sql) {
+                std::unique_ptr<Stmt> s = std::move(it->second);
+                idle.erase(it);
+                return s;
+            }
+        return nullptr;
+    }
+    void putIdle(const QString& sql, std::unique_ptr<Stmt> s) {
+        constexpr size_t kKept = 64;
+        if (!handle || !s) return;
+        s->reset();
+        if (idle.size() >= kKept) idle.erase(idle.begin());
+        idle.emplace_back(sql, std::move(s));
+    }
 
     void exec(const QString& sql);  // plain SQLite, no translation: the engine's own statements
     // Takes a newly opened handle: the guard goes on it before any statement of a user.
@@ -105,6 +128,7 @@ struct Database::Impl {
     void schemaChanged() {
         defs.clear();
         names.clear();
+        idle.clear();
         ++ddlChanges;
     }
     qint64 changeCounter() const {
@@ -115,5 +139,6 @@ struct Database::Impl {
 
 // The engine of an open database (private to db/).
 Database::Impl* implOf(const Database& db);
+std::shared_ptr<Database::Impl> sharedImplOf(const Database& db);
 
 }  // namespace db
