@@ -3,24 +3,19 @@
 // current selection (group moves, an occurrence for everyone, deletion), mode 2 on people and
 // groups picked in lists, mode 3 on a text file (import addresses, mark the people named), mode
 // 4 opens the mailing labels window over the current selection, mode 5 looks for doubtful data. The
-// work is the batch engine's; the window shows its count, lets it be stopped, and tells the main
-// window what to refresh.
+// work is the batch engine's; the window keeps the frame the modes share (the choice of mode, the
+// count, Parar, Efetuar and Voltar) and each mode's object (mode_*.h) its panel and its Efetuar.
 #include <QDialog>
 #include <QList>
 #include <functional>
 #include <memory>
 
+#include "batch/massa_mode.h"
 #include "db/connection.h"
 #include "middle/frame/frame.h"
 
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QListView;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -33,7 +28,10 @@ class Ui;
 
 namespace batch {
 
-class PeopleListModel;
+class SelectionMode;
+class PickMode;
+class FileMode;
+class CheckMode;
 
 // What the window needs of the main window, handed in by the shell.
 struct MassaLink {
@@ -54,7 +52,7 @@ struct MassaLink {
     std::function<void()> openLabels = {};
 };
 
-class frmMassa : public QDialog {
+class frmMassa : public QDialog, private MassaFrame {
     Q_OBJECT
   public:
     explicit frmMassa(MassaLink link, QWidget* parent = nullptr);
@@ -64,51 +62,43 @@ class frmMassa : public QDialog {
     void chooseMode(int mode);
     // Efetuar.
     void cmdefetuar();
-    bool running() const { return running_; }
+    bool running() const override { return running_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
   private:
     class Observer;
     void build();
-    QWidget* buildMode1();
-    QWidget* buildMode2();
-    QWidget* buildMode3();
-    QWidget* buildMode5();
     void load();
-    void hideCounter();
-    void showCounter(qint64 value);
 
-    void efetuarMode1();
-    void efetuarMode2();
-    void efetuarMode3();
-    void efetuarMode5();
-    void fillPeople(int index);
-    void updateSelectionLabels();
-    void chooseImportOption(int option);
-    void chooseCheck(int check);
-    void cmdProcurarArquivo();
-    void cmdExtrator();
-    void cmdIndexarEmail();
-    void cmdCorrigeDados();
-
-    // Runs work with the busy pointer, the counter and Parar; true when it ran to its end.
-    void beginRun();
-    void endRun();
-    // Reports how a run ended when it did not end well; true when it did.
-    bool reportEnd(bool cancelled, const QString& error, qint64 counted);
+    // The frame the modes work through.
+    MassaLink& link() override { return link_; }
+    void hideCounter() override;
+    void showCounter(qint64 value) override;
+    void resetCounter() override;
+    void beginRun() override;
+    void endRun() override;
+    BatchObserver& observer() override;
+    bool stopRequested() const override { return cancel_; }
+    bool reportEnd(bool cancelled, const QString& error, qint64 counted) override;
 
     int mode() const;
+    // The object of a mode (1, 2, 3 or 5); null for the labels.
+    MassaMode* modeObject(int mode) const;
     void chooseLabelMode();
     int previousMode_ = 0;  // the mode shown before the label window was opened
 
     MassaLink link_;
     bool running_ = false;
     bool cancel_ = false;
-    std::unique_ptr<PeopleListModel> people_;
+    std::unique_ptr<Observer> observer_;
+    // The modes 1, 2, 3 and 5, each with its panel among picLivre_ at the same index.
+    std::unique_ptr<SelectionMode> selectionMode_;
+    std::unique_ptr<PickMode> pickMode_;
+    std::unique_ptr<FileMode> fileMode_;
+    std::unique_ptr<CheckMode> checkMode_;
 
     QLabel* lblFormCaption_ = nullptr;
     QGroupBox* fraModo_ = nullptr;
@@ -119,45 +109,6 @@ class frmMassa : public QDialog {
     QWidget* fraAlterados_ = nullptr;
     QLabel* lblTotal_ = nullptr;
     QPushButton* cmdParar_ = nullptr;
-
-    // Mode 1.
-    QList<QRadioButton*> opt1_;
-    QComboBox* cmbGrupoAtual_ = nullptr;
-    QComboBox* cmbOutroGrupo_ = nullptr;
-    QGroupBox* fraOcorrencias_ = nullptr;
-    QComboBox* cmbTipoOcorrencia_ = nullptr;
-    QLineEdit* txtDtOcorr_ = nullptr;
-    QLineEdit* txtOcorr_ = nullptr;
-
-    // Mode 2.
-    QComboBox* cmbMostrar_ = nullptr;
-    QListView* lstPessoas_ = nullptr;
-    QLabel* lblTot1_ = nullptr;
-    QLabel* lblSel1_ = nullptr;
-    QListWidget* lstGrupos_ = nullptr;
-    QLabel* lblTot2_ = nullptr;
-    QLabel* lblSel2_ = nullptr;
-    QList<QRadioButton*> optLivre_;
-
-    // Mode 3.
-    QList<QRadioButton*> optImpExc_;
-    QGroupBox* fraOperArqText_ = nullptr;
-    QLabel* lblArqTexto_ = nullptr;
-    QLineEdit* txtArquivo_ = nullptr;
-    QLabel* lblGrupoImportar_ = nullptr;
-    QComboBox* cmbGrupoImportar_ = nullptr;
-    QList<QRadioButton*> optNomes_;
-    QCheckBox* chkDuplicado_ = nullptr;
-    QCheckBox* chkDesmarcarTodos_ = nullptr;
-    QCheckBox* chkFiltrarMarcados_ = nullptr;
-
-    // Mode 5.
-    QList<QRadioButton*> optTipoConsist_;
-    QComboBox* cmbcampos_ = nullptr;
-    QGroupBox* fraResultado_ = nullptr;
-    QList<QRadioButton*> optResultado_;
-    QPushButton* cmdIndexarEmail_ = nullptr;
-    QPushButton* cmdCorrigeDados_ = nullptr;
 };
 
 }  // namespace batch
