@@ -68,4 +68,14 @@ QString checkStartupPassword(const QString& password) {
     return {};
 }
 
+QList<db::ChooserItem> everyGroupByName(db::Database& db) {
+    QList<db::ChooserItem> out;
+    auto rs = db.openRecordset(QStringLiteral("select * from grupos order by nome"),
+                               db::RecordsetType::Snapshot);
+    for (; !rs->eof(); rs->moveNext())
+        out << db::ChooserItem{rs->value(QStringLiteral("nome")).toString(),
+                               rs->value(QStringLiteral("numero")).toInt()};
+    return out;
+}
+
 }  // namespace shell
