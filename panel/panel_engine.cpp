@@ -241,27 +241,27 @@ ChartData PanelEngine::groups() {
 
 // The people per birth date, with the men and the women among them: one pass in the order of
 // the panel's index on birth date and sex serves the pyramid, the months and this month's days.
-// The sex compares as the registry compares text ("m" is "M").
+// The sex compares as the registry compares text ("m" is "M"), as the bars' conditions do.
 const QList<PanelEngine::BirthDay>& PanelEngine::births() {
     if (births_) return *births_;
     QList<BirthDay> rows;
     eachRow(db_,
-            QStringLiteral("select dtnascimento, count(*), sum(case when sexo='M' then 1 else 0 "
-                           "end), sum(case when sexo='F' then 1 else 0 end) from %1 where "
-                           "dtnascimento is not null group by dtnascimento")
+            QStringLiteral("select dtnascimento, sexo, count(*) from %1 where dtnascimento is not "
+                           "null group by dtnascimento, sexo")
                 .arg(people()),
             [&](db::Recordset& rs) {
                 const QDate d = dateOf(rs.value(0));
                 if (!d.isValid()) return;
-                // A date written with a time of day comes in a row of its own: one day, one row.
-                if (!rows.isEmpty() && rows.last().date == d) {
-                    rows.last().all += rs.value(1).toLongLong();
-                    rows.last().men += rs.value(2).toLongLong();
-                    rows.last().women += rs.value(3).toLongLong();
-                    return;
-                }
-                rows.append({d, rs.value(1).toLongLong(), rs.value(2).toLongLong(),
-                             rs.value(3).toLongLong()});
+                // The rows of one day come together (a date written with a time of day too).
+                if (rows.isEmpty() || rows.last().date != d) rows.append({d});
+                BirthDay& b = rows.last();
+                const qint64 n = rs.value(2).toLongLong();
+                const QString sex = rs.value(1).toString().toUpper();
+                b.all += n;
+                if (sex == QLatin1String("M"))
+                    b.men += n;
+                else if (sex == QLatin1String("F"))
+                    b.women += n;
             });
     births_ = std::move(rows);
     return *births_;
