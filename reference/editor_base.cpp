@@ -142,6 +142,37 @@ void EditorBase::done(int result) {
     QDialog::done(result);
 }
 
+bool EditorBase::nameUnsaved() const {
+    return cmdGravar_->isEnabled();
+}
+
+void EditorBase::nameSettled() {
+    cmdGravar_->setEnabled(false);
+}
+
+bool EditorBase::pendingChange() {
+    if (nameUnsaved()) {
+        const std::optional<bool> save = askSaveChanges();
+        if (!save) return false;
+        if (*save) salvar();
+    }
+    nameSettled();
+    return true;
+}
+
+void EditorBase::lineSelected(int row) {
+    editedRow_ = row;
+    txtgr_->setEnabled(true);
+    cmdExcluir_->setEnabled(true);
+    newMode_ = false;
+    txtgr_->setFocus();
+    QListWidgetItem* item = list_->item(row);
+    const QVariant name = item->data(kNameRole);
+    setNameQuietly(name.isValid() ? name.toString() : item->text());
+    cmdGravar_->setEnabled(false);
+    lineChosen(row);
+}
+
 void EditorBase::nameEdited() {
     cmdGravar_->setEnabled(true);
 }

@@ -27,6 +27,9 @@ namespace reference {
 class NamedTable;
 
 inline constexpr int kNumberRole = Qt::UserRole;  // the row's number, carried by each line
+// A line that shows more than the name (its state before it) carries the name and the state.
+inline constexpr int kNameRole = Qt::UserRole + 1;
+inline constexpr int kDisabledRole = Qt::UserRole + 2;
 
 class EditorBase : public QDialog {
     Q_OBJECT
@@ -49,14 +52,22 @@ class EditorBase : public QDialog {
 
   protected:
     // The editor's handlers.
-    virtual void lineSelected(int row) = 0;
     virtual void novo() = 0;
     virtual void salvar() = 0;
     virtual void excluir() = 0;
     virtual void closing() = 0;
+    // What an editor shows beside a line once it is chosen (its state, its count).
+    virtual void lineChosen(int row) { (void)row; }
+    // Whether the name box holds a change not saved (by default: the save button is enabled),
+    // and forgetting it once it was saved or dropped.
+    virtual bool nameUnsaved() const;
+    virtual void nameSettled();
+
+    // A line chosen in the list: its name in the box, to be edited or deleted.
+    void lineSelected(int row);
     // The name typed and not saved, before it is left: asked about, saved or dropped. False when
     // the question was closed with Esc: the name stays as typed and nothing else happens.
-    virtual bool pendingChange() = 0;
+    bool pendingChange();
     // A change of the name box typed by the user (not by a fill of the window).
     virtual void nameEdited();
 

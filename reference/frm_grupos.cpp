@@ -14,8 +14,6 @@
 namespace reference {
 
 namespace {
-constexpr int kNameRole = Qt::UserRole + 1;
-constexpr int kDisabledRole = Qt::UserRole + 2;
 
 EditorBase::Captions captions() {
     EditorBase::Captions c;
@@ -106,26 +104,8 @@ void frmGrupos::showMembers(int row) {
                                       QStringLiteral(" pessoas neste grupo"));
 }
 
-bool frmGrupos::pendingChange() {
-    if (cmdGravar_->isEnabled()) {
-        const std::optional<bool> save = askSaveChanges();
-        if (!save) return false;
-        if (*save) salvar();
-    }
-    cmdGravar_->setEnabled(false);
-    return true;
-}
-
-void frmGrupos::lineSelected(int row) {
-    editedRow_ = row;
-    txtgr_->setEnabled(true);
-    cmdExcluir_->setEnabled(true);
-    QListWidgetItem* item = list_->item(row);
-    showPicture(item->data(kDisabledRole).toBool());
-    newMode_ = false;
-    txtgr_->setFocus();
-    setNameQuietly(item->data(kNameRole).toString());
-    cmdGravar_->setEnabled(false);
+void frmGrupos::lineChosen(int row) {
+    showPicture(list_->item(row)->data(kDisabledRole).toBool());
     showMembers(row);
 }
 

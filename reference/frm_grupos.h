@@ -23,7 +23,7 @@ class frmGrupos : public EditorBase {
     const std::array<int, 4>& keySlots() const { return slots_; }
 
   protected:
-    void lineSelected(int row) override;
+    void lineChosen(int row) override;
     void novo() override;
     void salvar() override;
     void excluir() override;
@@ -32,7 +32,6 @@ class frmGrupos : public EditorBase {
   private:
     void load();
     void assignKey(int slot);
-    bool pendingChange() override;
     void showPicture(bool enable);
     void showMembers(int row);
     QListWidgetItem* addLine(const Entry& e);

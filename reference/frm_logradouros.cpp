@@ -51,24 +51,15 @@ void frmLogradouros::nameEdited() {
     cmdGravar_->setEnabled(true);
 }
 
-bool frmLogradouros::pendingChange() {
-    if (changed_) {
-        const std::optional<bool> save = askSaveChanges();
-        if (!save) return false;
-        if (*save) salvar();
-    }
-    changed_ = false;
-    return true;
+bool frmLogradouros::nameUnsaved() const {
+    return changed_;
 }
 
-void frmLogradouros::lineSelected(int row) {
-    editedRow_ = row;
-    txtgr_->setEnabled(true);
-    cmdExcluir_->setEnabled(true);
-    newMode_ = false;
-    txtgr_->setFocus();
-    setNameQuietly(list_->item(row)->text());
-    cmdGravar_->setEnabled(false);
+void frmLogradouros::nameSettled() {
+    changed_ = false;
+}
+
+void frmLogradouros::lineChosen(int) {
     changed_ = false;
 }
 

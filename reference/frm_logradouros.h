@@ -13,7 +13,7 @@ class frmLogradouros : public EditorBase {
                    QWidget* parent = nullptr);
 
   protected:
-    void lineSelected(int row) override;
+    void lineChosen(int row) override;
     void novo() override;
     void salvar() override;
     void excluir() override;
@@ -22,7 +22,8 @@ class frmLogradouros : public EditorBase {
 
   private:
     void load();
-    bool pendingChange() override;
+    bool nameUnsaved() const override;
+    void nameSettled() override;
 
     StreetTypesTable table_;
     bool changed_ = false;

@@ -11,8 +11,6 @@
 namespace reference {
 
 namespace {
-constexpr int kNameRole = Qt::UserRole + 1;
-constexpr int kDisabledRole = Qt::UserRole + 2;
 
 EditorBase::Captions captions() {
     EditorBase::Captions c;
@@ -66,26 +64,8 @@ void frmOcorrencias::load() {
     editedRow_ = -1;
 }
 
-bool frmOcorrencias::pendingChange() {
-    if (cmdGravar_->isEnabled()) {
-        const std::optional<bool> save = askSaveChanges();
-        if (!save) return false;
-        if (*save) salvar();
-    }
-    cmdGravar_->setEnabled(false);
-    return true;
-}
-
-void frmOcorrencias::lineSelected(int row) {
-    editedRow_ = row;
-    txtgr_->setEnabled(true);
-    cmdExcluir_->setEnabled(true);
-    QListWidgetItem* item = list_->item(row);
-    showPicture(item->data(kDisabledRole).toBool());
-    newMode_ = false;
-    txtgr_->setFocus();
-    setNameQuietly(item->data(kNameRole).toString());
-    cmdGravar_->setEnabled(false);
+void frmOcorrencias::lineChosen(int row) {
+    showPicture(list_->item(row)->data(kDisabledRole).toBool());
 }
 
 void frmOcorrencias::novo() {

@@ -13,7 +13,7 @@ class frmOcorrencias : public EditorBase {
                    QWidget* parent = nullptr);
 
   protected:
-    void lineSelected(int row) override;
+    void lineChosen(int row) override;
     void novo() override;
     void salvar() override;
     void excluir() override;
@@ -21,7 +21,6 @@ class frmOcorrencias : public EditorBase {
 
   private:
     void load();
-    bool pendingChange() override;
     void showPicture(bool enable);
 
     OccurrenceTypesTable table_;
