@@ -5,8 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "db/dialect.h"
-#include "db/recordset.h"
+#include "db/engine.h"
 #include "ground/settings/settings.h"
 #include "middle/ui/ui.h"
 #include "people/person_screen.h"
@@ -36,13 +35,7 @@ void PersonScreen::cmdGrupoEntrar() {
     // A saved person joins at once; a new one when it is saved.
     const QString number = w_.lblNseq->text();
     if (number.isEmpty() || !connection_.database()) return;
-    guarded([&] {
-        if (membershipExists(number.toInt(), group)) return;
-        connection_.database()->execute(
-            QStringLiteral("INSERT into CLIENTES_GRUPOS (numero_cliente,numero_grupo) values ") +
-            QStringLiteral("(") + number + QStringLiteral(",") + QString::number(group) +
-            QStringLiteral(")"));
-    });
+    guarded([&] { engine_.joinGroup(number.toLongLong(), group); });
 }
 
 void PersonScreen::cmdGrupoSair() {
@@ -54,9 +47,7 @@ void PersonScreen::cmdGrupoSair() {
     if (!number.isEmpty() && connection_.database()) {
         bool done = false;
         guarded([&] {
-            connection_.database()->execute(
-                QStringLiteral("DELETE * from CLIENTES_GRUPOS where numero_cliente=") + number +
-                QStringLiteral(" and numero_grupo=") + QString::number(group));
+            engine_.leaveGroup(number.toLongLong(), group);
             done = true;
         });
         if (!done) return;  // the list keeps showing what the database holds
@@ -91,25 +82,14 @@ void PersonScreen::Marcar_Desmarcar_Este() {
     QPushButton* gravar = w_.cmdGravar;
     QCheckBox* chk = w_.chkSel;
     const bool changed = gravar->isEnabled();
-    const QString value = chk->isChecked() ? QStringLiteral("N") : QStringLiteral("S");
+    const bool marked = !chk->isChecked();
     chk->setChecked(!chk->isChecked());
     gravar->setEnabled(changed);  // the mark by program is no edit of the person
     const QString number = w_.lblNseq->text();
     if (number.isEmpty() || !connection_.database()) return;  // a new person: written on save
     guarded([&] {
-        // The shown row is written through the record set, which finds it by its place rather
-        // than by reading every person for its number.
-        db::Recordset* rs = connection_.mainRecordset();
-        if (hasCurrentRow() && rs->updatable() &&
-            rs->value(QStringLiteral("numero")).toString() == number) {
-            rs->edit();
-            rs->setValue(QStringLiteral("sel"), value);
-            rs->update();
-        } else {
-            connection_.database()->execute(QStringLiteral("update clientes set sel=") +
-                                            db::sqlText(value) + QStringLiteral(" where numero=") +
-                                            number);
-        }
+        engine_.setMark(selection_.recordset(), selection_.hasCurrentRow(), number.toLongLong(),
+                        marked);
     });
 }
 

@@ -3,42 +3,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "db/dialect.h"
-#include "db/recordset.h"
-#include "ground/text_rules/text_rules.h"
+#include "db/engine.h"
 #include "middle/ui/ui.h"
 #include "people/person_screen.h"
 
 namespace people {
-
-namespace {
-// The columns of the search options, in the order of the options.
-const char* const kSearchColumns[] = {"nome_sem_acento", "observacao", "numero", "matricula"};
-
-// The number a text begins with, as the searched number: leading blanks, a sign, digits and a
-// decimal part with a full stop; 0 when the text does not begin with a number.
-QString leadingNumber(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
-    QString n;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        n += text[i++];
-    QString digits;
-    while (i < text.size() && text[i].unicode() >= '0' && text[i].unicode() <= '9')
-        digits += text[i++];
-    QString fraction;
-    if (i < text.size() && (text[i] == QLatin1Char('.') || text[i] == QLatin1Char(','))) {
-        ++i;
-        while (i < text.size() && text[i].unicode() >= '0' && text[i].unicode() <= '9')
-            fraction += text[i++];
-    }
-    if (digits.isEmpty() && fraction.isEmpty()) return QStringLiteral("0");
-    const double value = (n + (digits.isEmpty() ? QStringLiteral("0") : digits) + QLatin1Char('.') +
-                          (fraction.isEmpty() ? QStringLiteral("0") : fraction))
-                             .toDouble();
-    return QString::number(value, 'g', 15);
-}
-}  // namespace
 
 void PersonScreen::guarded(const std::function<void()>& command) {
     try {
@@ -48,18 +17,11 @@ void PersonScreen::guarded(const std::function<void()>& command) {
     }
 }
 
-bool PersonScreen::hasCurrentRow() const {
-    const db::Recordset* rs = connection_.mainRecordset();
-    return rs && !rs->bof() && !rs->eof() && rs->absolutePosition() >= 0;
-}
-
+// Each move asks about unsaved changes first; an empty selection moves nowhere.
 bool PersonScreen::CmdNavegPri() {
     if (!host_.Verifica_Alteracoes()) return false;
     guarded([this] {
-        db::Recordset* rs = connection_.mainRecordset();
-        if (!rs || rs->recordCount() == 0) return;
-        rs->moveFirst();
-        Carrega_Pessoa();
+        if (selection_.moveFirst()) Carrega_Pessoa();
     });
     return true;
 }
@@ -67,11 +29,7 @@ bool PersonScreen::CmdNavegPri() {
 bool PersonScreen::CmdNavegAnt() {
     if (!host_.Verifica_Alteracoes()) return false;
     guarded([this] {
-        db::Recordset* rs = connection_.mainRecordset();
-        if (!rs || rs->recordCount() == 0) return;
-        if (!rs->bof()) rs->movePrevious();
-        if (rs->bof()) rs->moveFirst();
-        Carrega_Pessoa();
+        if (selection_.movePrevious()) Carrega_Pessoa();
     });
     return true;
 }
@@ -79,12 +37,7 @@ bool PersonScreen::CmdNavegAnt() {
 bool PersonScreen::CmdNavegProx() {
     if (!host_.Verifica_Alteracoes()) return false;
     guarded([this] {
-        db::Recordset* rs = connection_.mainRecordset();
-        if (!rs || rs->recordCount() == 0) return;
-        // After the last row was deleted the set stands past its end: next shows the last row.
-        if (!rs->eof()) rs->moveNext();
-        if (rs->eof()) rs->moveLast();
-        Carrega_Pessoa();
+        if (selection_.moveNext()) Carrega_Pessoa();
     });
     return true;
 }
@@ -92,46 +45,26 @@ bool PersonScreen::CmdNavegProx() {
 bool PersonScreen::CmdNavegUlt() {
     if (!host_.Verifica_Alteracoes()) return false;
     guarded([this] {
-        db::Recordset* rs = connection_.mainRecordset();
-        if (!rs || rs->recordCount() == 0) return;
-        rs->moveLast();
-        Carrega_Pessoa();
+        if (selection_.moveLast()) Carrega_Pessoa();
     });
     return true;
 }
 
 void PersonScreen::Verif_tot_reg() {
-    db::Recordset* rs = connection_.mainRecordset();
-    if (!rs || rs->recordCount() == 0) {
-        total = 0;
+    if (selection_.count() == 0) {
+        total_ = 0;
         showCounter(0, 0);
         return;
     }
-    const int position = rs->absolutePosition();
-    rs->moveLast();
-    if (!rs->bof()) rs->moveFirst();
-    total = rs->recordCount();
-    connection_.raisePersonCount(total);
-    showCounter(position + 1, total);
+    const int position = selection_.position();
+    selection_.moveLast();
+    selection_.moveFirst();
+    total_ = selection_.count();
+    connection_.raisePersonCount(total_);
+    showCounter(position + 1, total_);
 }
 
 // ---- Searching --------------------------------------------------------------------------------
-
-QString PersonScreen::searchCriterion(const QString& typed, int column, int mode) {
-    // Without a chosen column the folded name is searched with the text as typed.
-    const QString name =
-        QString::fromLatin1(column >= 0 && column < 4 ? kSearchColumns[column] : kSearchColumns[0]);
-    if (column == 2) return name + QLatin1Char('=') + leadingNumber(typed);
-    const QString text = column == 0 ? text_rules::Remove_Acentos(typed) : typed;
-    if (mode == 0) {
-        QString t = text;
-        while (t.endsWith(QLatin1Char(' '))) t.chop(1);
-        return QStringLiteral("left$(") + name + QLatin1Char(',') + QString::number(t.size()) +
-               QStringLiteral(")=") + db::sqlText(t);
-    }
-    return name + QStringLiteral(" like ") +
-           db::sqlText(QLatin1Char('*') + text + QLatin1Char('*'));
-}
 
 int PersonScreen::searchColumn() const {
     for (int i = 0; i < 4; ++i)
@@ -156,12 +89,10 @@ void PersonScreen::chooseSearchColumn(int index) {
 }
 
 void PersonScreen::search(const QString& criterion, const QString& typed) {
-    db::Recordset* rs = connection_.mainRecordset();
-    if (!rs) return;
+    if (!selection_.recordset()) return;
     bool found = false;
     try {
-        rs->findFirst(criterion);
-        found = !rs->noMatch();
+        found = selection_.findFirst(criterion);
     } catch (const db::Error& e) {
         // Only a criterion the engine refuses finds nobody; a lock, a read error or damage is
         // shown in the engine's words.
@@ -197,11 +128,9 @@ void PersonScreen::cmdProcurar() {
 }
 
 void PersonScreen::cmdProcurarProximo() {
-    db::Recordset* rs = connection_.mainRecordset();
-    if (!rs || rs->recordCount() == 0) return;
+    if (selection_.count() == 0) return;
     try {
-        rs->findNext(host_.lastCriterion());
-        if (rs->noMatch()) return;
+        if (!selection_.findNext(host_.lastCriterion())) return;
     } catch (const db::Error& e) {
         if (!e.refused()) ui_.inform(e.description(), QString(), ui::Icon::Exclamation);
         return;

@@ -21,26 +21,19 @@
 
 namespace people {
 
-namespace {
-QString textOf(const QVariant& v) {
-    return v.isNull() ? QString() : text_rules::Texto_Campo(v);
-}
-QString dateOf(const QVariant& v) {
-    return text_rules::Texto_Campo(v, text_rules::FieldKind::Date);
-}
-}  // namespace
-
 PersonScreen::PersonScreen(QWidget* window, const ScreenFrame& frame, ScreenHost& host,
-                           db::Connection& connection, const settings::Settings& settings,
-                           ui::Ui& ui)
+                           db::Connection& connection, selection::Selection& selection,
+                           const settings::Settings& settings, ui::Ui& ui)
     : QObject(window),
       window_(window),
       frame_(frame),
       w_(buildScreen(frame)),
       host_(host),
       connection_(connection),
+      selection_(selection),
       settings_(settings),
-      ui_(ui) {
+      ui_(ui),
+      engine_(connection, settings, ui) {
     wireChangeTracking();
     wireCommands();
     installInputChecks();
@@ -184,103 +177,6 @@ void PersonScreen::focusForMoving() {
     QWidget* target = settings_.sempre_mover ? static_cast<QWidget*>(w_.txtProcurar)
                                              : static_cast<QWidget*>(w_.CmdNavegProx);
     if (target->isEnabled() && target->isVisibleTo(window_)) target->setFocus();
-}
-
-void PersonScreen::Carrega_Pessoa(bool force) {
-    db::Recordset* rs = connection_.mainRecordset();
-    if (!rs || rs->eof() || rs->bof() || rs->absolutePosition() < 0) return;
-    const QVariant numero = rs->value(QStringLiteral("numero"));
-    if (!force && w_.lblNseq->text() == textOf(numero) &&
-        w_.txtNome->text() == textOf(rs->value(QStringLiteral("nome"))) &&
-        w_.txtNome->isVisibleTo(window_))
-        return;  // this person is already shown
-    showCounter(rs->absolutePosition() + 1, total);
-    Mostra_Campos(true);
-    w_.lstGrupos->clear();
-
-    w_.lblNseq->setText(textOf(numero));
-    {
-        const QVariant v = rs->value(QStringLiteral("dtcadastro"));
-        w_.lblDtCadastro->setText(v.isNull() ? QString() : dateOf(v));
-    }
-    const std::pair<const char*, QLineEdit*> textColumns[] = {
-        {"nome", w_.txtNome},
-        {"telefone1", w_.txtTel},
-        {"telefone2", w_.txttel2},
-        {"fax", w_.txtFax},
-        {"ddd", w_.txtDDD},
-        {"celular", w_.txtCelular},
-        {"email", w_.txtEmail},
-        {"rua", w_.txtEnder},
-        {"numero_casa", w_.txtNumeroCasa},
-        {"complemento", w_.txtComplemento},
-        {"cidade", w_.txtCidade},
-        {"estado", w_.txtEstado},
-        {"bairro", w_.txtBairro},
-        {"pais", w_.txtPais},
-        {"matricula", w_.txtMatricula},
-    };
-    for (const auto& [column, input] : textColumns)
-        input->setText(textOf(rs->value(QString::fromLatin1(column))));
-    for (int i = 1; i <= 12; ++i)
-        w_.txtCampo[size_t(i - 1)]->setText(textOf(rs->value(QStringLiteral("campo%1").arg(i))));
-    w_.txtDesc->setPlainText(textOf(rs->value(QStringLiteral("observacao"))));
-    w_.txtNascimento->setMaskedText(dateOf(rs->value(QStringLiteral("dtnascimento"))));
-    w_.txtdtAdmissao->setMaskedText(dateOf(rs->value(QStringLiteral("dtadesao"))));
-    {
-        const QString cep = textOf(rs->value(QStringLiteral("cep")));
-        w_.txtCep->setMaskedText(
-            cep.size() == 9 ? text_rules::Texto_Formatado(cep, QString(text_rules::kPostalCodeMask))
-                            : w_.txtCep->emptyText());
-    }
-    {
-        w_.cmbSexo->setCurrentIndex(-1);
-        const QString s = textOf(rs->value(QStringLiteral("sexo")));
-        if (s == QLatin1String("M")) w_.cmbSexo->setCurrentIndex(1);
-        if (s == QLatin1String("F")) w_.cmbSexo->setCurrentIndex(2);
-    }
-    {
-        w_.cmbLogr->setCurrentIndex(-1);
-        const QVariant l = rs->value(QStringLiteral("logradouro"));
-        if (!l.isNull())
-            w_.cmbLogr->setCurrentIndex(w_.cmbLogr->findText(l.toString(), Qt::MatchExactly));
-    }
-    w_.chkSel->setChecked(textOf(rs->value(QStringLiteral("sel"))) == QLatin1String("S"));
-
-    // Memberships, by the names of the groups in the chooser (a disabled group is not listed).
-    const QString number = numero.isNull() ? QStringLiteral("-999") : numero.toString();
-    {
-        auto links = connection_.database()->openRecordset(
-            QStringLiteral("SELECT numero_grupo from CLIENTES_GRUPOS where numero_cliente=") +
-                number,
-            db::RecordsetType::Snapshot);
-        for (; !links->eof(); links->moveNext()) {
-            const QVariant g = links->value(0);
-            if (g.isNull()) continue;
-            const int at = w_.cmbGrupos->findData(g.toInt());
-            if (at < 0) continue;
-            auto* item = new QListWidgetItem(w_.cmbGrupos->itemText(at), w_.lstGrupos);
-            item->setData(Qt::UserRole, g.toInt());
-        }
-    }
-    if (frame_.lblFotoNum) frame_.lblFotoNum->setText(QStringLiteral("1"));
-    if (showPhoto1) showPhoto1();
-
-    auto occurrences = connection_.database()->openRecordset(
-        QStringLiteral("select * from OCORRENCIAS where numero_cliente=") + number +
-            QStringLiteral(" order by numero_ocorrencia"),
-        db::RecordsetType::Dynaset);
-    if (!occurrences->eof()) occurrences->moveLast();
-    connection_.setOccurrenceRecordset(std::move(occurrences));
-    if (settings_.mostra_ocorrencias2 > 0 && showLastOccurrence) showLastOccurrence();
-
-    // Also while the window is not active (at start, or just after a question was answered):
-    // the focus is then where the window takes it up again, and Home and End move at once.
-    focusForMoving();
-    w_.cmdGravar->setEnabled(false);
-    // A person shown can be deleted again, also after leaving an unsaved new one.
-    w_.cmdExcluir->setEnabled(!settings_.readonly);
-    Alterou_Nome = Alterou_Matricula = Novo = false;
 }
 
 void PersonScreen::fillChoosers() {

@@ -5,6 +5,7 @@
 //
 // One class, its procedures spread over one source file per concern:
 //   person_screen.cpp  binding of a row to the inputs, change tracking
+//   person_binding.cpp the inputs read into a person and a person shown in them
 //   saving.cpp         new person, save, the checks while typing, the copy buttons
 //   navigation.cpp     the four moves, searches and the recount
 //   deleting.cpp       deletion of the shown person and of its photo files
@@ -12,6 +13,8 @@
 //   contact.cpp        e-mail, dialler and help
 //   screen_layout.cpp  the widgets, built once and held as typed members
 //   column_limits.cpp  the inputs' maximum lengths from the open database's columns
+// What is done with a person (reading, checking, saving, deleting, groups, mark) is the person
+// engine's (people/person.h); the moves are the selection's (middle/selection).
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,6 +22,8 @@
 #include <functional>
 
 #include "db/connection.h"
+#include "middle/selection/selection.h"
+#include "people/person.h"
 #include "people/screen_host.h"
 #include "people/screen_layout.h"
 
@@ -45,7 +50,8 @@ class PersonScreen : public QObject {
   public:
     // Builds the screen's widgets on the frame's area and panels.
     PersonScreen(QWidget* window, const ScreenFrame& frame, ScreenHost& host,
-                 db::Connection& connection, const settings::Settings& settings, ui::Ui& ui);
+                 db::Connection& connection, selection::Selection& selection,
+                 const settings::Settings& settings, ui::Ui& ui);
 
     const ScreenWidgets& widgets() const { return w_; }
 
@@ -97,7 +103,9 @@ class PersonScreen : public QObject {
     void Verif_tot_reg();
     // The criterion a search builds for a typed text, by column index (-1: no column chosen)
     // and match mode (0: from the start, 1: anywhere).
-    static QString searchCriterion(const QString& typed, int column, int mode);
+    static QString searchCriterion(const QString& typed, int column, int mode) {
+        return PersonEngine::searchCriterion(typed, column, mode);
+    }
 
     // ---- Deleting ----------------------------------------------------------------------------
     void cmdExcluir();
@@ -126,10 +134,20 @@ class PersonScreen : public QObject {
     std::function<void()> showLastOccurrence;
     std::function<void()> clearOccurrencePanel;
 
-    bool Novo = false;
-    bool Alterou_Matricula = false;
-    bool Alterou_Nome = false;
-    int total = 0;
+    // A new person is on screen, not saved yet.
+    bool isNew() const { return Novo; }
+    // The name or the registration number was typed since the person was shown.
+    bool nameChanged() const { return Alterou_Nome; }
+    bool registrationChanged() const { return Alterou_Matricula; }
+    // What was typed into the name and registration number counts as shown (no check of
+    // repetition at the next save).
+    void forgetNameEdits() { Alterou_Nome = Alterou_Matricula = false; }
+    // The screen no longer counts as holding a new person (another registry was opened).
+    void leaveNew() { Novo = false; }
+    // The people of the selection, as last counted.
+    int total() const { return total_; }
+    // The person the inputs hold, as the engine takes it.
+    Person personOnScreen() const;
 
   signals:
     // A save went through (after the memberships were written and the record set returned to
@@ -149,20 +167,21 @@ class PersonScreen : public QObject {
     // A typed key that would pass the input's limit does nothing; true when it was stopped.
     bool stopTypingAtLimit(QObject* input, QEvent* event);
 
+    // Binding steps.
+    void showPerson(const Person& person);
+    void showGroups(const QList<int>& groups);
+    // The dates and the telephone the engine rewrote (the year with four digits, "0").
+    void showNormalised(const Person& person);
+
     // Saving steps.
-    bool checkBeforeSave(const QString& shown);
-    int nextPersonNumber();
-    void writeColumns(db::Recordset& rs, const QString& number, bool isNew);
     // Another desk changed or deleted the shown person since it was shown: it is shown again as it
     // is now (deleted: the person now at its place), without what was typed here.
     void showAgainAfterConflict();
-    void writeMemberships(int number);
     void dateLostFocus(MaskedEdit* input, const QString& message);
     void emailLostFocus();
     bool filterKey(QObject* input, QEvent* event);
 
     // Navigation steps.
-    bool hasCurrentRow() const;
     void search(const QString& criterion, const QString& typed);
     // Runs a command; an engine error is shown and leaves the window usable.
     void guarded(const std::function<void()>& command);
@@ -170,15 +189,19 @@ class PersonScreen : public QObject {
     int searchColumn() const;
     int matchMode() const;
 
-    bool membershipExists(int person, int group);
-
     QWidget* window_;
     ScreenFrame frame_;
     ScreenWidgets w_;
     ScreenHost& host_;
     db::Connection& connection_;
+    selection::Selection& selection_;
     const settings::Settings& settings_;
     ui::Ui& ui_;
+    PersonEngine engine_;
+    bool Novo = false;
+    bool Alterou_Matricula = false;
+    bool Alterou_Nome = false;
+    int total_ = 0;
     int observationLimit_ = 50;
     bool observationCut_ = false;
 };

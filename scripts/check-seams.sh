@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 status=0
 
 sources() { find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null; }
-middle="middle/ui middle/theme middle/frame middle/print middle/keyring"  # what programs link of the middle
+middle="middle/ui middle/theme middle/frame middle/selection middle/print middle/keyring"  # what programs link of the middle
 windows="people startup reference selection output batch mail photoedit panel"
 folders="ground db middle $windows shell dialer extractor tools permuto"
 

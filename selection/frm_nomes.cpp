@@ -14,8 +14,8 @@
 
 namespace selection {
 
-frmNomes::frmNomes(db::Connection& connection, ui::Ui& ui, QWidget* parent)
-    : QDialog(parent), connection_(connection), ui_(ui) {
+frmNomes::frmNomes(Selection& selection, ui::Ui& ui, QWidget* parent)
+    : QDialog(parent), selection_(selection), ui_(ui) {
     setObjectName(QStringLiteral("frmNomes"));
     setWindowTitle(frame::kProductName + QStringLiteral(" - NOMES"));
     auto* root = new QVBoxLayout(this);
@@ -61,7 +61,7 @@ frmNomes::frmNomes(db::Connection& connection, ui::Ui& ui, QWidget* parent)
     const QSize screen = ui_.screenSize();
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
     lblFormCaption_->setText(frame::kProductName + QStringLiteral(" - ") + QStringLiteral("NOMES"));
-    connection_.nameListStale = true;
+    selection_.setNameListStale(true);
 }
 
 frmNomes::~frmNomes() {
@@ -72,8 +72,8 @@ void frmNomes::activate(const theme::Cores& cores) {
     theme::Aplica_Cores(this, label1_, cores);
     // A selection replaced by a path that did not raise the flag is rebuilt all the same: a
     // list over a record set that is gone would show nothing true.
-    const db::Recordset* current = connection_.mainRecordset();
-    if (!connection_.nameListStale && model_ && current == builtFrom_) return;
+    const db::Recordset* current = selection_.recordset();
+    if (!selection_.nameListStale() && model_ && current == builtFrom_) return;
     ui_.setBusy(true);
     list1_->setModel(nullptr);
     model_ = std::make_unique<SelectionModel>(current, SelectionModel::Lines::Names);
@@ -81,7 +81,7 @@ void frmNomes::activate(const theme::Cores& cores) {
     builtFrom_ = current;
     ++builds_;
     list1_->setFocus(Qt::OtherFocusReason);
-    connection_.nameListStale = false;
+    selection_.setNameListStale(false);
     ui_.setBusy(false);
 }
 
@@ -89,7 +89,7 @@ void frmNomes::cmdEscolher() {
     const QModelIndex i = list1_->currentIndex();
     if (!model_ || !i.isValid() || !list1_->selectionModel()->isSelected(i)) return;
     const qint64 numero = model_->number(i.row());
-    db::Recordset* rs = connection_.mainRecordset();
+    db::Recordset* rs = selection_.recordset();
     if (numero < 0 || !rs) return;
     // Unsaved edits of the shown person are asked about before it is replaced.
     if (verificaAlteracoes && !verificaAlteracoes()) return;

@@ -1,12 +1,12 @@
 #pragma once
 // frmNomes, the name picker: the names of the current selection, one line per person, read on
 // demand. Closing only hides the window; the list is built again only when the selection was
-// replaced since (the connection's name-list-stale flag).
+// replaced since (the selection's name-list-stale flag).
 #include <QDialog>
 #include <functional>
 #include <memory>
 
-#include "db/connection.h"
+#include "middle/selection/selection.h"
 #include "middle/theme/theme.h"
 #include "selection/marking.h"
 
@@ -22,7 +22,7 @@ namespace selection {
 class frmNomes : public QDialog {
     Q_OBJECT
   public:
-    frmNomes(db::Connection& connection, ui::Ui& ui, QWidget* parent = nullptr);
+    frmNomes(Selection& selection, ui::Ui& ui, QWidget* parent = nullptr);
     ~frmNomes() override;
 
     // What the main window hands in: may the shown person be left (unsaved changes)? And show
@@ -43,7 +43,7 @@ class frmNomes : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    db::Connection& connection_;
+    Selection& selection_;
     ui::Ui& ui_;
     std::unique_ptr<SelectionModel> model_;
     const db::Recordset* builtFrom_ = nullptr;

@@ -350,8 +350,8 @@ void mnu_arquivo_reparar(frmEntrada& w) {
     }
     if (w.connection().isOpen() && (reopenMain || onServer)) {
         // The main record set is opened again: a filter that was active is gone.
-        w.connection().setMainRecordset(w.connection().database()->openRecordset(
-            QStringLiteral("clientes"), db::RecordsetType::Dynaset));
+        w.selection().replace(w.connection().database()->openRecordset(QStringLiteral("clientes"),
+                                                                       db::RecordsetType::Dynaset));
         w.screen().Verif_tot_reg();
     }
     if (w.connection().isOpen()) w.screen().Carrega_Pessoa();
@@ -359,7 +359,7 @@ void mnu_arquivo_reparar(frmEntrada& w) {
 
 void mnu_arquivo_Recarregar(frmEntrada& w) {
     if (!w.Verifica_Alteracoes()) return;
-    db::Recordset* rs = w.connection().mainRecordset();
+    db::Recordset* rs = w.selection().recordset();
     if (!rs) return;
     try {
         rs->requery();
@@ -367,7 +367,7 @@ void mnu_arquivo_Recarregar(frmEntrada& w) {
         w.context().ui.inform(e.description());
         return;
     }
-    w.connection().nameListStale = true;
+    w.selection().setNameListStale(true);
     w.screen().Mostra_Campos(false);
     w.screen().CmdNavegPri();
     w.screen().Verif_tot_reg();

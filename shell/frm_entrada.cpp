@@ -30,7 +30,8 @@ namespace shell {
 frmEntrada::frmEntrada(Context& context, const CatalogueSource& catalogue)
     : context_(context),
       catalogue_(catalogue),
-      connection_(std::make_unique<db::Connection>(static_cast<db::Feedback&>(*this))) {
+      connection_(std::make_unique<db::Connection>(static_cast<db::Feedback&>(*this))),
+      selection_(std::make_unique<selection::Selection>(*connection_)) {
     setObjectName(QStringLiteral("frmEntrada"));
     client_ = new QWidget(this);
     frame_ = buildEntrada(client_, menuBar());
@@ -62,8 +63,8 @@ frmEntrada::frmEntrada(Context& context, const CatalogueSource& catalogue)
     parts.txtDtOcorr = frame_.txtDtOcorr;
     parts.txtHoraOcorr = frame_.txtHoraOcorr;
     parts.cmbTipoOcorrencia = frame_.cmbTipoOcorrencia;
-    screen_ =
-        new people::PersonScreen(this, parts, *this, *connection_, context_.settings, context_.ui);
+    screen_ = new people::PersonScreen(this, parts, *this, *connection_, *selection_,
+                                       context_.settings, context_.ui);
     // The panels stand over the person inputs, the message strip over everything.
     for (QWidget* panel : frame_.panels) panel->raise();
     for (QWidget* top : {frame_.picLogo, frame_.lblReadOnly, frame_.picMens}) top->raise();
@@ -182,7 +183,7 @@ void frmEntrada::Load() {
 
     // 7-8
     p.cmdGravar->setEnabled(false);
-    screen_->Alterou_Nome = screen_->Alterou_Matricula = false;
+    screen_->forgetNameEdits();
     frame_.cmdFotoTam->setProperty("tag", context_.settings.ult_tam_foto);
 
     // 9-11
@@ -259,9 +260,10 @@ bool frmEntrada::openDatabase(const QString& path, const QString& errorPrefix) {
 }
 
 void frmEntrada::Carrega_Paremetros_do_DB() {
+    selection_->databaseOpened();
     screen_->fillChoosers();
-    db::Recordset* rs = connection_->mainRecordset();
-    if (rs && !rs->eof() && !rs->bof()) screen_->Novo = false;
+    // A registry with people shows one of them, never a new person.
+    if (selection_->hasCurrentRow()) screen_->leaveNew();
     // The database parameters: labels, defaults and the free-field labels held in memory.
     parameters_ = db::loadParameters(*connection_->database());
     screen_->applyParameters(parameters_);
@@ -496,8 +498,7 @@ void frmEntrada::closeEvent(QCloseEvent* event) {
 
 void frmEntrada::changeEvent(QEvent* event) {
     // Activated with no database open: its commands stay off.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-        !connection_->mainRecordset())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !selection_->recordset())
         Desabilita_Tudo(false);
     QMainWindow::changeEvent(event);
 }
@@ -657,7 +658,7 @@ QList<frame::CatalogEntry> frmEntrada::fieldCatalogue() const {
 }
 
 void frmEntrada::Lista_Campos() {
-    db::Recordset* rs = connection_->mainRecordset();
+    db::Recordset* rs = selection_->recordset();
     if (!rs) return;
     const QList<frame::CatalogEntry> entries = fieldCatalogue();
     QString name = context_.folders.tempFolder + QStringLiteral("Campos.txt");

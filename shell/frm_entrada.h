@@ -9,6 +9,7 @@
 #include "db/connection.h"
 #include "ground/settings/settings.h"
 #include "middle/frame/frame.h"
+#include "middle/selection/selection.h"
 #include "people/screen_host.h"
 #include "shell/entrada_layout.h"
 
@@ -97,6 +98,8 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
     void onKey(int key, Qt::KeyboardModifiers modifiers, std::function<bool()> handler);
 
     db::Connection& connection() { return *connection_; }
+    // The current selection, handed to every window that reads or replaces it.
+    selection::Selection& selection() { return *selection_; }
     Context& context() { return context_; }
     people::PersonScreen& screen() { return *screen_; }
     const db::DbParameters& parameters() const override { return parameters_; }
@@ -154,6 +157,7 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
     Context& context_;
     const CatalogueSource& catalogue_;
     std::unique_ptr<db::Connection> connection_;
+    std::unique_ptr<selection::Selection> selection_;
     // The password of a server database: from the desktop's keyring, or asked.
     std::unique_ptr<keyring::PasswordStore> serverPasswords_;
     std::unique_ptr<startup::ServerLogin> serverLogin_;

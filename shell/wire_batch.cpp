@@ -20,7 +20,7 @@ namespace {
 // have changed its memberships, occurrences or mark, and a stale screen would write them back at
 // the next save. An emptied selection shows nobody.
 void showCurrentAgain(frmEntrada& w) {
-    db::Recordset* rs = w.connection().mainRecordset();
+    db::Recordset* rs = w.selection().recordset();
     if (!rs || rs->recordCount() == 0) {
         w.screen().Mostra_Campos(false);
         return;
@@ -58,7 +58,7 @@ void openBatch(frmEntrada& w) {
         frame::Pasta_Imagens(w.connection().path(), w.context().folders.dataFolder),
         [win] { win->screen().Verif_tot_reg(); }, [win] { showCurrentAgain(*win); },
         [win] {
-            if (db::Recordset* rs = win->connection().mainRecordset()) rs->requery();
+            if (db::Recordset* rs = win->selection().recordset()) rs->requery();
         },
         [win] { filterMarked(*win); },
         // The label mode: the labels window of the menu, over the current selection.
@@ -72,7 +72,7 @@ void openBatch(frmEntrada& w) {
     batch::frmMassa dlg(std::move(link), &w);
     w.context().ui.runModal(dlg);
     // Back on the main window at the selection's first person.
-    if (db::Recordset* rs = w.connection().mainRecordset(); rs && rs->recordCount() > 0) {
+    if (db::Recordset* rs = w.selection().recordset(); rs && rs->recordCount() > 0) {
         rs->moveFirst();
         showCurrentAgain(w);
     }

@@ -13,7 +13,7 @@ void wireMail(frmEntrada& w) {
     w.onCommand(QStringLiteral("mnu_opc_EnvMails"), [&w, passwords] {
         if (!w.Verifica_Alteracoes()) return;
         mail::frmEnvMail::Sources s;
-        s.selection = w.connection().mainRecordset();
+        s.selection = w.selection().recordset();
         // The labels of the open database's free fields go with its columns.
         s.catalogue = frame::Catalogo_Campos(w.connection().database());
         s.cores = theme::Cores::of(w.context().settings.cor_fundo, w.context().settings.cor_frente);

@@ -11,7 +11,7 @@ namespace shell {
 
 void wireOccurrences(frmEntrada& w) {
     people::OccurrencePanel::Person person;
-    person.isNew = [&w] { return w.screen().Novo; };
+    person.isNew = [&w] { return w.screen().isNew(); };
     person.save = [&w] { w.screen().cmdGravar(); };
     auto* gravar = w.findChild<QPushButton*>(QStringLiteral("cmdGravar"));
     person.savePending = [gravar] { return gravar && gravar->isEnabled(); };

@@ -33,7 +33,7 @@ theme::Cores colours(frmEntrada& w) {
 }
 
 bool selectionReady(frmEntrada& w) {
-    return w.connection().isOpen() && w.connection().database() && w.connection().mainRecordset();
+    return w.connection().isOpen() && w.connection().database() && w.selection().recordset();
 }
 
 void openListings(frmEntrada& w, print::Printer& printer) {
@@ -48,7 +48,7 @@ void openListings(frmEntrada& w, print::Printer& printer) {
     output::ListingsContext c{
         w.context().ui,
         database,
-        *w.connection().mainRecordset(),
+        *w.selection().recordset(),
         printer,
         w.catalogue ? w.catalogue() : frame::Catalogo_Campos(&database),
         w.context().userName,
@@ -66,7 +66,7 @@ void openListings(frmEntrada& w, print::Printer& printer) {
 
 void openLabels(frmEntrada& w, print::Printer& printer) {
     if (!selectionReady(w) || !w.Verifica_Alteracoes()) return;
-    output::LabelsContext c{w.context().ui, *w.connection().mainRecordset(), printer, colours(w)};
+    output::LabelsContext c{w.context().ui, *w.selection().recordset(), printer, colours(w)};
     output::frmMassaEtiquetas dialog(c, &w);
     w.context().ui.runModal(dialog);
 }

@@ -18,7 +18,7 @@ namespace {
 class MainWindowHost : public panel::PanelHost {
   public:
     explicit MainWindowHost(frmEntrada& w) : w_(w) {}
-    const db::Recordset* currentSelection() override { return w_.connection().mainRecordset(); }
+    const db::Recordset* currentSelection() override { return w_.selection().recordset(); }
     bool makeSelection(const QString& statement) override {
         return Seleciona_Pessoas(w_, statement,
                                  QStringLiteral("Aguarde: separando as pessoas escolhidas..."));

@@ -19,10 +19,10 @@ void wirePhotos(frmEntrada& w) {
                    ? frame::Pasta_Imagens(w.connection().path(), w.context().folders.dataFolder)
                    : QString();
     };
-    panel->isNewPerson = [&w] { return w.screen().Novo; };
+    panel->isNewPerson = [&w] { return w.screen().isNew(); };
     panel->saveNewPerson = [&w] {
         w.screen().cmdGravar();
-        return !w.screen().Novo;
+        return !w.screen().isNew();
     };
     panel->editPhoto = [&w, panel](qint64 person, int photo) {
         photoedit::frmEditFoto editor({panel->imagesFolder(), person, photo}, w.context().settings,

@@ -33,7 +33,7 @@ theme::Cores colours(frmEntrada& w) {
 // and memberships may have changed underneath, and a stale mark box would be written back by
 // the next save.
 void reloadShownPerson(frmEntrada& w) {
-    db::Recordset* rs = w.connection().mainRecordset();
+    db::Recordset* rs = w.selection().recordset();
     if (!rs || rs->recordCount() == 0 || rs->eof() || rs->bof()) return;
     w.screen().Carrega_Pessoa(/*force=*/true);
 }
@@ -42,8 +42,8 @@ void reloadShownPerson(frmEntrada& w) {
 // name picker its list is stale.
 void selectionReplaced(frmEntrada& w) {
     people::PersonScreen& s = w.screen();
-    db::Recordset* rs = w.connection().mainRecordset();
-    w.connection().nameListStale = true;
+    db::Recordset* rs = w.selection().recordset();
+    w.selection().setNameListStale(true);
     if (!rs || rs->recordCount() == 0) {
         s.Mostra_Campos(false);
         s.Verif_tot_reg();
@@ -63,7 +63,7 @@ bool replaceSelection(frmEntrada& w, const QString& statement, const QString& wa
     ui::Ui& ui = w.context().ui;
     w.beginWait(waitText);
     try {
-        w.connection().setMainRecordset(
+        w.selection().replace(
             w.connection().database()->openRecordset(statement, db::RecordsetType::Dynaset));
     } catch (const db::Error& e) {
         w.endWait();
@@ -90,7 +90,7 @@ void openFilter(frmEntrada& w) {
     }
     src.occurrenceTypes = db::occurrenceTypeChoices(*c.database());
     src.catalogue = frame::Catalogo_Campos(c.database());
-    if (db::Recordset* rs = c.mainRecordset())
+    if (db::Recordset* rs = w.selection().recordset())
         for (int i = 0; i < rs->fieldCount(); ++i) src.columns << rs->field(i).name;
     else
         for (const db::Field& f : c.database()->tableDef(QStringLiteral("CLIENTES")).fields)
@@ -102,7 +102,7 @@ void openFilter(frmEntrada& w) {
     std::unique_ptr<db::Recordset> result = dlg.takeSelection();
     if (!result) return;
     setIndicator(w, false);
-    c.setMainRecordset(std::move(result));
+    w.selection().replace(std::move(result));
     setIndicator(w, dlg.indicator());
     selectionReplaced(w);
 }
@@ -110,7 +110,8 @@ void openFilter(frmEntrada& w) {
 void openMarking(frmEntrada& w) {
     if (!usable(w) || !w.Verifica_Alteracoes()) return;
     db::Connection& c = w.connection();
-    selection::frmMarcar dlg(*c.database(), c.mainRecordset(), w.context().ui, colours(w), &w);
+    selection::frmMarcar dlg(*c.database(), w.selection().recordset(), w.context().ui, colours(w),
+                             &w);
     w.context().ui.runModal(dlg);
     if (dlg.toggled()) reloadShownPerson(w);
 }
@@ -128,7 +129,7 @@ void markAll(frmEntrada& w, bool mark) {
         return;
     }
     w.endWait();
-    db::Recordset* rs = w.connection().mainRecordset();
+    db::Recordset* rs = w.selection().recordset();
     if (rs && rs->recordCount() > 0) {
         rs->moveFirst();
         reloadShownPerson(w);
@@ -187,7 +188,7 @@ void wireSelection(frmEntrada& w) {
     auto openPicker = [win, picker] {
         if (!usable(*win)) return;
         if (!*picker) {
-            *picker = new selection::frmNomes(win->connection(), win->context().ui, win);
+            *picker = new selection::frmNomes(win->selection(), win->context().ui, win);
             (*picker)->verificaAlteracoes = [win] { return win->Verifica_Alteracoes(); };
             (*picker)->showPerson = [win] { reloadShownPerson(*win); };
         }

@@ -55,7 +55,7 @@ struct ProgramWorld {
         QApplication::processEvents();
         return true;
     }
-    db::Recordset* rs() { return w->connection().mainRecordset(); }
+    db::Recordset* rs() { return w->selection().recordset(); }
     db::Database& db() { return *w->connection().database(); }
     ~ProgramWorld() {
         program.reset();

@@ -28,7 +28,7 @@ struct ShotUi : bench::SilentUi {
 class Host : public panel::PanelHost {
   public:
     explicit Host(shell::frmEntrada& w) : w_(w) {}
-    const db::Recordset* currentSelection() override { return w_.connection().mainRecordset(); }
+    const db::Recordset* currentSelection() override { return w_.selection().recordset(); }
     bool makeSelection(const QString& statement) override {
         return shell::Seleciona_Pessoas(w_, statement, QString());
     }

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
     // The first person with three or more occurrences, its list panel open too.
     auto* total = w->findChild<QLabel*>(QStringLiteral("lblTotOcorr"));
-    db::Recordset* rs = w->connection().mainRecordset();
+    db::Recordset* rs = w->selection().recordset();
     for (int i = 0; i < 500; ++i) {
         rs->setAbsolutePosition(i);
         w->screen().Carrega_Pessoa();

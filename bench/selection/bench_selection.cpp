@@ -56,7 +56,7 @@ void MarkAllMenu(benchmark::State& state) {
 BENCHMARK(MarkAllMenu)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void MarkingWholeListing(benchmark::State& state) {
-    selection::frmMarcar dlg(world->db(), world->w->connection().mainRecordset(), world->ui, {},
+    selection::frmMarcar dlg(world->db(), world->w->selection().recordset(), world->ui, {},
                              world->w);
     dlg.findChild<QRadioButton*>(QStringLiteral("optAplicar_1"))->click();
     bool mark = true;
@@ -71,7 +71,7 @@ BENCHMARK(MarkingWholeListing)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void OpenMarkingWindow(benchmark::State& state) {
     for (auto _ : state) {
-        selection::frmMarcar dlg(world->db(), world->w->connection().mainRecordset(), world->ui, {},
+        selection::frmMarcar dlg(world->db(), world->w->selection().recordset(), world->ui, {},
                                  world->w);
         dlg.show();
         dlg.list()->repaint();
@@ -86,7 +86,7 @@ void FirstPersonAfter(benchmark::State& state, const char* statement) {
         auto rs = world->db().openRecordset(QString::fromUtf8(statement));
         state.ResumeTiming();
         // What the window does once the statement has run.
-        world->w->connection().setMainRecordset(std::move(rs));
+        world->w->selection().replace(std::move(rs));
         world->w->screen().Verif_tot_reg();
         world->w->screen().widgets().lblNseq->clear();
         world->w->screen().Carrega_Pessoa();
@@ -132,7 +132,7 @@ BENCHMARK(MarkedFilterEverybodyMarked)->Unit(benchmark::kMillisecond)->Iteration
 // from the line the list stands on: the list's key search, as the keyboard starts it.
 void NamePickerKeySearch(benchmark::State& state, const char* typed) {
     world->w->findChild<QAction*>(QStringLiteral("DESFILTRAR"))->trigger();
-    selection::frmNomes picker(world->w->connection(), world->ui, world->w);
+    selection::frmNomes picker(world->w->selection(), world->ui, world->w);
     picker.activate({});
     picker.show();
     QApplication::processEvents();
@@ -155,7 +155,7 @@ void NamePickerKeySearch(benchmark::State& state, const char* typed) {
 // from the one the list stands on.
 void NamePickerKeySearchLineByLine(benchmark::State& state) {
     world->w->findChild<QAction*>(QStringLiteral("DESFILTRAR"))->trigger();
-    selection::frmNomes picker(world->w->connection(), world->ui, world->w);
+    selection::frmNomes picker(world->w->selection(), world->ui, world->w);
     picker.activate({});
     selection::SelectionModel* model = picker.model();
     QModelIndexList hit;

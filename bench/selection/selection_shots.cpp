@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
         src.groups = db::groupChoices(*c.database());
         src.occurrenceTypes = db::occurrenceTypeChoices(*c.database());
         src.catalogue = frame::Catalogo_Campos(c.database());
-        for (int i = 0; i < c.mainRecordset()->fieldCount(); ++i)
-            src.columns << c.mainRecordset()->field(i).name;
+        for (int i = 0; i < w->selection().recordset()->fieldCount(); ++i)
+            src.columns << w->selection().recordset()->field(i).name;
         src.cores = cores;
         selection::frmFiltrar f(*c.database(), world.ui, src);
         f.findChild<QRadioButton*>(QStringLiteral("Option1_1"))->setChecked(true);
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         f.grab().save(out + QStringLiteral("/frmFiltrar.png"));
     }
     {
-        selection::frmMarcar m(*c.database(), c.mainRecordset(), world.ui, cores);
+        selection::frmMarcar m(*c.database(), w->selection().recordset(), world.ui, cores);
         settle(&m);
         m.findChild<QLineEdit*>(QStringLiteral("txtIrLinha"))->setText(QStringLiteral("500000"));
         m.cmdIrLinha();
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     }
     {
         w->findChild<QAction*>(QStringLiteral("FILTRAMARCADOS"))->trigger();
-        selection::frmNomes n(c, world.ui);
+        selection::frmNomes n(w->selection(), world.ui);
         n.activate(cores);
         n.list()->setCurrentIndex(n.model()->index(3));
         settle(&n);
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     {
         // Everybody by name, and "zel" typed on the list: it stands on the first ZÉLIA.
         w->findChild<QAction*>(QStringLiteral("DESFILTRAR"))->trigger();
-        selection::frmNomes n(c, world.ui);
+        selection::frmNomes n(w->selection(), world.ui);
         n.activate(cores);
         settle(&n);
         n.list()->setFocus();

@@ -78,8 +78,8 @@ class TstPersonBinding : public QObject {
         QVERIFY(!s.saveEnabled());
         QVERIFY(s.enabled("cmdExcluir"));
         QVERIFY(s.tool("SELECIONAR")->isEnabled());
-        QVERIFY(!s.screen().Novo);
-        QVERIFY(!s.screen().Alterou_Nome);
+        QVERIFY(!s.screen().isNew());
+        QVERIFY(!s.screen().nameChanged());
         QVERIFY(s.ui.messages().isEmpty());
     }
 
@@ -194,7 +194,7 @@ class TstPersonBinding : public QObject {
         QCOMPARE(s.text("lblNseq"), QString());
         QCOMPARE(s.text("lblDtCadastro"), QString());
         QVERIFY(!s.enabled("cmdExcluir"));
-        QVERIFY(s.screen().Novo);
+        QVERIFY(s.screen().isNew());
     }
 
     void emptySelection() {

@@ -84,7 +84,7 @@ class TstPersonDeleting : public QObject {
         s.click("cmdExcluir");
         QCOMPARE(s.people(), 0);
         QCOMPARE(s.c<QLabel>("pwbTotal")->text(), QStringLiteral("         0 / 0"));
-        QCOMPARE(s.screen().total, 0);
+        QCOMPARE(s.screen().total(), 0);
         QVERIFY(!s.inputsShown());
         // Moves find nobody; a new person can still be started.
         s.click("CmdNavegUlt");
@@ -100,7 +100,7 @@ class TstPersonDeleting : public QObject {
         s.screen().CmdNavegUlt();
         s.ui.expectMessage(QStringLiteral("C"), Answer::Yes);
         s.click("cmdExcluir");
-        QCOMPARE(s.screen().total, 2);
+        QCOMPARE(s.screen().total(), 2);
         s.click("CmdNavegUlt");
         QCOMPARE(s.text("txtNome"), QStringLiteral("B"));
         QCOMPARE(s.counter(), QStringLiteral("2 / 2"));

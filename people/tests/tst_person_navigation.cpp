@@ -205,7 +205,7 @@ class TstPersonNavigation : public QObject {
         QCOMPARE(s.strips(), 0);
         QVERIFY(s.ui.messages().isEmpty());
         // The criterion outlives a replaced selection.
-        s.w->connection().setMainRecordset(s.db()->openRecordset(
+        s.w->selection().replace(s.db()->openRecordset(
             QStringLiteral("select * from CLIENTES order by nome"), db::RecordsetType::Dynaset));
         s.screen().Verif_tot_reg();
         s.screen().Carrega_Pessoa();
@@ -264,14 +264,14 @@ class TstPersonNavigation : public QObject {
         s.screen().Verif_tot_reg();
         QCOMPARE(s.counter(), QStringLiteral("4 / 5"));
         QCOMPARE(s.rs()->absolutePosition(), 0);
-        QCOMPARE(s.screen().total, 5);
-        s.w->connection().setMainRecordset(
+        QCOMPARE(s.screen().total(), 5);
+        s.w->selection().replace(
             s.db()->openRecordset(QStringLiteral("select * from CLIENTES where nome='NINGUÉM'"),
                                   db::RecordsetType::Dynaset));
         s.screen().Mostra_Campos(false);
         s.screen().Verif_tot_reg();
         QCOMPARE(s.c<QLabel>("pwbTotal")->text(), QStringLiteral("         0 / 0"));
-        QCOMPARE(s.screen().total, 0);
+        QCOMPARE(s.screen().total(), 0);
     }
 
     // The banner shows the widest counter whole, in the face it is drawn with.

@@ -25,7 +25,7 @@ class TstPersonSaving : public QObject {
                                        "(13,'Rodovia')")});
         s.screen().CmdNavegPri();
         s.click("cmdNovo");
-        QVERIFY(s.screen().Novo);
+        QVERIFY(s.screen().isNew());
         QCOMPARE(s.text("txtCidade"), QStringLiteral("RECIFE"));
         QCOMPARE(s.text("txtEstado"), QStringLiteral("PE"));
         QCOMPARE(s.text("txtPais"), QStringLiteral("BRASIL"));
@@ -73,7 +73,7 @@ class TstPersonSaving : public QObject {
         QCOMPARE(s.rs()->absolutePosition(), 2);
         QVERIFY(!s.saveEnabled());
         QVERIFY(s.enabled("cmdExcluir"));
-        QVERIFY(!s.screen().Novo);
+        QVERIFY(!s.screen().isNew());
         QCOMPARE(s.ui.messages().size(), 0);
         QCOMPARE(s.strips(), 1);  // "Dados foram salvos !"
     }
@@ -122,7 +122,7 @@ class TstPersonSaving : public QObject {
         QCOMPARE(s.ui.lastMessage().buttons, ui::Buttons::Ok);
         QCOMPARE(s.people(), 2);
         QVERIFY(s.saveEnabled());
-        QVERIFY(s.screen().Novo);
+        QVERIFY(s.screen().isNew());
         QCOMPARE(s.text("lblNseq"), QString());
         QCOMPARE(s.strips(), 0);
     }
@@ -156,7 +156,7 @@ class TstPersonSaving : public QObject {
         // The name edited and typed back to itself is checked, and person 2 is another ANA.
         s.set("txtNome", QStringLiteral("ANAX"));
         s.set("txtNome", QStringLiteral("ANA"));
-        QVERIFY(s.screen().Alterou_Nome);
+        QVERIFY(s.screen().nameChanged());
         s.ui.expectMessage(QStringLiteral("Este nome já existe"));
         s.click("cmdGravar");
         s.ui.verifyDone();
@@ -167,7 +167,7 @@ class TstPersonSaving : public QObject {
         s.screen().CmdNavegPri();
         s.set("txtMatricula", QStringLiteral("M9"));
         s.set("txtMatricula", QStringLiteral("M1"));
-        QVERIFY(s.screen().Alterou_Matricula);
+        QVERIFY(s.screen().registrationChanged());
         s.click("cmdGravar");  // its own number is no repetition
         QVERIFY(s.ui.failures().isEmpty());
         QVERIFY(!s.saveEnabled());
@@ -258,7 +258,7 @@ class TstPersonSaving : public QObject {
         Screen s({{1, QStringLiteral("ANA"), QStringLiteral(",cidade='RECIFE'")},
                   {2, QStringLiteral("BIA"), QStringLiteral(",cidade='NATAL'")},
                   {3, QStringLiteral("CAIO"), QStringLiteral(",cidade='RECIFE'")}});
-        s.w->connection().setMainRecordset(s.db()->openRecordset(
+        s.w->selection().replace(s.db()->openRecordset(
             QStringLiteral("select * from CLIENTES where cidade='RECIFE' order by nome"),
             db::RecordsetType::Dynaset));
         s.screen().Verif_tot_reg();
@@ -295,8 +295,8 @@ class TstPersonSaving : public QObject {
         QCOMPARE(s.text("lblNseq"), QString());
         QCOMPARE(s.text("lblDtCadastro"), QString());
         QVERIFY(s.saveEnabled());
-        QVERIFY(s.screen().Novo);
-        QVERIFY(s.screen().Alterou_Nome);
+        QVERIFY(s.screen().isNew());
+        QVERIFY(s.screen().nameChanged());
         QCOMPARE(s.rs()->recordCount(), 2);
         // Corrected, it saves, with the number it would have had.
         s.set("txtDesc", QStringLiteral("curta"));
@@ -541,7 +541,7 @@ class TstPersonSaving : public QObject {
         s.screen().CmdNavegPri();
         s.focus("txtNome");
         s.key(Qt::Key_N, Qt::AltModifier);
-        QVERIFY(s.screen().Novo);
+        QVERIFY(s.screen().isNew());
         QCOMPARE(s.text("txtNome"), QString());
         s.type("txtNome", QStringLiteral("CÉLIA"));
         s.key(Qt::Key_S, Qt::AltModifier);

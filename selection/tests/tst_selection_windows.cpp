@@ -77,7 +77,7 @@ class TstSelectionWindows : public QObject {
         QCOMPARE(s.rs()->source(), QStringLiteral("select * from CLIENTES"));
         QCOMPARE(s.rs()->recordCount(), 5);
         QVERIFY(!indicatorShown(s));
-        QVERIFY(s.w->connection().nameListStale);
+        QVERIFY(s.w->selection().nameListStale());
     }
 
     void groupsAndMarks() {
@@ -311,7 +311,7 @@ class TstSelectionWindows : public QObject {
     void markingWindow() {
         Screen s(five());
         // A selection of three people; the shown person is 1.
-        s.w->connection().setMainRecordset(s.db()->openRecordset(
+        s.w->selection().replace(s.db()->openRecordset(
             QStringLiteral("select * from CLIENTES where numero<=3 order by numero")));
         s.screen().Verif_tot_reg();
         s.screen().Carrega_Pessoa();
@@ -363,7 +363,7 @@ class TstSelectionWindows : public QObject {
 
     void markingAnEmptySelection() {
         Screen s(five());
-        s.w->connection().setMainRecordset(
+        s.w->selection().replace(
             s.db()->openRecordset(QStringLiteral("select * from CLIENTES where numero>99")));
         s.ui.expectModal([&](QDialog& d) {
             child<QRadioButton>(d, "optAplicar_1")->click();
@@ -377,7 +377,7 @@ class TstSelectionWindows : public QObject {
 
     void markWholeDatabaseAndMarkedFilter() {
         Screen s(five());
-        s.w->connection().setMainRecordset(
+        s.w->selection().replace(
             s.db()->openRecordset(QStringLiteral("select * from CLIENTES where numero=2")));
         s.screen().Verif_tot_reg();
         s.screen().Carrega_Pessoa();
@@ -397,9 +397,9 @@ class TstSelectionWindows : public QObject {
         QCOMPARE(s.rs()->recordCount(), 0);
         QVERIFY(indicatorShown(s));
         QVERIFY(!s.inputsShown());
-        QVERIFY(s.w->connection().nameListStale);
+        QVERIFY(s.w->selection().nameListStale());
 
-        s.w->connection().nameListStale = false;
+        s.w->selection().setNameListStale(false);
         s.db()->execute(QStringLiteral("update CLIENTES set sel='S' where numero in (3,4)"));
         s.tool("FILTRAMARCADOS")->trigger();
         QCOMPARE(s.rs()->recordCount(), 2);
@@ -409,7 +409,7 @@ class TstSelectionWindows : public QObject {
         QCOMPARE(s.rs()->source(), QStringLiteral("select * from CLIENTES order by nome"));
         QVERIFY(!indicatorShown(s));
         QCOMPARE(s.text("lblNseq"), QStringLiteral("2"));  // ANA
-        QVERIFY(s.w->connection().nameListStale);
+        QVERIFY(s.w->selection().nameListStale());
     }
 
     // Inside a text input Ctrl+A selects that input's text and leaves every mark alone.

@@ -125,7 +125,7 @@ class Screen {
 
   public:
     people::PersonScreen& screen() { return w->screen(); }
-    db::Recordset* rs() { return w->connection().mainRecordset(); }
+    db::Recordset* rs() { return w->selection().recordset(); }
     db::Database* db() { return w->connection().database(); }
 
     template <typename T = QWidget>

@@ -112,7 +112,7 @@ class TstFileCommands : public QObject {
 
     void repairAnsweredNoDropsTheFilter() {
         Screen s(somePeople());
-        s.w->connection().setMainRecordset(s.db()->openRecordset(
+        s.w->selection().replace(s.db()->openRecordset(
             QStringLiteral("select * from CLIENTES where numero=3"), db::RecordsetType::Dynaset));
         s.ui.expectMessage(QStringLiteral("Reparar Banco de Dados agora ?"), ui::Answer::No);
         trigger(s, "mnu_arquivo_reparar");

@@ -141,7 +141,7 @@ class TstKeysLayout : public QObject {
         s.focus("txtNome");
         QMenuBar* bar = s.w->menuBar();
         s.key(Qt::Key_N, Qt::AltModifier);
-        QVERIFY(s.screen().Novo);
+        QVERIFY(s.screen().isNew());
         QVERIFY(!bar->activeAction());
         QCOMPARE(QApplication::focusWidget(), s.c("txtNome"));
         s.type("txtNome", QStringLiteral("FABIO"));

@@ -306,7 +306,7 @@ class TstServerFiles : public QObject {
         const QString address = trustedRegistry("reparo");
         Screen s(Screen::OnDatabase{}, address);
         for (const ui::Answer answer : {ui::Answer::Yes, ui::Answer::No}) {
-            s.w->connection().setMainRecordset(
+            s.w->selection().replace(
                 s.db()->openRecordset(QStringLiteral("select * from CLIENTES where numero=3"),
                                       db::RecordsetType::Dynaset));
             s.ui.expectMessage(QStringLiteral("Reparar Banco de Dados agora ?"), answer);
