@@ -10,7 +10,7 @@
 #include "db/recordset.h"
 #include "ground/settings/settings.h"
 #include "middle/keyring/password_store.h"
-#include "permuto/registro.h"
+#include "permuto/registry.h"
 
 namespace permuto {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "permuto/leitor.h"
+#include "permuto/reader.h"
 
 namespace permuto {
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "db/connection.h"
-#include "permuto/fonte.h"
-#include "permuto/registro.h"
+#include "permuto/registry.h"
+#include "permuto/source.h"
 
 class QButtonGroup;
 class QCheckBox;

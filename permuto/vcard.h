@@ -33,8 +33,8 @@
 #include <functional>
 #include <utility>
 
-#include "permuto/leitor.h"
-#include "permuto/pessoa.h"
+#include "permuto/person.h"
+#include "permuto/reader.h"
 
 namespace permuto {
 

@@ -37,7 +37,7 @@
 #include "db/feedback.h"
 #include "db/recordset.h"
 #include "db/schema.h"
-#include "permuto/registro.h"
+#include "permuto/registry.h"
 
 namespace {
 

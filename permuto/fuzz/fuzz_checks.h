@@ -5,7 +5,7 @@
 #include <QDate>
 #include <cstdlib>
 
-#include "permuto/pessoa.h"
+#include "permuto/person.h"
 
 namespace permuto_fuzz {
 

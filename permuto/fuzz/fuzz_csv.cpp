@@ -4,7 +4,7 @@
 #include <QDate>
 #include <cstdlib>
 
-#include "permuto/fonte.h"
+#include "permuto/source.h"
 #include "permuto/fuzz/fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

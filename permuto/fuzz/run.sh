@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 out=${FUZZ_OUT:-/tmp/permuto-fuzz}
 mkdir -p "$out"
 qt=$(pkg-config --cflags --libs Qt6Core)
-src="permuto/leitor.cpp permuto/pessoa.cpp permuto/csv.cpp permuto/vcard.cpp permuto/fonte.cpp
+src="permuto/reader.cpp permuto/person.cpp permuto/csv.cpp permuto/vcard.cpp permuto/source.cpp
      ground/text_rules/text_rules.cpp ground/text_rules/email_endings.cpp
      ground/codec/windows1252.cpp ground/settings/settings.cpp"
 for t in vcard csv; do

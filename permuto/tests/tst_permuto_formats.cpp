@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "permuto/csv.h"
-#include "permuto/fonte.h"
+#include "permuto/source.h"
 #include "permuto/vcard.h"
 
 using namespace permuto;

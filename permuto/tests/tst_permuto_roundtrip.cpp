@@ -13,7 +13,7 @@
 #include "ground/text_rules/text_rules.h"
 #include "middle/frame/frame.h"
 #include "middle/frame/photo_files.h"
-#include "permuto/registro.h"
+#include "permuto/registry.h"
 #include "permuto/tests/registry_location.h"
 
 using namespace permuto;

@@ -7,8 +7,8 @@
 
 #include "db/feedback.h"
 #include "db/schema.h"
-#include "permuto/fonte.h"
-#include "permuto/registro.h"
+#include "permuto/source.h"
+#include "permuto/registry.h"
 #include "permuto/tests/registry_location.h"
 #include "permuto/vcard.h"
 

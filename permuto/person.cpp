@@ -1,4 +1,4 @@
-#include "permuto/pessoa.h"
+#include "permuto/person.h"
 
 #include <QRegularExpression>
 

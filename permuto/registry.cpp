@@ -1,4 +1,4 @@
-#include "permuto/registro.h"
+#include "permuto/registry.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -10,7 +10,7 @@
 
 #include "db/chunked.h"
 #include "db/engine.h"
-#include "permuto/fonte.h"
+#include "permuto/source.h"
 
 namespace permuto {
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "permuto/csv.h"
-#include "permuto/pessoa.h"
+#include "permuto/person.h"
 
 namespace permuto {
 

@@ -1,4 +1,4 @@
-#include "permuto/leitor.h"
+#include "permuto/reader.h"
 
 #include <type_traits>
 

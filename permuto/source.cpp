@@ -1,4 +1,4 @@
-#include "permuto/fonte.h"
+#include "permuto/source.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
