@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
@@ -39,6 +40,7 @@ struct frmPainel::Page {
     QChartView* view = nullptr;
     QTableWidget* table = nullptr;
     QPushButton* cmdEscolher = nullptr;
+    QTreeWidget* names = nullptr;  // this month's birthdays by name, on that chart's page
 };
 
 namespace {
@@ -164,6 +166,23 @@ void frmPainel::build() {
         connect(table, &QTableWidget::cellDoubleClicked, this, [this, i] { chooseFromTable(i); });
         sv->addWidget(lbl);
         sv->addWidget(table, 1);
+        if (p.chart == Chart::AniversariosDoMes) {
+            auto* lblNomes = new QLabel(QStringLiteral("&Aniversariantes:"), side);
+            lblNomes->setObjectName(QStringLiteral("lblAniversariantes"));
+            p.names = new QTreeWidget(side);
+            p.names->setObjectName(QStringLiteral("lstAniversariantes"));
+            p.names->setHeaderLabels({QStringLiteral("Dia"), QStringLiteral("Nome")});
+            p.names->setRootIsDecorated(true);
+            p.names->setAccessibleName(QStringLiteral("Aniversariantes do mês, por dia"));
+            p.names->setToolTip(
+                QStringLiteral("Enter (ou duplo clique) num dia escolhe as pessoas desse dia; num "
+                               "nome, a pessoa"));
+            lblNomes->setBuddy(p.names);
+            connect(p.names, &QTreeWidget::itemActivated, this,
+                    [this](QTreeWidgetItem* item) { chooseName(item); });
+            sv->addWidget(lblNomes);
+            sv->addWidget(p.names, 2);
+        }
         split->addWidget(p.view);
         split->addWidget(side);
         split->setStretchFactor(0, 3);
@@ -241,14 +260,17 @@ void frmPainel::showChart(int index) {
 
 void frmPainel::compute(Page& p) {
     ui_.setBusy(true);
+    BirthdayList names;
     try {
         p.data = engine_.compute(p.chart);
+        if (p.names) names = engine_.birthdayList();
         p.computed = true;
     } catch (const db::Error& e) {
         ui_.setBusy(false);
         p.data = ChartData{};
         p.data.chart = p.chart;
         fillTable(p);
+        if (p.names) p.names->clear();
         buildChart(p);
         ui_.inform(
             QStringLiteral("Não foi possível contar as pessoas do gráfico - ") + e.description(),
@@ -257,6 +279,7 @@ void frmPainel::compute(Page& p) {
     }
     ui_.setBusy(false);
     fillTable(p);
+    if (p.names) fillNames(p, names);
     buildChart(p);
     say(QStringLiteral("%1: %2 no total. Clique numa barra (ou tecle Enter numa linha da "
                        "tabela) para fazer dessas pessoas a seleção.")
@@ -416,21 +439,79 @@ bool frmPainel::choose(int index, int category, int series) {
     const QString& ser = d->series[series];
     for (const Point& p : d->points) {
         if (p.category != cat || p.series != ser) continue;
-        QString statement;
-        try {
-            statement = engine_.selectionStatement(p);
-        } catch (const db::Error& e) {
-            ui_.inform(e.description(), QString(), ui::Icon::Exclamation);
-            return false;
-        }
-        if (!host_.makeSelection(statement)) return false;
-        const QString what = d->series.size() > 1 ? cat + QStringLiteral(" - ") + ser : cat;
-        say(QStringLiteral("A seleção agora são as pessoas de \"%1\" (%2). Feche o painel para "
-                           "vê-las na tela principal.")
-                .arg(what, d->title));
-        return true;
+        return choosePoint(p, d->series.size() > 1 ? cat + QStringLiteral(" - ") + ser : cat,
+                           d->title);
     }
     return false;  // an empty bar: nobody to choose
+}
+
+bool frmPainel::choosePoint(const Point& p, const QString& what, const QString& title) {
+    QString statement;
+    try {
+        statement = engine_.selectionStatement(p);
+    } catch (const db::Error& e) {
+        ui_.inform(e.description(), QString(), ui::Icon::Exclamation);
+        return false;
+    }
+    if (!host_.makeSelection(statement)) return false;
+    say(QStringLiteral("A seleção agora são as pessoas de \"%1\" (%2). Feche o painel para "
+                       "vê-las na tela principal.")
+            .arg(what, title));
+    return true;
+}
+
+namespace {
+constexpr int kConditionRole = Qt::UserRole;
+constexpr int kWhatRole = Qt::UserRole + 1;
+}  // namespace
+
+// Each day a branch of its own (its count beside it), the names under it in name order.
+void frmPainel::fillNames(Page& p, const BirthdayList& list) {
+    p.names->clear();
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    QTreeWidgetItem* day = nullptr;
+    for (const Birthday& b : list.people) {
+        if (!day || day->data(0, Qt::UserRole + 2).toInt() != b.day) {
+            day = new QTreeWidgetItem(p.names);
+            const qint64 n = p.data.count(QString::number(b.day), p.data.valueTitle);
+            day->setText(0, QString::number(b.day));
+            day->setText(1, n == 1 ? QStringLiteral("1 pessoa")
+                                   : QStringLiteral("%1 pessoas").arg(br.toString(n)));
+            day->setData(0, kConditionRole, list.dayCondition(b.day));
+            day->setData(0, kWhatRole, QStringLiteral("dia %1").arg(b.day));
+            day->setData(0, Qt::UserRole + 2, b.day);
+            day->setExpanded(true);
+        }
+        auto* person = new QTreeWidgetItem(day);
+        person->setText(1, b.name);
+        person->setData(0, kConditionRole, b.condition);
+        person->setData(0, kWhatRole, b.name);
+    }
+    if (list.total > list.people.size()) {
+        auto* more = new QTreeWidgetItem(p.names);
+        more->setText(1, QStringLiteral("e mais %1 pessoas neste mês: escolha um dia para "
+                                        "vê-las na tela principal")
+                             .arg(br.toString(list.total - list.people.size())));
+        more->setFlags(Qt::ItemIsEnabled);
+    }
+    if (list.total == 0) {
+        auto* none = new QTreeWidgetItem(p.names);
+        none->setText(1, QStringLiteral("Ninguém faz aniversário neste mês"));
+        none->setFlags(Qt::ItemIsEnabled);
+    }
+    p.names->resizeColumnToContents(0);
+    if (p.names->topLevelItemCount() > 0) p.names->setCurrentItem(p.names->topLevelItem(0));
+}
+
+bool frmPainel::chooseName(QTreeWidgetItem* item) {
+    if (!item) return false;
+    const QString condition = item->data(0, kConditionRole).toString();
+    if (condition.isEmpty()) return false;
+    for (const auto& page : pages_)
+        if (page->names == item->treeWidget())
+            return choosePoint(Point{QString(), QString(), 0, condition},
+                               item->data(0, kWhatRole).toString(), page->data.title);
+    return false;
 }
 
 void frmPainel::chooseFromTable(int index) {

@@ -17,6 +17,8 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 namespace ui {
 class Ui;
 }
@@ -53,6 +55,9 @@ class frmPainel : public QDialog {
 
     // Makes the people of a bar the selection: category and series index into the chart's data.
     bool choose(int index, int category, int series);
+    // Makes the people of an entry of this month's birthdays the selection: a day's people, or
+    // the one person of a name.
+    bool chooseName(QTreeWidgetItem* item);
     // The exports of the chart of tab index, asking for the file's name.
     void exportPng(int index);
     void exportSvg(int index);
@@ -69,6 +74,8 @@ class frmPainel : public QDialog {
     void build();
     void compute(Page& page);
     void fillTable(Page& page);
+    void fillNames(Page& page, const BirthdayList& list);
+    bool choosePoint(const Point& point, const QString& what, const QString& title);
     void buildChart(Page& page);
     QChart* makeChart(const ChartData& data) const;
     void connectChoices(QChart* chart, int index);

@@ -357,6 +357,52 @@ ChartData PanelEngine::birthdaysThisMonth() {
     return c;
 }
 
+QString BirthdayList::dayCondition(int day) const {
+    return QStringLiteral("month(dtnascimento)=%1 and day(dtnascimento)=%2").arg(month).arg(day);
+}
+
+// The names are read for the first days of the month only, as many as fill the list: each year's
+// part of those days is a range of the panel's index on birth dates, so a large registry reads
+// those people's rows and no others.
+BirthdayList PanelEngine::birthdayList(int limit) {
+    BirthdayList list;
+    list.month = today_.month();
+    QList<qint64> perDay(32, 0);
+    QList<int> years;  // those with someone born in this month
+    for (const BirthDay& b : births()) {
+        if (b.date.month() != list.month) continue;
+        perDay[b.date.day()] += b.all;
+        list.total += b.all;
+        if (!years.contains(b.date.year())) years << b.date.year();
+    }
+    if (list.total == 0 || limit <= 0) return list;
+    int last = 1;
+    for (qint64 sum = 0; last <= 31; ++last) {
+        sum += perDay[last];
+        if (sum >= limit) break;
+    }
+    last = std::min(last, 31);
+    QStringList ranges;
+    for (int y : years) {
+        const QDate from(y, list.month, 1);
+        const QDate to =
+            last >= from.daysInMonth() ? from.addMonths(1) : QDate(y, list.month, last + 1);
+        ranges << QStringLiteral("(dtnascimento >= %1 and dtnascimento < %2)")
+                      .arg(jetDate(from), jetDate(to));
+    }
+    eachRow(db_,
+            QStringLiteral("select numero, nome, dtnascimento from CLIENTES where (%1)%2 order by "
+                           "day(dtnascimento), nome")
+                .arg(ranges.join(QStringLiteral(" or ")), peopleIn(QStringLiteral("numero"))),
+            [&](db::Recordset& rs) {
+                if (list.people.size() >= limit) return;
+                const qint64 number = rs.value(0).toLongLong();
+                list.people << Birthday{dateOf(rs.value(2)).day(), number, rs.value(1).toString(),
+                                        QStringLiteral("numero=%1").arg(number)};
+            });
+    return list;
+}
+
 // Over the whole registry each year is a range of the panel's index on the column, counted
 // without reading a value (the first and the last date bound the years); within a selection, per
 // date of its copy, folded into years here.

@@ -51,6 +51,23 @@ struct ChartData {
     qint64 total() const;
 };
 
+// This month's birthdays by name: who, on which day, in day and name order. A large registry
+// lists the first people of the month only (total says how many the month has).
+struct Birthday {
+    int day = 0;
+    qint64 number = 0;
+    QString name;
+    QString condition;  // the person, as a bar's condition
+};
+struct BirthdayList {
+    int month = 0;
+    QList<Birthday> people;
+    qint64 total = 0;
+    // The condition that finds the people born on day of this month (any year).
+    QString dayCondition(int day) const;
+};
+inline constexpr int kBirthdayListLimit = 500;
+
 // The short name of a chart (file names, object names).
 QString chartKey(Chart chart);
 
@@ -69,6 +86,8 @@ class PanelEngine {
     qint64 scopeCount() const;
 
     ChartData compute(Chart chart);
+    // The names beside the chart of this month's birthdays (up to limit of them).
+    BirthdayList birthdayList(int limit = kBirthdayListLimit);
 
     // The indexes the charts read instead of the whole registry (the engine's own, never
     // listed): made once, the first time the panel opens on a registry; a few seconds on a

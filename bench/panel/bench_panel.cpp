@@ -6,7 +6,8 @@
 //
 //   Chart/<engine>/<n>       the statement of chart n (the order of panel::kCharts), cold the
 //                            first time, then warm
-//   WholePanel/<engine>      the nine charts in turn
+//   BirthdayList/<engine>    this month's birthdays by name (the first 500)
+//   WholePanel/<engine>      the nine charts in turn and the birthdays' names
 //   WholePanelSelection/...  the same over the people born in March (~85,000), their numbers
 //                            copied first (the copy counted)
 #include <benchmark/benchmark.h>
@@ -47,12 +48,23 @@ void Chart(benchmark::State& state) {
                    panel::chartKey(chart).toStdString() + " total " + std::to_string(total));
 }
 
+// This month's birthdays by name (their counts per date first, as the window has them).
+void BirthdayList(benchmark::State& state) {
+    db::Database* db = engineOf(int(state.range(0)));
+    if (!db) return state.SkipWithError("no database");
+    qint64 listed = 0;
+    for (auto _ : state) listed = panel::PanelEngine(*db, kToday).birthdayList().people.size();
+    state.SetLabel(std::string(nameOf(int(state.range(0)))) + " " + std::to_string(listed) +
+                   " names");
+}
+
 void WholePanel(benchmark::State& state) {
     db::Database* db = engineOf(int(state.range(0)));
     if (!db) return state.SkipWithError("no database");
     for (auto _ : state) {
         panel::PanelEngine engine(*db, kToday);
         for (panel::Chart c : panel::kCharts) benchmark::DoNotOptimize(engine.compute(c).total());
+        benchmark::DoNotOptimize(engine.birthdayList().people.size());
     }
     state.SetLabel(nameOf(int(state.range(0))));
 }
@@ -67,6 +79,7 @@ void WholePanelSelection(benchmark::State& state) {
         panel::PanelEngine engine(*db, kToday);
         engine.setScope(selection.get());
         for (panel::Chart c : panel::kCharts) benchmark::DoNotOptimize(engine.compute(c).total());
+        benchmark::DoNotOptimize(engine.birthdayList().people.size());
     }
     state.SetLabel(std::string(nameOf(int(state.range(0)))) + " " +
                    std::to_string(selection->recordCount()) + " people");
@@ -104,6 +117,10 @@ int main(int argc, char** argv) {
                 ->Args({which, c})
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
+        benchmark::RegisterBenchmark("BirthdayList", BirthdayList)
+            ->Arg(which)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
         benchmark::RegisterBenchmark("WholePanel", WholePanel)
             ->Arg(which)
             ->Unit(benchmark::kMillisecond)

@@ -128,6 +128,69 @@ class TestPanelEngine : public QObject {
         QCOMPARE(occ.total(), 3);  // March 2021 and April 2023 are outside
     }
 
+    void birthdayList_data() {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<int>("limit");
+        for (const char* scope : {"todos", "mulheres", "bordas"}) {
+            QTest::addRow("%s/todos", scope) << QString::fromLatin1(scope) << 100000;
+            QTest::addRow("%s/os primeiros", scope) << QString::fromLatin1(scope) << 3;
+        }
+    }
+    // This month's birthdays by name: the people born this month (any year, a time of day
+    // too), in day order, the first days whole when the list is cut; each name and each day
+    // chosen gives exactly its people.
+    void birthdayList() {
+        QFETCH(QString, scope);
+        QFETCH(int, limit);
+        auto selection = scopeSelection(scope);
+        QSet<qint64> scopeNumbers;
+        if (selection) scopeNumbers = numbersOf(*r_->db, selection->source());
+        QHash<qint64, QPair<int, QString>> born;  // this month's people: day, name
+        QHash<int, QSet<qint64>> perDay;
+        auto rs =
+            r_->db->openRecordset(QStringLiteral("select numero, nome, dtnascimento from CLIENTES"),
+                                  db::RecordsetType::Snapshot);
+        for (; !rs->eof(); rs->moveNext()) {
+            const qint64 n = rs->value(0).toLongLong();
+            const QDate d = dateOf(rs->value(2));
+            if (!d.isValid() || d.month() != kToday.month() ||
+                (selection && !scopeNumbers.contains(n)))
+                continue;
+            born.insert(n, {d.day(), rs->value(1).toString()});
+            perDay[d.day()].insert(n);
+        }
+        QVERIFY(!born.isEmpty());
+
+        PanelEngine engine(*r_->db, kToday);
+        engine.setScope(selection.get());
+        const BirthdayList list = engine.birthdayList(limit);
+        QCOMPARE(list.month, kToday.month());
+        QCOMPARE(list.total, qint64(born.size()));
+        QCOMPARE(list.people.size(), std::min<qsizetype>(limit, born.size()));
+        QSet<qint64> listed;
+        int previousDay = 0;
+        for (const Birthday& b : list.people) {
+            QVERIFY2(born.contains(b.number), qPrintable(QString::number(b.number)));
+            QCOMPARE(b.day, born.value(b.number).first);
+            QCOMPARE(b.name, born.value(b.number).second);
+            QVERIFY(b.day >= previousDay);
+            previousDay = b.day;
+            listed.insert(b.number);
+        }
+        QCOMPARE(listed.size(), list.people.size());  // nobody twice
+        // Every day before the last one listed is there whole.
+        for (auto it = perDay.cbegin(); it != perDay.cend(); ++it)
+            if (it.key() < previousDay) QVERIFY(listed.contains(it.value()));
+
+        const Birthday& first = list.people.first();
+        QCOMPARE(numbersOf(*r_->db, engine.selectionStatement(
+                                        Point{first.name, QString(), 1, first.condition})),
+                 QSet<qint64>{first.number});
+        QCOMPARE(numbersOf(*r_->db, engine.selectionStatement(Point{QString(), QString(), 0,
+                                                                    list.dayCondition(first.day)})),
+                 perDay.value(first.day));
+    }
+
     // A scope copies the selection: the selection may change afterwards.
     void scopeOutlivesItsSelection() {
         PanelEngine engine(*r_->db, kToday);

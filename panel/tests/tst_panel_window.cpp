@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include "ground/codec/windows1252.h"
 #include "middle/testkit/accessibility_check.h"
@@ -187,6 +188,38 @@ class TestPanelWindow : public QObject {
             emit line->clicked(QPointF(22.8, 1.9));  // near the last point
         });
         QCOMPARE(namesOf(s.rs()), (QStringList{QStringLiteral("ANA"), QStringLiteral("FABIO")}));
+    }
+
+    // This month's birthdays by name beside their chart (15 March 2024: ANA on the 2nd, CAIO on
+    // the 20th): Enter on a day chooses that day's people, Enter on a name that person.
+    void birthdaysOfTheMonthByName() {
+        Screen s(rows(), setup());
+        fromMenu(s, [&](panel::frmPainel& d) {
+            d.showChart(tabOf(d, "aniversarios_do_mes"));
+            auto* names = d.findChild<QTreeWidget*>(QStringLiteral("lstAniversariantes"));
+            QVERIFY(names);
+            QCOMPARE(names->topLevelItemCount(), 2);
+            QTreeWidgetItem* second = names->topLevelItem(0);
+            QTreeWidgetItem* twentieth = names->topLevelItem(1);
+            QCOMPARE(second->text(0), QStringLiteral("2"));
+            QCOMPARE(second->text(1), QStringLiteral("1 pessoa"));
+            QCOMPARE(second->childCount(), 1);
+            QCOMPARE(second->child(0)->text(1), QStringLiteral("ANA"));
+            QCOMPARE(twentieth->text(0), QStringLiteral("20"));
+            QCOMPARE(twentieth->child(0)->text(1), QStringLiteral("CAIO"));
+
+            names->setFocus();
+            names->setCurrentItem(twentieth);
+            QTest::keyClick(names, Qt::Key_Return);
+            QCOMPARE(namesOf(s.rs()), QStringList{QStringLiteral("CAIO")});
+            QVERIFY(d.findChild<QLabel*>(QStringLiteral("lblMensagem"))
+                        ->text()
+                        .contains(QStringLiteral("dia 20")));
+            names->setCurrentItem(second->child(0));
+            QTest::keyClick(names, Qt::Key_Return);
+        });
+        QCOMPARE(namesOf(s.rs()), QStringList{QStringLiteral("ANA")});
+        QCOMPARE(s.text("txtNome"), QStringLiteral("ANA"));
     }
 
     void exportsOpen() {
