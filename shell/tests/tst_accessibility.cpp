@@ -94,9 +94,10 @@ class TstAccessibility : public QObject {
 
     void windowsOfTheMenus_data() {
         QTest::addColumn<QString>("entry");
-        for (const char* e : {"mnu_opc_filtro", "mnu_opc_marcar_individual", "mnu_listagem",
-                              "mnu_opc_grupos", "mnu_opc_logradouros", "mnu_opc_tipos_ocorrencias",
-                              "mnu_help_about", "mnu_opc_EnvMails", "mnu_opc_EtiqMala"})
+        for (const char* e :
+             {"mnu_opc_filtro", "mnu_opc_marcar_individual", "mnu_listagem", "mnu_opc_grupos",
+              "mnu_opc_logradouros", "mnu_opc_tipos_ocorrencias", "mnu_help_about",
+              "mnu_opc_EnvMails", "mnu_opc_EtiqMala", "mnu_opc_painel"})
             QTest::newRow(e) << QString::fromLatin1(e);
     }
     void windowsOfTheMenus() {
