@@ -77,6 +77,7 @@ struct TableDef {
 enum class RecordsetType { Default = 0, Dynaset = 2, Snapshot = 4 };
 
 class Recordset;
+class Backend;
 
 class Database {
   public:
@@ -162,14 +163,13 @@ class Database {
     // Counts every change made through this connection (cached find results use it).
     qint64 changeCounter() const;
 
-    struct Impl;
-
   private:
-    Database();
-    std::shared_ptr<Impl> d;  // shared with the record sets, which outlive a close safely
-    // The parts of db/ below this interface reach the engine through these (db/sqlite_impl.h).
-    friend Impl* implOf(const Database& db);
-    friend std::shared_ptr<Impl> sharedImplOf(const Database& db);
+    explicit Database(std::shared_ptr<Backend> backend);
+    // The engine of the file or the server, chosen when the database opens (db/backend.h);
+    // shared with the record sets, which outlive a close safely.
+    std::shared_ptr<Backend> d;
+    friend Backend& backendOf(const Database& db);
+    friend std::shared_ptr<Backend> sharedBackendOf(const Database& db);
 };
 
 // Commits on commit(), rolls back when it goes out of scope without one. Guards nest (the inner

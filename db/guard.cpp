@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "db/sqlite_impl.h"
+#include "db/sqlite_stmt.h"
 
 namespace db::guard {
 namespace {

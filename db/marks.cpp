@@ -2,12 +2,11 @@
 
 #include <QHash>
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "db/dialect.h"
 #include "db/guard.h"
-#include "db/sqlite_impl.h"
+#include "db/sqlite_backend.h"
 
 namespace db::marks {
 namespace {
@@ -852,20 +851,6 @@ QString reshape(const QString& sql) {
 
 // ---------------------------------------------------------------------------------------------
 
-// The connections that keep marks apart: CLIENTES's columns, and the statement that gives the
-// people just added their marks (prepared at the first addition, finalized with the connection).
-struct Split {
-    QStringList columns;
-    sqlite3_stmt* addedMany = nullptr;  // the marks of a range of people, as CLIENTES has them
-    sqlite3_stmt* readOne = nullptr;    // one person's mark in CLIENTES
-    sqlite3_stmt* addOne = nullptr;     // one marks row, from a value
-};
-std::mutex splitMutex;
-QHash<const sqlite3*, Split>& splitHandles() {
-    static QHash<const sqlite3*, Split> handles;
-    return handles;
-}
-
 }  // namespace
 
 namespace {
@@ -893,21 +878,11 @@ QString rewrite(const QString& sql, const QStringList& columns, const TableHasMa
     return out.isEmpty() ? shaped : out;
 }
 
-QStringList splitColumns(const sqlite3* handle) {
-    std::lock_guard<std::mutex> lock(splitMutex);
-    if (splitHandles().isEmpty()) return {};
-    const auto it = splitHandles().constFind(handle);
-    return it == splitHandles().constEnd() ? QStringList() : it->columns;
-}
-
-void forget(const sqlite3* handle) {
-    std::lock_guard<std::mutex> lock(splitMutex);
-    const auto it = splitHandles().find(handle);
-    if (it == splitHandles().end()) return;
-    sqlite3_finalize(it->addedMany);
-    sqlite3_finalize(it->readOne);
-    sqlite3_finalize(it->addOne);
-    splitHandles().erase(it);
+void forget(SqliteBackend& c) {
+    sqlite3_finalize(c.marks.addedMany);
+    sqlite3_finalize(c.marks.readOne);
+    sqlite3_finalize(c.marks.addOne);
+    c.marks = Split{};
 }
 
 bool addsPeople(const QString& sql) {
@@ -950,11 +925,10 @@ void run(sqlite3* handle, sqlite3_stmt* st, int expect) {
 }
 }  // namespace
 
-void added(sqlite3* handle, const std::vector<qint64>& ids) {
-    if (ids.empty()) return;
-    std::lock_guard<std::mutex> lock(splitMutex);
-    const auto it = splitHandles().find(handle);
-    if (it == splitHandles().end()) return;
+void added(SqliteBackend& c, const std::vector<qint64>& ids) {
+    if (ids.empty() || c.marks.columns.isEmpty()) return;
+    sqlite3* handle = c.handle;
+    Split* it = &c.marks;
     guard::EngineOwn own;  // these read the mark as it was written into CLIENTES
     const QString m = QLatin1String(kTable);
     const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
@@ -997,7 +971,7 @@ void added(sqlite3* handle, const std::vector<qint64>& ids) {
 namespace {
 const char* const kTriggers[] = {"telmora_marcas_fora", "telmora_marcas_muda"};
 
-void createTriggers(Database::Impl& d) {
+void createTriggers(SqliteBackend& d) {
     const QString m = QLatin1String(kTable);
     // A trigger on every insert made each insert of one person keep a statement journal.
     d.exec(QStringLiteral("DROP TRIGGER IF EXISTS telmora_marcas_novo"));
@@ -1010,15 +984,15 @@ void createTriggers(Database::Impl& d) {
                .arg(m));
 }
 
-int countOf(sqlite3* h, const QString& sql) {
+int countOf(SqliteBackend& h, const QString& sql) {
     Stmt s(h, sql);
     return s.step() ? sqlite3_column_int(s.get(), 0) : 0;
 }
 }  // namespace
 
-void prepare(Database::Impl& d) {
+void prepare(SqliteBackend& d) {
     if (!d.handle) return;
-    forget(d.handle);
+    forget(d);
     d.guardState.marksApart = false;
     TableDef clientes;
     try {
@@ -1036,25 +1010,25 @@ void prepare(Database::Impl& d) {
     };
     auto state = [&] {
         State st;
-        st.table = countOf(d.handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                                    "type='table' AND name='%1'")
-                                         .arg(QLatin1String(kTable))) > 0;
+        st.table = countOf(d, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                             "type='table' AND name='%1'")
+                                  .arg(QLatin1String(kTable))) > 0;
         QStringList triggers;
         for (const char* name : kTriggers)
             triggers << QStringLiteral("'%1'").arg(QLatin1String(name));
         st.triggers =
-            countOf(d.handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                             "type='trigger' AND name IN (%1)")
-                                  .arg(triggers.join(QLatin1Char(',')))) == int(triggers.size()) &&
-            countOf(d.handle, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                             "type='trigger' AND name='telmora_marcas_novo'")) == 0;
+            countOf(d, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                      "type='trigger' AND name IN (%1)")
+                           .arg(triggers.join(QLatin1Char(',')))) == int(triggers.size()) &&
+            countOf(d, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                      "type='trigger' AND name='telmora_marcas_novo'")) == 0;
         // People added by another program have no marks row (the triggers remove the row of
         // everybody deleted, so a marks row never outlives its person): the two counts differ.
         if (st.table)
-            st.behind = countOf(d.handle, QStringLiteral("SELECT (SELECT count(*) FROM "
-                                                         "\"CLIENTES\") <> (SELECT count(*) "
-                                                         "FROM %1)")
-                                              .arg(QLatin1String(kTable))) != 0;
+            st.behind = countOf(d, QStringLiteral("SELECT (SELECT count(*) FROM "
+                                                  "\"CLIENTES\") <> (SELECT count(*) "
+                                                  "FROM %1)")
+                                       .arg(QLatin1String(kTable))) != 0;
         return st;
     };
     const State found = state();
@@ -1072,7 +1046,8 @@ void prepare(Database::Impl& d) {
                 // the collation until the file is brought up to date with the rest, so that
                 // the file stays readable by the tools that read it today).
                 d.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, %2)")
-                           .arg(m, inFileCollation(d.handle, columnSql(clientes.fields[sel]))));
+                           .arg(m, d.oldForm ? withOldCollation(columnSql(clientes.fields[sel]))
+                                             : columnSql(clientes.fields[sel])));
                 d.exec(QStringLiteral("INSERT INTO %1 (id, sel) SELECT rowid, sel FROM "
                                       "\"CLIENTES\"")
                            .arg(m));
@@ -1115,25 +1090,24 @@ void prepare(Database::Impl& d) {
     }
     QStringList names;
     for (const Field& f : clientes.fields) names << f.name;
-    std::lock_guard<std::mutex> lock(splitMutex);
-    splitHandles().insert(d.handle, Split{names});
+    d.marks.columns = names;
     d.guardState.marksApart = true;
 }
 
-void renumberCopy(Database::Impl& source, const QString& copy) {
-    if (splitColumns(source.handle).isEmpty()) return;
+void renumberCopy(SqliteBackend& source, const QString& copy) {
+    if (source.marks.columns.isEmpty()) return;
     const QString m = QLatin1String(kTable);
     // Statements here name the marks table themselves: none of them is rewritten.
-    Stmt marksInOrder(source.handle,
+    Stmt marksInOrder(source,
                       QStringLiteral("SELECT (SELECT sel FROM main.%1 WHERE id=c.rowid) FROM "
                                      "main.\"CLIENTES\" AS c ORDER BY c.rowid")
                           .arg(m));
-    Stmt copyIds(source.handle,
+    Stmt copyIds(source,
                  QStringLiteral("SELECT rowid FROM %1.\"CLIENTES\" ORDER BY rowid").arg(copy));
     source.exec(QStringLiteral("BEGIN"));
     try {
         source.exec(QStringLiteral("DELETE FROM %1.%2").arg(copy, m));
-        Stmt ins(source.handle,
+        Stmt ins(source,
                  QStringLiteral("INSERT INTO %1.%2 (id, sel) VALUES (?1, ?2)").arg(copy, m));
         while (marksInOrder.step() && copyIds.step()) {
             ins.bindInt(1, sqlite3_column_int64(copyIds.get(), 0));

@@ -19,7 +19,11 @@
 
 #include "db/engine.h"
 
-struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+class SqliteBackend;
+}
 
 namespace db::marks {
 
@@ -37,24 +41,32 @@ QString rewrite(const QString& sql, const QStringList& columns, const TableHasMa
 
 // Whether a statement (as rewritten) adds people: an insert into CLIENTES.
 bool addsPeople(const QString& sql);
+
+// What a connection to a file knows of its marks: CLIENTES's columns when the marks are kept
+// apart (its statements are rewritten), and the statements that give the people just added their
+// marks (prepared at the first addition, finalized with the connection).
+struct Split {
+    QStringList columns;                // empty: the marks are read from CLIENTES
+    sqlite3_stmt* addedMany = nullptr;  // the marks of a range of people, as CLIENTES has them
+    sqlite3_stmt* readOne = nullptr;    // one person's mark in CLIENTES
+    sqlite3_stmt* addOne = nullptr;     // one marks row, from a value
+};
+
 // After people were added with these row ids (as the engine reported each row it inserted):
 // their marks, as CLIENTES.sel has them.
-void added(sqlite3* handle, const std::vector<qint64>& ids);
-
-// The columns of CLIENTES when the connection keeps marks apart (the statements of that
-// connection are rewritten), else an empty list.
-QStringList splitColumns(const sqlite3* handle);
+void added(SqliteBackend& c, const std::vector<qint64>& ids);
 
 // Makes the marks table, its index and triggers when the file has CLIENTES with a mark column and
-// no marks table yet (one transaction), mends a file whose triggers went missing, and registers
-// the connection. A file that cannot be written stays as it is, read as before.
-void prepare(Database::Impl& d);
-// Forgets the connection (before it closes).
-void forget(const sqlite3* handle);
+// no marks table yet (one transaction), mends a file whose triggers went missing, and keeps the
+// marks apart on the connection from then on. A file that cannot be written stays as it is, read
+// as before.
+void prepare(SqliteBackend& c);
+// Forgets what the connection knew (before it closes).
+void forget(SqliteBackend& c);
 
 // After a compaction: the copy's people keep their order but may have new row ids (the engine
 // keeps them only when it copies a table whole); its marks are written again in that order from
 // the source's, so each person keeps their own.
-void renumberCopy(Database::Impl& source, const QString& attachedCopy);
+void renumberCopy(SqliteBackend& source, const QString& attachedCopy);
 
 }  // namespace db::marks

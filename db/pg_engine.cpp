@@ -11,11 +11,7 @@
 #include "db/marks.h"
 #include "db/pg_impl.h"
 #include "db/transfer.h"
-
-namespace db {
-// From engine.cpp: the checks that keep a value as its field wants it.
-QVariant toStorage(const Field& field, const QVariant& value);
-}  // namespace db
+#include "db/values.h"
 
 namespace db::pg {
 

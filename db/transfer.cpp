@@ -2,10 +2,9 @@
 
 #include <vector>
 
+#include "db/backend.h"
 #include "db/dialect.h"
-#include "db/pg_impl.h"
 #include "db/recordset.h"
-#include "db/sqlite_impl.h"
 
 namespace db {
 
@@ -21,24 +20,8 @@ qint64 countOf(Database& db, const QString& table) {
 // fastest path: COPY on a server, one prepared insert on a file.
 void writeRows(Database& to, const QString& table, const QList<Field>& fields,
                const std::vector<std::vector<QVariant>>& rows) {
-    Database::Impl* d = implOf(to);
-    if (!d) throw Error(QStringLiteral("O banco de dados de destino está fechado."));
-    if (d->pg) return pg::copyRows(*d->pg, table, fields, rows);
-    QStringList cols, marks;
-    for (int i = 0; i < fields.size(); ++i) {
-        cols << sqlIdentifier(fields[i].name);
-        marks << QStringLiteral("?%1").arg(i + 1);
-    }
-    if (!d->handle) throw Error(QStringLiteral("O banco de dados de destino está fechado."));
-    Stmt ins(d->handle, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(sqlIdentifier(table), cols.join(QLatin1Char(',')),
-                                 marks.join(QLatin1Char(','))));
-    for (const auto& row : rows) {
-        for (int i = 0; i < fields.size(); ++i)
-            ins.bind(i + 1, toStorage(fields[i], row[size_t(i)]));
-        ins.step();
-        ins.reset();
-    }
+    backendOf(to).requireOpen();
+    backendOf(to).copyRows(table, fields, rows);
 }
 
 }  // namespace
