@@ -8,6 +8,7 @@
 
 #include "db/address.h"
 #include "db/dialect.h"
+#include "db/statement.h"
 
 namespace panel {
 namespace {
@@ -39,15 +40,19 @@ QString bandName(int band) {
     return QStringLiteral("%1 a %2").arg(10 * band).arg(10 * band + 9);
 }
 
-// Every row of a grouped statement, read whole.
+// Every row of a grouped statement, its values bound to ?1, ?2... in order, read as they come.
+template <typename F>
+void eachRow(db::Database& db, const QString& sql, const QList<QVariant>& values, F&& row) {
+    db::Statement st(db, sql);
+    st.bindAll(values);
+    while (st.next()) row(st);
+}
 template <typename F>
 void eachRow(db::Database& db, const QString& sql, F&& row) {
-    auto rs = db.openRecordset(sql, db::RecordsetType::Snapshot);
-    for (; !rs->eof(); rs->moveNext()) row(*rs);
+    eachRow(db, sql, {}, std::forward<F>(row));
 }
 
-// A date as the engine gives it back: a date and time, or, from the copy of a selection's
-// columns (which has no date type of its own), the stored text.
+// A date as the engine gives it back: its stored text (or a date and time).
 QDate dateOf(const QVariant& v) {
     if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
     if (v.metaType().id() == QMetaType::QDate) return v.toDate();
@@ -207,20 +212,21 @@ ChartData PanelEngine::groups() {
                 QStringLiteral("select g.numero, g.nome, (select count(*) from (select distinct "
                                "numero_cliente from CLIENTES_GRUPOS where "
                                "numero_grupo=g.numero)) from GRUPOS g order by g.nome"),
-                [&](db::Recordset& rs) {
+                [&](const db::Statement& rs) {
                     groups.append(
                         {rs.value(0).toInt(), rs.value(1).toString(), rs.value(2).toLongLong()});
                 });
     } else {
         QHash<int, qint64> counts;
-        eachRow(
-            db_,
-            QStringLiteral("select numero_grupo, count(distinct numero_cliente) from "
-                           "CLIENTES_GRUPOS where 1=1%1 group by numero_grupo")
-                .arg(peopleIn(QStringLiteral("numero_cliente"))),
-            [&](db::Recordset& rs) { counts[rs.value(0).toInt()] += rs.value(1).toLongLong(); });
+        eachRow(db_,
+                QStringLiteral("select numero_grupo, count(distinct numero_cliente) from "
+                               "CLIENTES_GRUPOS where 1=1%1 group by numero_grupo")
+                    .arg(peopleIn(QStringLiteral("numero_cliente"))),
+                [&](const db::Statement& rs) {
+                    counts[rs.value(0).toInt()] += rs.value(1).toLongLong();
+                });
         eachRow(db_, QStringLiteral("select numero, nome from GRUPOS order by nome"),
-                [&](db::Recordset& rs) {
+                [&](const db::Statement& rs) {
                     const int number = rs.value(0).toInt();
                     groups.append({number, rs.value(1).toString(), counts.value(number)});
                 });
@@ -249,7 +255,7 @@ const QList<PanelEngine::BirthDay>& PanelEngine::births() {
             QStringLiteral("select dtnascimento, sexo, count(*) from %1 where dtnascimento is not "
                            "null group by dtnascimento, sexo")
                 .arg(people()),
-            [&](db::Recordset& rs) {
+            [&](const db::Statement& rs) {
                 const QDate d = dateOf(rs.value(0));
                 if (!d.isValid()) return;
                 // The rows of one day come together (a date written with a time of day too).
@@ -382,19 +388,29 @@ BirthdayList PanelEngine::birthdayList(int limit) {
         if (sum >= limit) break;
     }
     last = std::min(last, 31);
+    // Each year's part of those days, as two bound dates (a registry with birth years
+    // mistyped all over is read by the day of the month instead).
     QStringList ranges;
-    for (int y : years) {
-        const QDate from(y, list.month, 1);
-        const QDate to =
-            last >= from.daysInMonth() ? from.addMonths(1) : QDate(y, list.month, last + 1);
-        ranges << QStringLiteral("(dtnascimento >= %1 and dtnascimento < %2)")
-                      .arg(jetDate(from), jetDate(to));
+    QList<QVariant> values;
+    if (years.size() <= 400) {
+        for (int y : years) {
+            const QDate from(y, list.month, 1);
+            const QDate to =
+                last >= from.daysInMonth() ? from.addMonths(1) : QDate(y, list.month, last + 1);
+            ranges << QStringLiteral("(dtnascimento >= ?%1 and dtnascimento < ?%2)")
+                          .arg(values.size() + 1)
+                          .arg(values.size() + 2);
+            values << from << to;
+        }
+    } else {
+        ranges << QStringLiteral("month(dtnascimento)=?1 and day(dtnascimento)<=?2");
+        values << list.month << last;
     }
     eachRow(db_,
             QStringLiteral("select numero, nome, dtnascimento from CLIENTES where (%1)%2 order by "
                            "day(dtnascimento), nome")
                 .arg(ranges.join(QStringLiteral(" or ")), peopleIn(QStringLiteral("numero"))),
-            [&](db::Recordset& rs) {
+            values, [&](const db::Statement& rs) {
                 if (list.people.size() >= limit) return;
                 const qint64 number = rs.value(0).toLongLong();
                 list.people << Birthday{dateOf(rs.value(2)).day(), number, rs.value(1).toString(),
@@ -419,7 +435,7 @@ ChartData PanelEngine::perYear(Chart chart, const QString& column) {
         eachRow(db_,
                 QStringLiteral("select %1, count(*) from %2 where %1 is not null group by %1")
                     .arg(column, from),
-                [&](db::Recordset& rs) {
+                [&](const db::Statement& rs) {
                     const QDate d = dateOf(rs.value(0));
                     if (d.isValid()) years[d.year()] += rs.value(1).toLongLong();
                 });
@@ -432,7 +448,7 @@ ChartData PanelEngine::perYear(Chart chart, const QString& column) {
                 QStringLiteral("select (select min(%1) from CLIENTES), (select max(%1) from "
                                "CLIENTES)")
                     .arg(column),
-                [&](db::Recordset& rs) {
+                [&](const db::Statement& rs) {
                     first = dateOf(rs.value(0));
                     last = dateOf(rs.value(1));
                 });
@@ -440,15 +456,21 @@ ChartData PanelEngine::perYear(Chart chart, const QString& column) {
         // are then simply grouped.
         if (first.isValid() && last.isValid() && last.year() - first.year() < 200) {
             QStringList parts;
-            for (int y = first.year(); y <= last.year(); ++y)
+            QList<QVariant> values;
+            for (int y = first.year(); y <= last.year(); ++y) {
                 parts << QStringLiteral(
-                             "select %1, count(*) from CLIENTES where %2 >= %3 and "
-                             "%2 < %4")
+                             "select %1, count(*) from CLIENTES where %2 >= ?%3 and "
+                             "%2 < ?%4")
                              .arg(y)
-                             .arg(column, jetDate(QDate(y, 1, 1)), jetDate(QDate(y + 1, 1, 1)));
-            eachRow(db_, parts.join(QStringLiteral(" union all ")), [&](db::Recordset& rs) {
-                if (const qint64 n = rs.value(1).toLongLong()) years[rs.value(0).toInt()] += n;
-            });
+                             .arg(column)
+                             .arg(values.size() + 1)
+                             .arg(values.size() + 2);
+                values << QDate(y, 1, 1) << QDate(y + 1, 1, 1);
+            }
+            eachRow(db_, parts.join(QStringLiteral(" union all ")), values,
+                    [&](const db::Statement& rs) {
+                        if (const qint64 n = rs.integer(1)) years[int(rs.integer(0))] += n;
+                    });
         } else if (first.isValid()) {
             perDate(QStringLiteral("CLIENTES"));
         }
@@ -491,7 +513,7 @@ ChartData PanelEngine::topPlaces(Chart chart, const QString& column) {
             .arg(column, people(),
                  scope_ && !db::isServerAddress(db_.path()) ? QStringLiteral(" collate TELMORA_PT")
                                                             : QString()),
-        [&](db::Recordset& rs) {
+        [&](const db::Statement& rs) {
             const QString name = rs.value(0).toString();
             if (!name.isEmpty()) places.append({name, rs.value(1).toLongLong()});
         });
@@ -527,7 +549,7 @@ ChartData PanelEngine::occurrences() {
     eachRow(db_,
             QStringLiteral("select numero_tipo, descricao_tipo from TIPO_OCORRENCIA order by "
                            "numero_tipo"),
-            [&](db::Recordset& rs) {
+            [&](const db::Statement& rs) {
                 const int t = rs.value(0).toInt();
                 if (typeNames.contains(t)) return;
                 typeNames.insert(t, rs.value(1).toString());
@@ -541,11 +563,11 @@ ChartData PanelEngine::occurrences() {
     QList<int> typesSeen;
     eachRow(db_,
             QStringLiteral("select tipo_ocorrencia, year(data_ocorrencia), month(data_ocorrencia), "
-                           "count(*) from OCORRENCIAS where data_ocorrencia >= %1 and "
-                           "data_ocorrencia < %2%3 group by tipo_ocorrencia, "
+                           "count(*) from OCORRENCIAS where data_ocorrencia >= ?1 and "
+                           "data_ocorrencia < ?2%1 group by tipo_ocorrencia, "
                            "year(data_ocorrencia), month(data_ocorrencia)")
-                .arg(jetDate(first), jetDate(end), peopleIn(QStringLiteral("numero_cliente"))),
-            [&](db::Recordset& rs) {
+                .arg(peopleIn(QStringLiteral("numero_cliente"))),
+            {first, end}, [&](const db::Statement& rs) {
                 const int type = rs.value(0).toInt();
                 const int index =
                     (rs.value(1).toInt() - first.year()) * 12 + rs.value(2).toInt() - first.month();
