@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,16 +23,10 @@ namespace {
 
 const QString kPdfData = QStringLiteral("<pdf>");
 
-QElapsedTimer& clock() {
-    static QElapsedTimer timer;
-    if (!timer.isValid()) timer.start();
-    return timer;
-}
-
 }  // namespace
 
 frmMassaEtiquetas::frmMassaEtiquetas(LabelsContext& context, QWidget* parent)
-    : QDialog(parent), c_(context) {
+    : RunWindow(parent), c_(context) {
     setObjectName(QStringLiteral("frmMassa"));
     setWindowTitle(ui::kProgramTitle +
                    QStringLiteral(" - Impressão de Etiquetas para Mala Direta"));
@@ -180,10 +172,7 @@ void frmMassaEtiquetas::build() {
 
     connect(cmbModelo_, &QComboBox::activated, this, [this](int i) { chooseModel(i); });
     connect(cmdefetuar_, &QPushButton::clicked, this, [this] { cmdefetuar_Click(); });
-    connect(cmdCancelar_, &QPushButton::clicked, this, [this] { cancel_ = true; });
-    connect(cmdVoltar_, &QPushButton::clicked, this, [this] {
-        if (!running_) accept();
-    });
+    connectRunButtons(cmdCancelar_, cmdVoltar_);
 }
 
 void frmMassaEtiquetas::fillPrinters() {
@@ -232,11 +221,11 @@ bool frmMassaEtiquetas::eventFilter(QObject* watched, QEvent* event) {
                 return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return RunWindow::eventFilter(watched, event);
 }
 
 void frmMassaEtiquetas::setRunState(bool on) {
-    running_ = on;
+    setRunning(on);
     cmdCancelar_->setVisible(on);
     cmdefetuar_->setEnabled(!on);
     cmdVoltar_->setEnabled(!on);
@@ -245,15 +234,13 @@ void frmMassaEtiquetas::setRunState(bool on) {
 }
 
 void frmMassaEtiquetas::progress(qint64 count) {
-    const qint64 now = clock().elapsed();
-    if (now - lastRepaint_ < 50) return;
-    lastRepaint_ = now;
+    if (!progressDue()) return;
     lblTotal_->setText(QString::number(count));
     QApplication::processEvents();
 }
 
 void frmMassaEtiquetas::cmdefetuar_Click() {
-    if (running_) return;
+    if (running()) return;
     QString error;
     auto sheet = readLabelSheet(fields(), &error);
     if (!sheet) {
@@ -283,7 +270,7 @@ void frmMassaEtiquetas::cmdefetuar_Click() {
     if (model > 0 && model <= labelModels().size())
         c_.printer.setPageSize(QPageSize(labelModels()[model - 1].page));
 
-    cancel_ = false;
+    clearStop();
     lblTotal_->setText(QStringLiteral("0"));
     fraAlterados_->setVisible(true);
     setRunState(true);
@@ -302,18 +289,6 @@ void frmMassaEtiquetas::cmdefetuar_Click() {
     }
     lblTotal_->setText(QString::number(result.printed));
     setRunState(false);
-}
-
-void frmMassaEtiquetas::closeEvent(QCloseEvent* event) {
-    if (running_) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void frmMassaEtiquetas::reject() {
-    if (!running_) QDialog::reject();
 }
 
 }  // namespace output

@@ -1,11 +1,10 @@
 #pragma once
 // The batch window in its label mode: frmMassa opened by "Etiquetas Mala Direta", with the mode
 // chooser hidden and only label printing offered.
-#include <QDialog>
-
 #include "db/recordset.h"
 #include "middle/theme/theme.h"
 #include "output/labels.h"
+#include "output/run_window.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,17 +29,14 @@ struct LabelsContext {
     theme::Cores cores;
 };
 
-class frmMassaEtiquetas : public QDialog, private LabelObserver {
+class frmMassaEtiquetas : public RunWindow, private LabelObserver {
     Q_OBJECT
   public:
     explicit frmMassaEtiquetas(LabelsContext& context, QWidget* parent = nullptr);
 
     void cmdefetuar_Click();
-    bool running() const { return running_; }
 
   protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -50,12 +46,9 @@ class frmMassaEtiquetas : public QDialog, private LabelObserver {
     void setRunState(bool on);
     LabelFields fields() const;
     void progress(qint64 count) override;
-    bool cancelRequested() override { return cancel_; }
+    bool cancelRequested() override { return stopRequested(); }
 
     LabelsContext& c_;
-    bool running_ = false;
-    bool cancel_ = false;
-    qint64 lastRepaint_ = 0;
 
     QLabel* lblFormCaption_ = nullptr;
     QGroupBox* fraModo_ = nullptr;

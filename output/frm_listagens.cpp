@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,12 +18,6 @@ namespace output {
 
 namespace {
 
-QElapsedTimer& clock() {
-    static QElapsedTimer timer;
-    if (!timer.isValid()) timer.start();
-    return timer;
-}
-
 QPushButton* button(QWidget* parent, const char* name, const QString& text,
                     const QString& tip = QString()) {
     auto* b = new QPushButton(text, parent);
@@ -40,7 +32,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text,
 }  // namespace
 
 frmListagens::frmListagens(ListingsContext& context, QWidget* parent)
-    : QDialog(parent), c_(context) {
+    : RunWindow(parent), c_(context) {
     setObjectName(QStringLiteral("frmListagens"));
     setWindowTitle(ui::kProgramTitle + QStringLiteral(" - LISTAGENS"));
     fields_ = listFields(c_.catalogue, c_.selection);
@@ -216,10 +208,7 @@ void frmListagens::build() {
         }
     });
     connect(cmdImprimir_, &QPushButton::clicked, this, [this] { cmdImprimir_Click(); });
-    connect(cmdCancelar_, &QPushButton::clicked, this, [this] { cancel_ = true; });
-    connect(cmdVoltar_, &QPushButton::clicked, this, [this] {
-        if (!running_) accept();
-    });
+    connectRunButtons(cmdCancelar_, cmdVoltar_);
 }
 
 void frmListagens::showFont() {
@@ -297,7 +286,7 @@ ListingOptions frmListagens::options() const {
 }
 
 void frmListagens::setRunState(bool on) {
-    running_ = on;
+    setRunning(on);
     cmdCancelar_->setVisible(on);
     for (QWidget* wdg :
          std::initializer_list<QWidget*>{cmdFonte_, cmdCor_, cmdVoltar_, cmdImprimir_, opt1_[0],
@@ -308,21 +297,19 @@ void frmListagens::setRunState(bool on) {
 
 void frmListagens::progress(qint64 done) {
     // Repaint at most every 50 ms: input is taken (the cancel button) and the count shown.
-    const qint64 now = clock().elapsed();
-    if (done != 0 && now - lastRepaint_ < 50) return;
-    lastRepaint_ = now;
+    if (!progressDue(done == 0)) return;
     lblProgresso_->setText(QStringLiteral("Pessoas: %1").arg(done));
     QApplication::processEvents();
 }
 
 void frmListagens::cmdImprimir_Click() {
-    if (running_) return;
+    if (running()) return;
     ListingOptions o = options();
     if (o.layout == Layout::None) {
         c_.ui.inform(QStringLiteral("Escolha uma opção de impressão."));
         return;
     }
-    cancel_ = false;
+    clearStop();
     if (o.target == Target::Printer) {
         if (!c_.printer.hasPrinter()) {
             c_.ui.inform(print::kNoPrinter);
@@ -354,18 +341,6 @@ void frmListagens::cmdImprimir_Click() {
                                .arg(result.cancelled ? QStringLiteral(" (cancelada)") : QString()));
     setRunState(false);
     if (!result.file.isEmpty()) c_.ui.openUrl(QUrl::fromLocalFile(result.file));
-}
-
-void frmListagens::closeEvent(QCloseEvent* event) {
-    if (running_) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void frmListagens::reject() {
-    if (!running_) QDialog::reject();
 }
 
 }  // namespace output

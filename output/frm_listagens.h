@@ -1,13 +1,13 @@
 #pragma once
 // frmListagens: the listings of the current selection (columns or full sheets) to a page, a
 // text file or the printer.
-#include <QDialog>
 #include <QList>
 
 #include "db/connection.h"
 #include "middle/frame/frame.h"
 #include "middle/theme/theme.h"
 #include "output/listing.h"
+#include "output/run_window.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -42,19 +42,14 @@ struct ListingsContext {
     theme::Cores cores;
 };
 
-class frmListagens : public QDialog, private ListingObserver {
+class frmListagens : public RunWindow, private ListingObserver {
     Q_OBJECT
   public:
     explicit frmListagens(ListingsContext& context, QWidget* parent = nullptr);
 
     void cmdImprimir_Click();
-    bool running() const { return running_; }
     // The fields of the list as they stand (label, field and width), for the tests.
     QList<ListField> listedFields() const { return fields_; }
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
   private:
     void build();
@@ -66,14 +61,11 @@ class frmListagens : public QDialog, private ListingObserver {
     ListingOptions options() const;
     // ListingObserver
     void progress(qint64 done) override;
-    bool cancelRequested() override { return cancel_; }
+    bool cancelRequested() override { return stopRequested(); }
 
     ListingsContext& c_;
     QList<ListField> fields_;  // in list order
     PrintFont font_;
-    bool running_ = false;
-    bool cancel_ = false;
-    qint64 lastRepaint_ = 0;
 
     QLabel* lblFormCaption_ = nullptr;
     QListWidget* lstCampos_ = nullptr;
