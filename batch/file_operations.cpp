@@ -6,12 +6,11 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
-#include <memory>
-#include <type_traits>
 
 #include "db/collation.h"
 #include "db/dialect.h"
 #include "db/recordset.h"
+#include "ground/codec/line_reader.h"
 #include "ground/codec/windows1252.h"
 #include "ground/text_rules/text_rules.h"
 
@@ -102,205 +101,32 @@ struct Entry {
     QString name;
 };
 
-// Whether bytes are well-formed UTF-8; with cutOk a sequence cut by their end counts as such.
-bool validUtf8(const char* s, qsizetype n, bool cutOk) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const int more = (c & 0xE0) == 0xC0   ? 1
-                         : (c & 0xF0) == 0xE0 ? 2
-                         : (c & 0xF8) == 0xF0 ? 3
-                                              : 0;
-        if (!more || (more == 1 && c < 0xC2)) return false;
-        for (int k = 1; k <= more; ++k) {
-            if (i + k >= n) return cutOk;
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-        }
-        i += more + 1;
-    }
-    return true;
-}
-
-// A list file read a block at a time, line by line, so that a file of a gigabyte never is in
-// memory whole. The encoding as decodeText finds it, each line of 8-bit text read as UTF-8 when
-// it is valid UTF-8 and as Windows-1252 when not; UTF-16 also without its byte-order mark.
-// Bytes that are no text stop the reading with a reason: a NUL, or control characters making
-// more than 1 in 100 characters of a block (tab, line ends, form feed and the end-of-file mark
-// are text).
+// A list file read a block at a time, line by line (the reader every program shares), so that a
+// file of a gigabyte never is in memory whole; a line is cut at a megabyte, and the old
+// end-of-file mark at the end of a line is no part of it.
 class LineReader {
   public:
-    static constexpr qsizetype kBlock = 1 << 20;
-    static constexpr qsizetype kMaxLine = 1 << 20;  // a longer line is cut there
+    static constexpr qsizetype kBlock = codec::LineReader::kBlock;
+    static constexpr qsizetype kMaxLine = 1 << 20;
 
-    explicit LineReader(QIODevice& in) : in_(in) {
-        if (!fill()) return;
-        if (buf_.startsWith("\xEF\xBB\xBF")) {
-            pos_ = 3;
-        } else if (buf_.startsWith("\xFF\xFE") || buf_.startsWith("\xFE\xFF")) {
-            startUtf16(
-                buf_.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, 2);
-        } else {
-            const qsizetype pairs = std::min<qsizetype>(buf_.size(), 4096) / 2;
-            qsizetype zeroEven = 0, zeroOdd = 0;
-            for (qsizetype i = 0; i < pairs; ++i) {
-                if (buf_[2 * i] == 0) ++zeroEven;
-                if (buf_[2 * i + 1] == 0) ++zeroOdd;
-            }
-            if (pairs >= 2 && zeroOdd * 10 >= pairs * 3 && zeroEven * 20 <= pairs)
-                startUtf16(QStringDecoder::Utf16LE, 0);
-            else if (pairs >= 2 && zeroEven * 10 >= pairs * 3 && zeroOdd * 20 <= pairs)
-                startUtf16(QStringDecoder::Utf16BE, 0);
-        }
-        if (!utf16_) check(buf_.constData() + pos_, buf_.size() - pos_);
-    }
+    explicit LineReader(QIODevice& in)
+        : in_(in, kMaxLine, {QStringLiteral("O arquivo não é um arquivo de texto: "), QString()}) {}
 
-    const QString& error() const { return error_; }
-    bool notText() const { return notText_; }
-    qint64 bytesRead() const { return read_; }
+    const QString& error() const { return in_.error(); }
+    bool notText() const { return in_.notText(); }
+    qint64 bytesRead() const { return in_.bytesRead(); }
 
     // The next line, without its line end; false at the end or at an error.
     bool next(QString& line) {
-        if (!error_.isEmpty()) return false;
-        qsizetype scan = pos_;
-        for (;;) {
-            const char* b = buf_.constData();
-            const qsizetype n = buf_.size();
-            qsizetype i = scan;
-            while (i < n && b[i] != '\n' && b[i] != '\r') ++i;
-            if (i < n && b[i] == '\r' && i + 1 == n && !end_) {
-                const qsizetype rel = i - pos_;  // whether an LF follows is in the next block
-                if (!more() && !error_.isEmpty()) return false;
-                scan = pos_ + rel;
-                continue;
-            }
-            if (i < n || end_ || i - pos_ >= kMaxLine) {
-                if (i == n && end_ && pos_ == n) return false;
-                const qsizetype len = std::min(i - pos_, kMaxLine);
-                decode(b + pos_, len, line);
-                if (i < n) {
-                    pos_ = i + ((b[i] == '\r' && i + 1 < n && b[i + 1] == '\n') ? 2 : 1);
-                } else if (end_) {
-                    pos_ = n;
-                } else {
-                    // Cut: the rest of the line is no entry of its own.
-                    pos_ += len;
-                    skipRest();
-                }
-                return true;
-            }
-            const qsizetype rel = n - pos_;
-            if (!more() && !error_.isEmpty()) return false;
-            scan = pos_ + rel;
-        }
+        if (!in_.next(line_)) return false;
+        line = std::move(line_.text);
+        if (line.endsWith(QChar(0x1A))) line.chop(1);
+        return true;
     }
 
   private:
-    void startUtf16(QStringDecoder::Encoding e, qsizetype skip) {
-        utf16_ = true;
-        decoder_ = std::make_unique<QStringDecoder>(e);
-        const QString text = (*decoder_)(QByteArrayView(buf_).sliced(skip));
-        buf_.clear();
-        if (checkWide(text)) buf_ = text.toUtf8();
-    }
-    // Reads the first block; false when there is none or it failed.
-    bool fill() {
-        buf_.resize(kBlock);
-        const qint64 got = in_.read(buf_.data(), kBlock);
-        if (got < 0) {
-            error_ = in_.errorString();
-            buf_.clear();
-            return false;
-        }
-        buf_.truncate(got);
-        read_ = got;
-        end_ = got < kBlock;
-        return got > 0;
-    }
-    bool more() {
-        if (end_ || !error_.isEmpty()) return false;
-        buf_.remove(0, pos_);
-        pos_ = 0;
-        QByteArray raw(kBlock, Qt::Uninitialized);
-        const qint64 got = in_.read(raw.data(), kBlock);
-        if (got < 0) {
-            error_ = in_.errorString();
-            return false;
-        }
-        raw.truncate(got);
-        read_ += got;
-        end_ = got < kBlock;
-        if (utf16_) {
-            const QString text = (*decoder_)(raw);
-            if (!checkWide(text)) return false;
-            buf_ += text.toUtf8();
-        } else {
-            if (!check(raw.constData(), raw.size())) return false;
-            buf_ += raw;
-        }
-        return got > 0;
-    }
-    void skipRest() {
-        for (;;) {
-            const char* b = buf_.constData();
-            for (qsizetype i = pos_; i < buf_.size(); ++i)
-                if (b[i] == '\n' || b[i] == '\r') {
-                    pos_ = i;  // the line end itself ends an empty remainder: skipped below
-                    if (b[i] == '\r' && i + 1 < buf_.size() && b[i + 1] == '\n') ++pos_;
-                    ++pos_;
-                    return;
-                }
-            pos_ = buf_.size();
-            if (!more()) return;
-        }
-    }
-    static bool allowed(unsigned c) { return (c >= 9 && c <= 13) || c == 0x1A; }
-    bool refuse(const char* why) {
-        error_ = QStringLiteral("O arquivo não é um arquivo de texto: ") + QString::fromUtf8(why);
-        notText_ = true;
-        return false;
-    }
-    // Refuses a block that holds a NUL or too many control characters.
-    template <typename Unit>
-    bool check(const Unit* p, qsizetype n) {
-        qsizetype controls = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const auto c = static_cast<std::make_unsigned_t<Unit>>(p[i]);
-            if (c >= 0x20) continue;
-            if (c == 0) return refuse("ele tem bytes nulos, como um arquivo binário.");
-            if (!allowed(c)) ++controls;
-        }
-        if (controls * 100 > n)
-            return refuse("ele tem caracteres de controle demais, como um arquivo binário.");
-        return true;
-    }
-    bool checkWide(const QString& t) {
-        return check(reinterpret_cast<const char16_t*>(t.utf16()), t.size());
-    }
-    void decode(const char* p, qsizetype n, QString& out) const {
-        bool ascii = true;
-        for (qsizetype i = 0; i < n && ascii; ++i) ascii = static_cast<unsigned char>(p[i]) < 0x80;
-        if (ascii)
-            out = QString::fromLatin1(p, n);
-        else if (utf16_ || validUtf8(p, n, false))
-            out = QString::fromUtf8(p, n);
-        else
-            out = codec::decodeWindows1252(QByteArrayView(p, n));
-        if (out.endsWith(QChar(0x1A))) out.chop(1);  // the old end-of-file mark
-    }
-
-    QIODevice& in_;
-    QByteArray buf_;
-    qsizetype pos_ = 0;
-    bool end_ = true;
-    bool utf16_ = false;
-    bool notText_ = false;
-    std::unique_ptr<QStringDecoder> decoder_;
-    qint64 read_ = 0;
-    QString error_;
+    codec::LineReader in_;
+    codec::Line line_;
 };
 
 // The entries of a file a block at a time (about kBlockText characters of lines): each line

@@ -1032,7 +1032,7 @@ Previa previaDe(const Existentes& existentes, const Produtor& produz, const Font
                 qint64 size, const OpcoesImportacao& o, db::WorkObserver* observer) {
     Previa p;
     Indice indice(existentes, true, !o.repetirMatricula, false);
-    qint64 fake = -1, bytes = 0, nextReport = LeitorTexto::kBloco;
+    qint64 fake = -1, bytes = 0, nextReport = ContactsReader::kBlock;
     QList<qint64> filled(fonte.mapa.size(), 0);
     if (observer) observer->progress(0, size);
     const Leitura l = produz(
@@ -1067,7 +1067,7 @@ Previa previaDe(const Existentes& existentes, const Produtor& produz, const Font
             }
             if (p.primeiras.size() < o.primeiras) p.primeiras << std::pair{r.linha, d.prep};
             if (observer && bytes >= nextReport) {
-                nextReport = bytes + LeitorTexto::kBloco;
+                nextReport = bytes + ContactsReader::kBlock;
                 observer->progress(bytes, size);
                 if (observer->cancelRequested()) {
                     p.cancelada = true;

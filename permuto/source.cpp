@@ -717,30 +717,30 @@ QString versionOf(QStringView line) {
 Fonte inicia(Fonte f, const QStringList& labels, bool lembrar) {
     auto dev = f.abre(f.erro);
     if (!dev) return f;
-    LeitorTexto in(*dev);
+    ContactsReader in(*dev);
     f.encoding = in.encoding();
     // The beginning of the file: enough to see its kind, delimiter, header and a few rows.
     constexpr qsizetype kAmostra = 256 * 1024;
     QString sample;
     bool vcard = false, more = false;
-    Linha l;
+    Line l;
     int lines = 0;
-    while (in.proxima(l)) {
-        if (!vcard && beginsCard(l.texto)) vcard = true;
+    while (in.next(l)) {
+        if (!vcard && beginsCard(l.text)) vcard = true;
         if (vcard) {
-            const QString v = versionOf(l.texto);
+            const QString v = versionOf(l.text);
             if (!v.isEmpty() && !f.versoes.contains(v)) f.versoes << v;
         }
-        sample += l.texto;
-        sample += l.fim;
+        sample += l.text;
+        sample += l.end;
         if (sample.size() > kAmostra || ++lines >= 5000) {
             more = true;
             break;
         }
     }
-    if (!in.erro().isEmpty()) {
-        f.erro = in.erro();
-        f.naoTexto = in.naoTexto();
+    if (!in.error().isEmpty()) {
+        f.erro = in.error();
+        f.naoTexto = in.notText();
         return f;
     }
     if (vcard) {
@@ -793,14 +793,14 @@ Leitura percorre(const Fonte& f, const std::function<bool(Registro&&)>& take, qi
     if (!f.erro.isEmpty()) return {f.erro, f.naoTexto};
     auto dev = f.abre(out.erro);
     if (!dev) return out;
-    LeitorTexto in(*dev);
-    auto stopped = [&] { return Leitura{in.erro(), in.naoTexto()}; };
+    ContactsReader in(*dev);
+    auto stopped = [&] { return Leitura{in.error(), in.notText()}; };
     if (f.tipo == Fonte::Tipo::VCard) {
         forEachVCard(in, [&](VCard&& c) {
             Registro r;
             r.pessoa = mapVCard(c);
             r.linha = c.line;
-            if (bytes) *bytes = in.lidos();
+            if (bytes) *bytes = in.bytesRead();
             return take(std::move(r));
         });
         return stopped();
@@ -820,14 +820,14 @@ Leitura percorre(const Fonte& f, const std::function<bool(Registro&&)>& take, qi
         if (rec.tooLong)
             r.pessoa.fora << QStringLiteral(
                 "o resto da linha: passa de 1 MB (aspas que não se fecham?)");
-        if (bytes) *bytes = in.lidos();
+        if (bytes) *bytes = in.bytesRead();
         return take(std::move(r));
     };
-    Linha l;
+    Line l;
     CsvRecord rec;
-    while (in.proxima(l))
-        if (parser.line(l.texto, l.fim, l.numero, rec) && !give(rec)) return {};
-    if (!in.erro().isEmpty()) return stopped();
+    while (in.next(l))
+        if (parser.line(l.text, l.end, l.number, rec) && !give(rec)) return {};
+    if (!in.error().isEmpty()) return stopped();
     if (parser.finish(rec)) give(rec);
     return {};
 }
@@ -855,28 +855,28 @@ Exame examina(const Fonte& f) {
     }
     auto dev = f.abre(e.erro);
     if (!dev) return e;
-    LeitorTexto in(*dev);
-    Linha l;
+    ContactsReader in(*dev);
+    Line l;
     bool inQuotes = false;
     const bool vcard = f.tipo == Fonte::Tipo::VCard;
-    while (in.proxima(l)) {
+    while (in.next(l)) {
         if (vcard) {
-            if (beginsCard(l.texto)) {
+            if (beginsCard(l.text)) {
                 ++e.registros;
             } else if (e.versoes.size() < 5) {
-                const QString v = versionOf(l.texto);
+                const QString v = versionOf(l.text);
                 if (!v.isEmpty() && !e.versoes.contains(v)) e.versoes << v;
             }
             continue;
         }
         // A record starts on a line that is not inside quotes (an odd count of quotes opens or
         // closes them): close enough to count the records for progress.
-        if (!inQuotes && !QStringView(l.texto).trimmed().isEmpty()) ++e.registros;
-        if (l.texto.count(u'"') % 2) inQuotes = !inQuotes;
+        if (!inQuotes && !QStringView(l.text).trimmed().isEmpty()) ++e.registros;
+        if (l.text.count(u'"') % 2) inQuotes = !inQuotes;
     }
-    e.erro = in.erro();
-    e.naoTexto = in.naoTexto();
-    e.bytes = in.lidos();
+    e.erro = in.error();
+    e.naoTexto = in.notText();
+    e.bytes = in.bytesRead();
     if (!vcard && f.cabecalho && e.registros > 0) --e.registros;
     return e;
 }

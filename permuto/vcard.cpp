@@ -209,7 +209,7 @@ void forEachVCard(const QByteArray& bytes, const std::function<void(VCard&&)>& t
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    LeitorTexto in(buffer);
+    ContactsReader in(buffer);
     forEachVCard(in, [&](VCard&& c) {
         take(std::move(c));
         return true;
@@ -237,23 +237,23 @@ bool base64Only(QStringView line) {
 
 }  // namespace
 
-QString forEachVCard(LeitorTexto& in, const std::function<bool(VCard&&)>& take) {
-    Linha next;
-    bool haveNext = in.proxima(next);
+QString forEachVCard(ContactsReader& in, const std::function<bool(VCard&&)>& take) {
+    Line next;
+    bool haveNext = in.next(next);
     VCard current;
     bool inCard = false;
     qsizetype cardSize = 0;
     int depth = 0;
     while (haveNext) {
-        const int lineNo = next.numero;
-        QString logical = std::move(next.texto);
-        bool tooLong = next.cortada;
-        haveNext = in.proxima(next);
+        const int lineNo = next.number;
+        QString logical = std::move(next.text);
+        bool tooLong = next.cut;
+        haveNext = in.next(next);
         const bool qp = nameHas(logical, QLatin1String("QUOTED-PRINTABLE"));
         const bool b64 = !qp && (nameHas(logical, QLatin1String("BASE64")) ||
                                  nameHas(logical, QLatin1String("ENCODING=B")));
         while (haveNext) {
-            const QStringView nx(next.texto);
+            const QStringView nx(next.text);
             qsizetype from = 0;
             if (!nx.isEmpty() && (nx[0] == u' ' || nx[0] == u'\t')) {
                 // A folded line; after a quoted-printable soft break too, whose "=" goes.
@@ -266,10 +266,10 @@ QString forEachVCard(LeitorTexto& in, const std::function<bool(VCard&&)>& take) 
             } else {
                 break;
             }
-            tooLong |= next.cortada;
+            tooLong |= next.cut;
             if (!tooLong && logical.size() + nx.size() - from > kMaxPropriedade) tooLong = true;
             if (!tooLong) logical += nx.sliced(from);
-            haveNext = in.proxima(next);
+            haveNext = in.next(next);
         }
         if (logical.trimmed().isEmpty()) continue;
         VProperty p;
@@ -297,7 +297,7 @@ QString forEachVCard(LeitorTexto& in, const std::function<bool(VCard&&)>& take) 
             p.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
             if (depth > 0 && --depth == 0 && inCard) {
                 inCard = false;
-                if (!take(std::move(current))) return in.erro();
+                if (!take(std::move(current))) return in.error();
             }
             continue;
         }
@@ -310,7 +310,7 @@ QString forEachVCard(LeitorTexto& in, const std::function<bool(VCard&&)>& take) 
         }
         current.props << std::move(p);
     }
-    if (!in.erro().isEmpty()) return in.erro();
+    if (!in.error().isEmpty()) return in.error();
     if (inCard) take(std::move(current));
     return {};
 }

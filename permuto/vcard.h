@@ -64,11 +64,11 @@ inline constexpr qsizetype kMaxPropriedade = 16 << 20;
 inline constexpr qsizetype kMaxCartao = 64 << 20;
 
 // Every card of a file, read a line at a time (each line UTF-8 or Windows-1252 on its own, see
-// LeitorTexto). Lines outside BEGIN/END are skipped; a card without END ends at the file's end.
+// ContactsReader). Lines outside BEGIN/END are skipped; a card without END ends at the file's end.
 // Quoted-printable soft breaks join lines, folded or not; a base64 value of vCard 2.1 may go on
 // over lines that are not folded. take returns false to stop. The reader's reason when the file
 // turned out not to be text, or empty.
-QString forEachVCard(LeitorTexto& in, const std::function<bool(VCard&&)>& take);
+QString forEachVCard(ContactsReader& in, const std::function<bool(VCard&&)>& take);
 // The same over bytes in memory.
 QList<VCard> readVCards(const QByteArray& bytes);
 void forEachVCard(const QByteArray& bytes, const std::function<void(VCard&&)>& take);

@@ -11,7 +11,7 @@ mkdir -p "$out"
 qt=$(pkg-config --cflags --libs Qt6Core)
 src="permuto/reader.cpp permuto/person.cpp permuto/csv.cpp permuto/vcard.cpp permuto/source.cpp
      ground/text_rules/text_rules.cpp ground/text_rules/email_endings.cpp
-     ground/codec/windows1252.cpp ground/settings/settings.cpp"
+     ground/codec/windows1252.cpp ground/codec/line_reader.cpp ground/settings/settings.cpp"
 for t in vcard csv; do
     nice clang++ -std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -I. $src \
         permuto/fuzz/fuzz_$t.cpp $qt -o "$out/fuzz_$t"
