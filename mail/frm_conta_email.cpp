@@ -1,6 +1,7 @@
 #include "mail/frm_conta_email.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -103,18 +104,15 @@ frmContaEmail::frmContaEmail(ui::Ui& ui, PasswordStore& passwords, const theme::
     grid->addLayout(certRow, row++, 1);
     connect(cmdCertificado_, &QPushButton::clicked, this, [this] { browseCertificate(); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cmdOk_ = new QPushButton(QStringLiteral("&OK"), this);
+    auto* buttons = new QDialogButtonBox(this);
+    cmdOk_ = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     cmdOk_->setObjectName(QStringLiteral("cmdOk"));
     cmdOk_->setDefault(true);
-    cmdCancelar_ = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cmdCancelar_ = buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
     cmdCancelar_->setObjectName(QStringLiteral("cmdCancelar"));
-    buttons->addWidget(cmdOk_);
-    buttons->addWidget(cmdCancelar_);
-    root->addLayout(buttons);
-    connect(cmdOk_, &QPushButton::clicked, this, &frmContaEmail::accept);
-    connect(cmdCancelar_, &QPushButton::clicked, this, &frmContaEmail::reject);
+    root->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &frmContaEmail::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &frmContaEmail::reject);
 
     txtServidor_->setText(account_.server);
     txtPorta_->setText(QString::number(account_.port));

@@ -1,6 +1,7 @@
 #include "shell/frm_abrir_outro.h"
 
 #include <QButtonGroup>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,13 +39,14 @@ frmAbrirOutro::frmAbrirOutro(const QString& current, QWidget* parent) : QDialog(
     lblExemplo_->setObjectName(QStringLiteral("lblExemplo"));
     lblExemplo_->setWordWrap(true);
 
-    cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
+    auto* buttons = new QDialogButtonBox(this);
+    cmdOK_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
     cmdOK_->setDefault(true);
-    cmdCancelar_ = new QPushButton(QStringLiteral("Cancelar"), this);
+    cmdCancelar_ = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     cmdCancelar_->setObjectName(QStringLiteral("cmdCancelar"));
-    connect(cmdOK_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdCancelar_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* address = new QHBoxLayout;
     address->addSpacing(24);
@@ -53,15 +55,11 @@ frmAbrirOutro::frmAbrirOutro(const QString& current, QWidget* parent) : QDialog(
     addressColumn->addWidget(txtEndereco_);
     addressColumn->addWidget(lblExemplo_);
     address->addLayout(addressColumn);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK_);
-    buttons->addWidget(cmdCancelar_);
     auto* all = new QVBoxLayout(this);
     all->addWidget(optArquivo_);
     all->addWidget(optServidor_);
     all->addLayout(address);
-    all->addLayout(buttons);
+    all->addWidget(buttons);
     setMinimumWidth(460);
 
     // A server database open now is proposed again; otherwise a file, as always.

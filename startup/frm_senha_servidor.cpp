@@ -1,6 +1,7 @@
 #include "startup/frm_senha_servidor.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,27 +46,24 @@ frmSenhaServidor::frmSenhaServidor(const QString& database, const QString& login
     chkGuardar_->setObjectName(QStringLiteral("chkGuardar"));
     chkGuardar_->setChecked(true);
 
-    cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
+    auto* buttons = new QDialogButtonBox(this);
+    cmdOK_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
     cmdOK_->setDefault(true);
-    cmdCancelar_ = new QPushButton(QStringLiteral("Cancelar"), this);
+    cmdCancelar_ = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     cmdCancelar_->setObjectName(QStringLiteral("cmdCancelar"));
-    connect(cmdOK_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdCancelar_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* form = new QGridLayout;
     form->addWidget(lblSenha_, 0, 0);
     form->addWidget(txtSenha_, 0, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK_);
-    buttons->addWidget(cmdCancelar_);
     auto* all = new QVBoxLayout(this);
     all->addWidget(lblBanco_);
     all->addWidget(lblAviso_);
     all->addLayout(form);
     all->addWidget(chkGuardar_);
-    all->addLayout(buttons);
+    all->addWidget(buttons);
     setMinimumWidth(420);
     txtSenha_->setFocus();
 }
