@@ -19,26 +19,26 @@ QString tooLongMessage(int limit) {
 }
 }  // namespace
 
-QList<std::pair<QString, QLineEdit*>> PersonScreen::boundInputs() const {
+QList<std::pair<QString, QLineEdit*>> PersonScreen::boundInputsOf(const ScreenWidgets& w) {
     QList<std::pair<QString, QLineEdit*>> out = {
-        {QStringLiteral("nome"), w_.txtNome},
-        {QStringLiteral("telefone1"), w_.txtTel},
-        {QStringLiteral("telefone2"), w_.txttel2},
-        {QStringLiteral("fax"), w_.txtFax},
-        {QStringLiteral("ddd"), w_.txtDDD},
-        {QStringLiteral("celular"), w_.txtCelular},
-        {QStringLiteral("email"), w_.txtEmail},
-        {QStringLiteral("rua"), w_.txtEnder},
-        {QStringLiteral("numero_casa"), w_.txtNumeroCasa},
-        {QStringLiteral("complemento"), w_.txtComplemento},
-        {QStringLiteral("cidade"), w_.txtCidade},
-        {QStringLiteral("estado"), w_.txtEstado},
-        {QStringLiteral("bairro"), w_.txtBairro},
-        {QStringLiteral("pais"), w_.txtPais},
-        {QStringLiteral("matricula"), w_.txtMatricula},
+        {QStringLiteral("nome"), w.txtNome},
+        {QStringLiteral("telefone1"), w.txtTel},
+        {QStringLiteral("telefone2"), w.txttel2},
+        {QStringLiteral("fax"), w.txtFax},
+        {QStringLiteral("ddd"), w.txtDDD},
+        {QStringLiteral("celular"), w.txtCelular},
+        {QStringLiteral("email"), w.txtEmail},
+        {QStringLiteral("rua"), w.txtEnder},
+        {QStringLiteral("numero_casa"), w.txtNumeroCasa},
+        {QStringLiteral("complemento"), w.txtComplemento},
+        {QStringLiteral("cidade"), w.txtCidade},
+        {QStringLiteral("estado"), w.txtEstado},
+        {QStringLiteral("bairro"), w.txtBairro},
+        {QStringLiteral("pais"), w.txtPais},
+        {QStringLiteral("matricula"), w.txtMatricula},
     };
     for (int i = 0; i < 12; ++i)
-        out.append({QStringLiteral("campo%1").arg(i + 1), w_.txtCampo[size_t(i)]});
+        out.append({QStringLiteral("campo%1").arg(i + 1), w.txtCampo[size_t(i)]});
     return out;
 }
 

@@ -25,7 +25,7 @@ void PersonScreen::cmdExcluir() {
     const Deletion deletion = engine_.remove(*rows, host_.imagesFolder());
     if (!deletion.done) return;
     if (deletion.hadPhotos) {
-        if (frame_.imgFoto) frame_.imgFoto->clear();
+        if (frame_.photos.imgFoto) frame_.photos.imgFoto->clear();
         if (photosDeleted) photosDeleted();
     }
     Mostra_Campos(false);

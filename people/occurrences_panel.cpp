@@ -23,39 +23,39 @@ constexpr int kNoteSize = 255;
 const QChar kCr(13);
 
 template <typename T>
-T* need(QWidget* window, const char* name) {
-    T* found = window->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
+T* need(T* control, const char* name) {
+    if (!control)
         throw std::logic_error(std::string("the occurrence panel needs the control ") + name);
-    return found;
+    return control;
 }
 }  // namespace
 
-OccurrencePanel::OccurrencePanel(QWidget* window, db::Connection& connection,
-                                 const settings::Settings& settings, ui::Ui& ui, Person person)
+OccurrencePanel::OccurrencePanel(QWidget* window, const OccurrenceWidgets& widgets, QLabel* lblNseq,
+                                 db::Connection& connection, const settings::Settings& settings,
+                                 ui::Ui& ui, Person person)
     : QObject(window),
       window_(window),
       connection_(connection),
       settings_(settings),
       ui_(ui),
       person_(std::move(person)),
-      fraOcorrencias_(need<QGroupBox>(window, "fraOcorrencias")),
-      fraOcorrencias2_(need<QGroupBox>(window, "fraOcorrencias2")),
-      cmbTipoOcorrencia_(need<QComboBox>(window, "cmbTipoOcorrencia")),
-      txtDtOcorr_(need<MaskedEdit>(window, "txtDtOcorr")),
-      txtHoraOcorr_(need<MaskedEdit>(window, "txtHoraOcorr")),
-      txtOcorr_(need<QPlainTextEdit>(window, "txtOcorr")),
-      txtOcorr2_(need<QPlainTextEdit>(window, "txtOcorr2")),
-      lblTotOcorr_(need<QLabel>(window, "lblTotOcorr")),
-      lblNseq_(need<QLabel>(window, "lblNseq")),
-      cmdOcorrenciasAnt_(need<QPushButton>(window, "cmdOcorrenciasAnt")),
-      cmdOcorrenciasProx_(need<QPushButton>(window, "cmdOcorrenciasProx")),
-      cmdOcorrenciasNova_(need<QPushButton>(window, "cmdOcorrenciasNova")),
-      cmdOcorrenciasSalvar_(need<QPushButton>(window, "cmdOcorrenciasSalvar")),
-      cmdFecharOcorr_(need<QPushButton>(window, "cmdFecharOcorr")),
-      cmdOcorrencias_(need<QPushButton>(window, "cmdOcorrencias")),
-      cmdOcorrencias2_(need<QPushButton>(window, "cmdOcorrencias2")),
-      cmdEsconderListaOcorr_(need<QPushButton>(window, "cmdEsconderListaOcorr")) {
+      fraOcorrencias_(need(widgets.fraOcorrencias, "fraOcorrencias")),
+      fraOcorrencias2_(need(widgets.fraOcorrencias2, "fraOcorrencias2")),
+      cmbTipoOcorrencia_(need(widgets.cmbTipoOcorrencia, "cmbTipoOcorrencia")),
+      txtDtOcorr_(need(widgets.txtDtOcorr, "txtDtOcorr")),
+      txtHoraOcorr_(need(widgets.txtHoraOcorr, "txtHoraOcorr")),
+      txtOcorr_(need(widgets.txtOcorr, "txtOcorr")),
+      txtOcorr2_(need(widgets.txtOcorr2, "txtOcorr2")),
+      lblTotOcorr_(need(widgets.lblTotOcorr, "lblTotOcorr")),
+      lblNseq_(need(lblNseq, "lblNseq")),
+      cmdOcorrenciasAnt_(need(widgets.cmdOcorrenciasAnt, "cmdOcorrenciasAnt")),
+      cmdOcorrenciasProx_(need(widgets.cmdOcorrenciasProx, "cmdOcorrenciasProx")),
+      cmdOcorrenciasNova_(need(widgets.cmdOcorrenciasNova, "cmdOcorrenciasNova")),
+      cmdOcorrenciasSalvar_(need(widgets.cmdOcorrenciasSalvar, "cmdOcorrenciasSalvar")),
+      cmdFecharOcorr_(need(widgets.cmdFecharOcorr, "cmdFecharOcorr")),
+      cmdOcorrencias_(need(widgets.cmdOcorrencias, "cmdOcorrencias")),
+      cmdOcorrencias2_(need(widgets.cmdOcorrencias2, "cmdOcorrencias2")),
+      cmdEsconderListaOcorr_(need(widgets.cmdEsconderListaOcorr, "cmdEsconderListaOcorr")) {
     connect(cmdOcorrenciasAnt_, &QPushButton::clicked, this, [this] { cmdOcorrenciasAnt(); });
     connect(cmdOcorrenciasProx_, &QPushButton::clicked, this, [this] { cmdOcorrenciasProx(); });
     connect(cmdOcorrenciasNova_, &QPushButton::clicked, this, [this] { cmdOcorrenciasNova(); });

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "db/connection.h"
+#include "people/panel_widgets.h"
 
 class QComboBox;
 class QGroupBox;
@@ -41,10 +42,11 @@ class OccurrencePanel : public QObject {
         std::function<int()> defaultType;   // the database's default occurrence type
     };
 
-    // Finds the panels' controls in window by their names; a missing one is a programming error
-    // (std::logic_error).
-    OccurrencePanel(QWidget* window, db::Connection& connection, const settings::Settings& settings,
-                    ui::Ui& ui, Person person);
+    // Works the panels' controls in widgets, beside the person's number lblNseq; a missing one
+    // is a programming error (std::logic_error).
+    OccurrencePanel(QWidget* window, const OccurrenceWidgets& widgets, QLabel* lblNseq,
+                    db::Connection& connection, const settings::Settings& settings, ui::Ui& ui,
+                    Person person);
 
     void Mostra_Ocorrencia(bool show, bool force);
     bool Verifica_Alteracoes_Ocorr();  // false: Esc, keep the edit and stop

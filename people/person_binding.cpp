@@ -110,7 +110,7 @@ void PersonScreen::Carrega_Pessoa(bool force) {
     w_.lstGrupos->clear();
     showPerson(p);
     showGroups(engine_.memberships(p.numero));
-    if (frame_.lblFotoNum) frame_.lblFotoNum->setText(QStringLiteral("1"));
+    if (frame_.photos.lblFotoNum) frame_.photos.lblFotoNum->setText(QStringLiteral("1"));
     if (showPhoto1) showPhoto1();
 
     engine_.openOccurrences(p.numero);

@@ -33,7 +33,8 @@ PersonScreen::PersonScreen(QWidget* window, const ScreenFrame& frame, ScreenHost
       selection_(selection),
       settings_(settings),
       ui_(ui),
-      engine_(connection, settings, ui) {
+      engine_(connection, settings, ui),
+      controls_(controlsOf(w_, frame)) {
     wireChangeTracking();
     wireCommands();
     installInputChecks();
@@ -61,8 +62,8 @@ void PersonScreen::Habilita_Salvar() {
     w_.cmdGravar->setEnabled(true);
 }
 void PersonScreen::Habilita_Salvar_Ocorr() {
-    if (settings_.readonly || !frame_.cmdOcorrenciasSalvar) return;
-    frame_.cmdOcorrenciasSalvar->setEnabled(true);
+    if (settings_.readonly || !frame_.occurrences.cmdOcorrenciasSalvar) return;
+    frame_.occurrences.cmdOcorrenciasSalvar->setEnabled(true);
 }
 
 void PersonScreen::wireChangeTracking() {
@@ -86,15 +87,15 @@ void PersonScreen::wireChangeTracking() {
     for (QComboBox* c : {w_.cmbLogr, w_.cmbSexo})
         connect(c, QOverload<int>::of(&QComboBox::activated), this, [this] { Habilita_Salvar(); });
     // The occurrence inputs count as an occurrence edit.
-    for (QLineEdit* e :
-         {static_cast<QLineEdit*>(frame_.txtDtOcorr), static_cast<QLineEdit*>(frame_.txtHoraOcorr)})
+    for (QLineEdit* e : {static_cast<QLineEdit*>(frame_.occurrences.txtDtOcorr),
+                         static_cast<QLineEdit*>(frame_.occurrences.txtHoraOcorr)})
         if (e) connect(e, &QLineEdit::textChanged, this, [this] { Habilita_Salvar_Ocorr(); });
-    if (frame_.txtOcorr)
-        connect(frame_.txtOcorr, &QPlainTextEdit::textChanged, this,
+    if (frame_.occurrences.txtOcorr)
+        connect(frame_.occurrences.txtOcorr, &QPlainTextEdit::textChanged, this,
                 [this] { Habilita_Salvar_Ocorr(); });
-    if (frame_.cmbTipoOcorrencia)
-        connect(frame_.cmbTipoOcorrencia, QOverload<int>::of(&QComboBox::activated), this,
-                [this] { Habilita_Salvar_Ocorr(); });
+    if (frame_.occurrences.cmbTipoOcorrencia)
+        connect(frame_.occurrences.cmbTipoOcorrencia, QOverload<int>::of(&QComboBox::activated),
+                this, [this] { Habilita_Salvar_Ocorr(); });
 }
 
 void PersonScreen::wireCommands() {
@@ -130,18 +131,45 @@ void PersonScreen::wireCommands() {
         });
 }
 
+PersonScreen::Controls PersonScreen::controlsOf(const ScreenWidgets& w, const ScreenFrame& f) {
+    Controls c;
+    for (const auto& [column, input] : boundInputsOf(w)) c.lines << input;
+    c.lines << w.txtNascimento << w.txtdtAdmissao << w.txtCep << w.txtProcurar
+            << f.occurrences.txtDtOcorr << f.occurrences.txtHoraOcorr;
+    c.texts = {w.txtDesc, f.occurrences.txtOcorr, f.occurrences.txtOcorr2};
+    c.choosers = {w.cmbSexo, w.cmbLogr, w.cmbGrupos, f.occurrences.cmbTipoOcorrencia};
+    c.buttons = {w.cmdDiscar1,     w.cmdDiscar2,   w.cmdDiscar3,
+                 w.cmdT1,          w.cmdT2,        w.cmdContatoEnvEmail,
+                 w.cmdGrupoEntrar, w.cmdGrupoSair, w.cmdGrupos,
+                 w.cmdProcurar,    w.cmdBuscar,    w.cmdProcurarProximo,
+                 w.CmdNavegPri,    w.CmdNavegAnt,  w.CmdNavegProx,
+                 w.CmdNavegUlt,    w.cmdListar,    w.cmdNovo,
+                 w.cmdGravar,      w.cmdExcluir,   w.cmdAjuda};
+    const OccurrenceWidgets& o = f.occurrences;
+    c.buttons << o.cmdOcorrenciasAnt << o.cmdOcorrenciasProx << o.cmdOcorrenciasNova
+              << o.cmdOcorrenciasSalvar << o.cmdFecharOcorr << o.cmdOcorrencias << o.cmdOcorrencias2
+              << o.cmdEsconderListaOcorr;
+    const PhotoWidgets& p = f.photos;
+    c.buttons << p.cmdFotoTam << p.cmdFotoPeq << p.cmdFotoCapturar << p.cmdFotoFonte
+              << p.cmdFotoFormat << p.cmdFotoAnt << p.cmdFotoProx << p.cmdFotoExcluirPeq
+              << p.cmdFotoJanela << p.cmdEditarFoto;
+    // A frame without some panel (a test's) leaves its controls out.
+    c.lines.removeAll(nullptr);
+    c.texts.removeAll(nullptr);
+    c.choosers.removeAll(nullptr);
+    c.buttons.removeAll(nullptr);
+    return c;
+}
+
 void PersonScreen::Mostra_Campos(bool visible) {
     if (w_.txtNome->isVisibleTo(window_) == visible) return;
-    // Every input, chooser, button and check box of the window, the panels' included.
-    for (QLineEdit* e : window_->findChildren<QLineEdit*>()) {
-        if (qobject_cast<QComboBox*>(e->parentWidget())) continue;  // a combo's own editor
-        e->setVisible(visible);
-    }
-    for (QPlainTextEdit* e : window_->findChildren<QPlainTextEdit*>()) e->setVisible(visible);
-    for (QComboBox* c : window_->findChildren<QComboBox*>()) c->setVisible(visible);
-    for (QPushButton* b : window_->findChildren<QPushButton*>())
+    // Every input, chooser, button and check box of the person, the panels' included.
+    for (QLineEdit* e : controls_.lines) e->setVisible(visible);
+    for (QPlainTextEdit* e : controls_.texts) e->setVisible(visible);
+    for (QComboBox* c : controls_.choosers) c->setVisible(visible);
+    for (QPushButton* b : controls_.buttons)
         if (!b->property(kNotForThePerson).toBool()) b->setEnabled(visible);
-    for (QCheckBox* c : window_->findChildren<QCheckBox*>()) c->setEnabled(visible);
+    w_.chkSel->setEnabled(visible);
     for (QAction* a : frame_.personCommands) a->setEnabled(visible);
     for (QLabel* l : {w_.lblDtCadastro, w_.lblNseq}) l->setVisible(visible);
     w_.lstGrupos->setVisible(visible);
@@ -150,26 +178,25 @@ void PersonScreen::Mostra_Campos(bool visible) {
                            w_.CmdNavegAnt, w_.cmdProcurar, w_.cmdBuscar, w_.cmdAjuda, w_.cmdListar})
         b->setEnabled(true);
     w_.txtProcurar->setVisible(true);
-    for (QPushButton* b :
-         {frame_.cmdFotoCapturar, frame_.cmdFotoFonte, frame_.cmdOcorrenciasSalvar})
+    for (QPushButton* b : {frame_.photos.cmdFotoCapturar, frame_.photos.cmdFotoFonte,
+                           frame_.occurrences.cmdOcorrenciasSalvar})
         if (b) b->setEnabled(false);
     if (settings_.readonly) host_.Modo_Leitura(true);
 }
 
 void PersonScreen::Limpa_Tela() {
     Mostra_Campos(true);
-    for (QLineEdit* e : window_->findChildren<QLineEdit*>()) {
-        if (qobject_cast<QComboBox*>(e->parentWidget())) continue;
+    for (QLineEdit* e : controls_.lines) {
         if (auto* m = qobject_cast<MaskedEdit*>(e))
             m->setMaskedText(m->emptyText());
         else
             e->clear();
     }
-    for (QPlainTextEdit* e : window_->findChildren<QPlainTextEdit*>()) e->clear();
-    for (QComboBox* c : window_->findChildren<QComboBox*>()) c->setCurrentIndex(-1);
-    for (QListWidget* l : window_->findChildren<QListWidget*>()) l->clear();
+    for (QPlainTextEdit* e : controls_.texts) e->clear();
+    for (QComboBox* c : controls_.choosers) c->setCurrentIndex(-1);
+    w_.lstGrupos->clear();
     w_.lblDtCadastro->clear();
-    for (QLabel* l : {frame_.imgFoto, frame_.imgFotoGrande})
+    for (QLabel* l : {frame_.photos.imgFoto, frame_.photos.imgFotoGrande})
         if (l) l->clear();
 }
 
@@ -188,7 +215,7 @@ void PersonScreen::fillChoosers() {
     w_.cmbLogr->clear();
     w_.cmbLogr->addItem(QString());
     for (const db::ChooserItem& i : db::streetTypeChoices(*d)) w_.cmbLogr->addItem(i.text, i.data);
-    if (auto* c = frame_.cmbTipoOcorrencia) {
+    if (auto* c = frame_.occurrences.cmbTipoOcorrencia) {
         c->clear();
         for (const db::ChooserItem& i : db::occurrenceTypeChoices(*d)) c->addItem(i.text, i.data);
     }

@@ -30,6 +30,8 @@
 class QComboBox;
 class QListWidget;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 namespace settings {
 struct Settings;
 }
@@ -163,7 +165,17 @@ class PersonScreen : public QObject {
     void installInputChecks();
     void limitObservation();
     // The line inputs bound to a column of CLIENTES, with the column's name.
-    QList<std::pair<QString, QLineEdit*>> boundInputs() const;
+    QList<std::pair<QString, QLineEdit*>> boundInputs() const { return boundInputsOf(w_); }
+    static QList<std::pair<QString, QLineEdit*>> boundInputsOf(const ScreenWidgets& w);
+    // Every input, chooser, text and button shown, hidden, enabled or cleared with the person:
+    // the screen's own and the occurrence and photo panels'.
+    struct Controls {
+        QList<QLineEdit*> lines;
+        QList<QPlainTextEdit*> texts;
+        QList<QComboBox*> choosers;
+        QList<QPushButton*> buttons;
+    };
+    static Controls controlsOf(const ScreenWidgets& w, const ScreenFrame& frame);
     // A typed key that would pass the input's limit does nothing; true when it was stopped.
     bool stopTypingAtLimit(QObject* input, QEvent* event);
 
@@ -202,6 +214,7 @@ class PersonScreen : public QObject {
     bool Alterou_Matricula = false;
     bool Alterou_Nome = false;
     int total_ = 0;
+    Controls controls_;
     int observationLimit_ = 50;
     bool observationCut_ = false;
 };

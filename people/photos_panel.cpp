@@ -18,10 +18,9 @@ namespace people {
 namespace {
 // The panel cannot work without its widgets: a missing one stops the program with its name.
 template <typename T>
-T* requireChild(QWidget* window, const char* name) {
-    T* w = window->findChild<T*>(QString::fromLatin1(name));
-    if (!w) qFatal("photo panel: the main window has no %s", name);
-    return w;
+T* requireChild(T* control, const char* name) {
+    if (!control) qFatal("photo panel: the main window has no %s", name);
+    return control;
 }
 
 const QString kNoCamera =
@@ -31,24 +30,24 @@ const QString kCameraOff =
     QStringLiteral("A WebCam está desligada nas configurações (Usar WebCam).");
 }  // namespace
 
-PhotoPanel::PhotoPanel(QWidget* window, settings::Settings& settings, ui::Ui& ui,
-                       std::unique_ptr<Camera> camera)
+PhotoPanel::PhotoPanel(QWidget* window, const PhotoWidgets& widgets, QLabel* lblNseq,
+                       settings::Settings& settings, ui::Ui& ui, std::unique_ptr<Camera> camera)
     : QObject(window),
       window_(window),
       settings_(settings),
       ui_(ui),
       camera_(std::move(camera)),
-      fraFotos_(requireChild<QWidget>(window, "fraFotos")),
-      picFoto_(requireChild<QFrame>(window, "picFoto")),
-      picFotoGrande_(requireChild<QFrame>(window, "picFotoGrande")),
-      imgFoto_(requireChild<QLabel>(window, "imgFoto")),
-      imgFotoGrande_(requireChild<QLabel>(window, "imgFotoGrande")),
-      lblFotoNum_(requireChild<QLabel>(window, "lblFotoNum")),
-      lblNseq_(requireChild<QLabel>(window, "lblNseq")),
-      cmdFotoTam_(requireChild<QPushButton>(window, "cmdFotoTam")),
-      cmdFotoPeq_(requireChild<QPushButton>(window, "cmdFotoPeq")),
-      cmdFotoCapturar_(requireChild<QPushButton>(window, "cmdFotoCapturar")),
-      cmdFotoFonte_(requireChild<QPushButton>(window, "cmdFotoFonte")) {
+      fraFotos_(requireChild(widgets.fraFotos, "fraFotos")),
+      picFoto_(requireChild(widgets.picFoto, "picFoto")),
+      picFotoGrande_(requireChild(widgets.picFotoGrande, "picFotoGrande")),
+      imgFoto_(requireChild(widgets.imgFoto, "imgFoto")),
+      imgFotoGrande_(requireChild(widgets.imgFotoGrande, "imgFotoGrande")),
+      lblFotoNum_(requireChild(widgets.lblFotoNum, "lblFotoNum")),
+      lblNseq_(requireChild(lblNseq, "lblNseq")),
+      cmdFotoTam_(requireChild(widgets.cmdFotoTam, "cmdFotoTam")),
+      cmdFotoPeq_(requireChild(widgets.cmdFotoPeq, "cmdFotoPeq")),
+      cmdFotoCapturar_(requireChild(widgets.cmdFotoCapturar, "cmdFotoCapturar")),
+      cmdFotoFonte_(requireChild(widgets.cmdFotoFonte, "cmdFotoFonte")) {
     setObjectName(QStringLiteral("photoPanel"));
     for (QLabel* l : {imgFoto_, imgFotoGrande_}) {
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -64,24 +63,24 @@ PhotoPanel::PhotoPanel(QWidget* window, settings::Settings& settings, ui::Ui& ui
     cmdFotoCapturar_->setEnabled(false);
     cmdFotoFonte_->setEnabled(false);
 
-    auto on = [this](const char* name, void (PhotoPanel::*command)()) {
-        connect(requireChild<QPushButton>(window_, name), &QPushButton::clicked, this,
+    auto on = [this](QPushButton* button, const char* name, void (PhotoPanel::*command)()) {
+        connect(requireChild(button, name), &QPushButton::clicked, this,
                 [this, command] { (this->*command)(); });
     };
-    on("cmdFotoAnt", &PhotoPanel::cmdFotoAnt);
-    on("cmdFotoProx", &PhotoPanel::cmdFotoProx);
-    on("cmdFotoTam", &PhotoPanel::cmdFotoTam);
-    on("cmdFotoPeq", &PhotoPanel::cmdFotoPeq);
-    on("cmdFotoExcluirPeq", &PhotoPanel::cmdFotoExcluirPeq);
-    on("cmdFotoJanela", &PhotoPanel::cmdFotoJanela);
-    on("cmdFotoCapturar", &PhotoPanel::cmdFotoCapturar);
-    on("cmdFotoFonte", &PhotoPanel::cmdFotoFonte);
-    on("cmdEditarFoto", &PhotoPanel::cmdEditarFoto);
-    connect(requireChild<QPushButton>(window_, "cmdFotoFormat"), &QPushButton::clicked, this,
+    on(widgets.cmdFotoAnt, "cmdFotoAnt", &PhotoPanel::cmdFotoAnt);
+    on(widgets.cmdFotoProx, "cmdFotoProx", &PhotoPanel::cmdFotoProx);
+    on(widgets.cmdFotoTam, "cmdFotoTam", &PhotoPanel::cmdFotoTam);
+    on(widgets.cmdFotoPeq, "cmdFotoPeq", &PhotoPanel::cmdFotoPeq);
+    on(widgets.cmdFotoExcluirPeq, "cmdFotoExcluirPeq", &PhotoPanel::cmdFotoExcluirPeq);
+    on(widgets.cmdFotoJanela, "cmdFotoJanela", &PhotoPanel::cmdFotoJanela);
+    on(widgets.cmdFotoCapturar, "cmdFotoCapturar", &PhotoPanel::cmdFotoCapturar);
+    on(widgets.cmdFotoFonte, "cmdFotoFonte", &PhotoPanel::cmdFotoFonte);
+    on(widgets.cmdEditarFoto, "cmdEditarFoto", &PhotoPanel::cmdEditarFoto);
+    connect(requireChild(widgets.cmdFotoFormat, "cmdFotoFormat"), &QPushButton::clicked, this,
             [this] { chooseCameraFormat(window_); });
-    requireChild<QPushButton>(window_, "cmdFotoAnt")
+    requireChild(widgets.cmdFotoAnt, "cmdFotoAnt")
         ->setAccessibleName(QStringLiteral("Foto anterior"));
-    requireChild<QPushButton>(window_, "cmdFotoProx")
+    requireChild(widgets.cmdFotoProx, "cmdFotoProx")
         ->setAccessibleName(QStringLiteral("Foto seguinte"));
     imgFoto_->setAccessibleName(QStringLiteral("Foto"));
     imgFotoGrande_->setAccessibleName(QStringLiteral("Foto grande"));

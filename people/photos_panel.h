@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "people/panel_widgets.h"
 #include "people/photos.h"
 #include "people/photos_camera.h"
 
@@ -30,9 +31,10 @@ namespace people {
 class PhotoPanel : public QObject {
     Q_OBJECT
   public:
-    // window holds the panel's widgets; the panel is a child of window, named "photoPanel".
-    PhotoPanel(QWidget* window, settings::Settings& settings, ui::Ui& ui,
-               std::unique_ptr<Camera> camera);
+    // Works the panel's widgets beside the person's number lblNseq; the panel is a child of
+    // window, named "photoPanel".
+    PhotoPanel(QWidget* window, const PhotoWidgets& widgets, QLabel* lblNseq,
+               settings::Settings& settings, ui::Ui& ui, std::unique_ptr<Camera> camera);
     ~PhotoPanel() override;
 
     // ---- What the main window hands in --------------------------------------------------------

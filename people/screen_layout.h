@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <array>
 
+#include "people/panel_widgets.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -23,8 +25,8 @@ namespace people {
 class MaskedEdit;
 
 // What the frame around the person screen holds and hands in: the panels the screen fills, and
-// the few widgets of the occurrence and photo panels and of the toolbar that the screen clears,
-// enables or disables with the person (the panels' own code finds them by object name).
+// the widgets of the occurrence and photo panels and of the toolbar that the screen clears,
+// enables or disables with the person.
 struct ScreenFrame {
     QWidget* client = nullptr;  // the window's area under the menu bar
     QWidget* picGrupos = nullptr;
@@ -34,16 +36,9 @@ struct ScreenFrame {
     // Toolbar keys and menu entries that need a shown person.
     QList<QAction*> personCommands;
     QAction* groupsEditor = nullptr;  // the groups entry of the menu
-    QPushButton* cmdOcorrenciasSalvar = nullptr;
-    QPushButton* cmdFotoCapturar = nullptr;
-    QPushButton* cmdFotoFonte = nullptr;
-    QLabel* imgFoto = nullptr;
-    QLabel* imgFotoGrande = nullptr;
-    QLabel* lblFotoNum = nullptr;
-    QPlainTextEdit* txtOcorr = nullptr;
-    MaskedEdit* txtDtOcorr = nullptr;
-    MaskedEdit* txtHoraOcorr = nullptr;
-    QComboBox* cmbTipoOcorrencia = nullptr;
+    // The occurrence and photo panels, whose inputs and buttons go with the person's.
+    OccurrenceWidgets occurrences;
+    PhotoWidgets photos;
 };
 
 struct ScreenWidgets {

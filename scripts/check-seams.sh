@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Two rules a compiler does not check:
+# Rules a compiler does not check:
 # 1. Dialogs, the desktop shell, program starts, the clock, sleeps and the busy pointer are
 #    reached only through the UI seams: middle/ui for Telmora, dialer_ui for Zoridova,
 #    vintrop_ui for Vintrop.
 # 2. Includes point down the layers only (see the README's layout table); a window never
 #    includes another window; tests may also include the test kits.
+# 3. An engine (the sources of a library named telmora_*_engine) includes no widget header.
+# 4. No widget is looked up by its object name (findChild/findChildren with a name, control<)
+#    outside tests, test kits and bench/: windows and wire files hold typed members.
+# 5. A window file (one that includes a widget header) holds no SQL statement: its engine does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -58,5 +62,51 @@ for file in $(sources $folders); do
             status=1
         fi
     done < <(grep -h '^#include "' "$file" || true)
+done
+# Widget headers: Qt Widgets' classes (and Qt Charts', drawn as widgets).
+widget_headers='^#include <(QtWidgets/|QtCharts/)?Q(Widget|Dialog|DialogButtonBox|MainWindow|Application|LineEdit|PlainTextEdit|TextEdit|Label|PushButton|ToolButton|AbstractButton|RadioButton|CheckBox|ComboBox|ListWidget|ListView|TableView|TableWidget|TreeView|TreeWidget|HeaderView|AbstractItemView|GroupBox|Frame|ScrollArea|AbstractSpinBox|SpinBox|DoubleSpinBox|DateEdit|ToolBar|MenuBar|Menu|StatusBar|BoxLayout|HBoxLayout|VBoxLayout|GridLayout|FormLayout|StackedWidget|StackedLayout|TabWidget|Splitter|ProgressBar|Slider|ButtonGroup|Completer|Style|StyleOption[A-Za-z]*|GraphicsView|GraphicsScene|ChartView|VideoWidget|SizeGrip|Shortcut|Wizard|MessageBox|FileDialog|InputDialog|ColorDialog|FontDialog)>'
+
+# 3. The engines' sources, as their folders' CMakeLists name them.
+engine_sources() {
+    for list in $(find $windows middle -name CMakeLists.txt -not -path '*/tests/*'); do
+        dir=$(dirname "$list")
+        tr '\n' ' ' < "$list" | grep -oE 'add_library\(telmora_[a-z_]*_engine [^)]*\)' |
+            tr ' )' '\n\n' | grep -E '\.(cpp|h)$' | sed "s|^|$dir/|" || true
+    done
+}
+for file in $(engine_sources | sort -u); do
+    for f in "$file" "${file%.cpp}.h"; do
+        [ -f "$f" ] || continue
+        if hits=$(grep -nE "$widget_headers" "$f"); then
+            echo "$f is an engine file and includes a widget header:"
+            echo "$hits"
+            status=1
+        fi
+    done
+done
+
+# 4. Look-ups by object name. A walk over every child of a kind (findChildren<T*>()) is no
+# look-up by name. The files listed here are the ones still to be given typed members.
+lookups_left="middle/theme/theme.cpp photoedit/frm_edit_foto.cpp shell/frm_parametros.cpp shell/frm_parametros_pages.cpp"
+lookup='findChild(ren)?<[^>]*>\(([^)]|$)|\bcontrol<'
+for file in $(sources $folders | grep -v '/tests/' | grep -v '^middle/testkit/' | grep -v '^shell/testkit/'); do
+    case " $lookups_left " in *" $file "*) continue ;; esac
+    if hits=$(grep -nE "$lookup" "$file"); then
+        echo "$file looks a widget up by its object name:"
+        echo "$hits"
+        status=1
+    fi
+done
+
+# 5. SQL in window files: a text beginning with a statement's first words (select then a column
+# list or a star, insert into, update ... set, delete from).
+sql='"[[:space:]]*([Ss][Ee][Ll][Ee][Cc][Tt][[:space:]]+(\*|[Dd][Ii][Ss][Tt][Ii][Nn][Cc][Tt]|[A-Za-z_]+[[:space:]]*[(,]|[A-Za-z_.]+[[:space:]]+[Ff][Rr][Oo][Mm][[:space:]])|[Ii][Nn][Ss][Ee][Rr][Tt][[:space:]]+([Oo][Rr][[:space:]]+[A-Za-z]+[[:space:]]+)?[Ii][Nn][Tt][Oo][[:space:]]|[Uu][Pp][Dd][Aa][Tt][Ee][[:space:]]+[A-Za-z_.]+[[:space:]]+[Ss][Ee][Tt][[:space:]]|[Dd][Ee][Ll][Ee][Tt][Ee][[:space:]]+(\*[[:space:]]+)?[Ff][Rr][Oo][Mm][[:space:]])'
+for file in $(sources $windows shell | grep -v '/tests/' | grep -v '^shell/testkit/'); do
+    grep -qE "$widget_headers" "$file" || continue
+    if hits=$(grep -nE "$sql" "$file"); then
+        echo "$file is a window file and holds SQL:"
+        echo "$hits"
+        status=1
+    fi
 done
 exit $status

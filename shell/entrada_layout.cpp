@@ -71,7 +71,7 @@ QWidget* panel(QWidget* client, const char* name, QPoint at, QSize size, bool fr
     return w;
 }
 
-void handle(QWidget* panelWidget, int index) {
+QLabel* handle(QWidget* panelWidget, int index) {
     auto* h = new QLabel(panelWidget);
     h->setObjectName(QStringLiteral("picBolinha_%1").arg(index));
     h->setProperty("index", index);
@@ -83,6 +83,7 @@ void handle(QWidget* panelWidget, int index) {
     h->setFrameShape(QFrame::Box);
     h->setToolTip(QStringLiteral("Arraste para mover"));
     h->hide();
+    return h;
 }
 
 QIcon toolIcon(const char* key) {
@@ -132,9 +133,10 @@ void buildToolbar(QWidget* client, EntradaFrame& f) {
 }
 
 void buildMenus(QMenuBar* bar, EntradaFrame& f) {
-    auto entry = [](QMenu* m, const char* name, const char* caption) {
+    auto entry = [&f](QMenu* m, const char* name, const char* caption) {
         QAction* a = m->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
+        f.entries.insert(a->objectName(), a);
         return a;
     };
     auto menu = [&](const char* name, const char* caption) {
@@ -145,14 +147,14 @@ void buildMenus(QMenuBar* bar, EntradaFrame& f) {
     };
     QMenu* file = menu("mnu_arquivo", "&Arquivo");
     f.mnu_arquivo_Novo = entry(file, "mnu_arquivo_Novo", "Novo (Banco de Dados Vazio)");
-    entry(file, "mnu_arquivo_Abrir", "Abrir (Outro)");
+    f.mnu_arquivo_Abrir = entry(file, "mnu_arquivo_Abrir", "Abrir (Outro)");
     f.mnu_arquivo_SalvarComo = entry(file, "mnu_arquivo_SalvarComo", "Salvar Como (backup)");
     file->addSeparator();
     f.mnu_arquivo_reparar = entry(file, "mnu_arquivo_reparar", "Reparar Banco de Dados");
     f.mnu_arquivo_Recarregar = entry(file, "mnu_arquivo_Recarregar", "Recarregar (Dados do Banco)");
     file->addSeparator();
     entry(file, "mnu_arquivo_ImpExp", "Importar/Exportar Dados");
-    entry(file, "mnu_arquivo_parametros", "Configurações");
+    f.mnu_arquivo_parametros = entry(file, "mnu_arquivo_parametros", "Configurações");
     entry(file, "mnu_arquivo_impressora", "Config. Impressora");
     file->addSeparator();
     f.mnu_arquivo_sair = entry(file, "mnu_arquivo_sair", "&Sair");
@@ -181,6 +183,7 @@ void buildMenus(QMenuBar* bar, EntradaFrame& f) {
     QAction* listings = bar->addAction(QStringLiteral("&Listagens"));
     listings->setObjectName(QStringLiteral("mnu_listagem"));
     f.mnu_listagem = listings;
+    f.entries.insert(listings->objectName(), listings);
 
     QMenu* cards = menu("mnu_etiquetas", "&Cartões");
     f.mnu_etiquetas = cards;
@@ -192,7 +195,7 @@ void buildMenus(QMenuBar* bar, EntradaFrame& f) {
 
     QMenu* help = menu("mnu_help", "Aj&uda");
     f.mnu_help_help = entry(help, "mnu_help_help", "A&juda");
-    entry(help, "mnu_help_Atalhos", "A&talhos");
+    f.mnu_help_Atalhos = entry(help, "mnu_help_Atalhos", "A&talhos");
     help->addSeparator();
     entry(help, "mnu_help_about", "&Sobre");
 }
@@ -215,21 +218,25 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
         people::MaskedEdit::placed(occ, "txtHoraOcorr", QStringLiteral("##:##"), 268, 22, 44);
     f.txtHoraOcorr->setAccessibleName(QStringLiteral("Hora da ocorrência"));
     auto* tot = theme::placed<QLabel>(occ, "lblTotOcorr", 318, 24, 60, 18);
+    f.occurrences.lblTotOcorr = tot;
     tot->setAlignment(Qt::AlignCenter);
     f.txtOcorr = theme::placed<QPlainTextEdit>(occ, "txtOcorr", 12, 48, 366, 92);
     f.txtOcorr->setAccessibleName(QStringLiteral("Ocorrência"));
     f.txtOcorr->setTabChangesFocus(true);  // a tab typed here would be saved with the text
-    theme::placedButton(occ, "cmdOcorrenciasAnt", QStringLiteral("◀"), 382, 20, 38, 24,
-                        QStringLiteral("Ocorrência anterior"))
-        ->setAccessibleName(QStringLiteral("Ocorrência anterior"));
-    theme::placedButton(occ, "cmdOcorrenciasProx", QStringLiteral("▶"), 424, 20, 38, 24,
-                        QStringLiteral("Próxima ocorrência"))
-        ->setAccessibleName(QStringLiteral("Próxima ocorrência"));
+    f.occurrences.cmdOcorrenciasAnt =
+        theme::placedButton(occ, "cmdOcorrenciasAnt", QStringLiteral("◀"), 382, 20, 38, 24,
+                            QStringLiteral("Ocorrência anterior"));
+    f.occurrences.cmdOcorrenciasAnt->setAccessibleName(QStringLiteral("Ocorrência anterior"));
+    f.occurrences.cmdOcorrenciasProx =
+        theme::placedButton(occ, "cmdOcorrenciasProx", QStringLiteral("▶"), 424, 20, 38, 24,
+                            QStringLiteral("Próxima ocorrência"));
+    f.occurrences.cmdOcorrenciasProx->setAccessibleName(QStringLiteral("Próxima ocorrência"));
     f.cmdOcorrenciasNova =
         theme::placedButton(occ, "cmdOcorrenciasNova", QStringLiteral("Nova"), 382, 48, 80, 22);
     f.cmdOcorrenciasSalvar =
         theme::placedButton(occ, "cmdOcorrenciasSalvar", QStringLiteral("Salvar"), 382, 72, 80, 22);
-    theme::placedButton(occ, "cmdFecharOcorr", QStringLiteral("Fechar"), 382, 116, 80, 22);
+    f.occurrences.cmdFecharOcorr =
+        theme::placedButton(occ, "cmdFecharOcorr", QStringLiteral("Fechar"), 382, 116, 80, 22);
     occ->hide();
 
     // 2 photo buttons
@@ -264,13 +271,15 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
                                                 b.y, 48, 22, QString::fromUtf8(b.tip));
         made->setFont(small);
         if (b.member) f.*(b.member) = made;
+        if (!b.member) f.photos.cmdFotoFormat = made;
     }
-    theme::placedButton(fotos, "cmdFotoAnt", QStringLiteral("▲"), 112, 50, 24, 22,
-                        QStringLiteral("Foto anterior (Ctrl+Seta Cima)"))
-        ->setAccessibleName(QStringLiteral("Foto anterior"));
-    theme::placedButton(fotos, "cmdFotoProx", QStringLiteral("▼"), 136, 50, 24, 22,
-                        QStringLiteral("Foto seguinte (Ctrl+Seta Baixo)"))
-        ->setAccessibleName(QStringLiteral("Foto seguinte"));
+    f.photos.cmdFotoAnt = theme::placedButton(fotos, "cmdFotoAnt", QStringLiteral("▲"), 112, 50, 24,
+                                              22, QStringLiteral("Foto anterior (Ctrl+Seta Cima)"));
+    f.photos.cmdFotoAnt->setAccessibleName(QStringLiteral("Foto anterior"));
+    f.photos.cmdFotoProx =
+        theme::placedButton(fotos, "cmdFotoProx", QStringLiteral("▼"), 136, 50, 24, 22,
+                            QStringLiteral("Foto seguinte (Ctrl+Seta Baixo)"));
+    f.photos.cmdFotoProx->setAccessibleName(QStringLiteral("Foto seguinte"));
     f.lblFotoNum = theme::placed<QLabel>(fotos, "lblFotoNum", 112, 74, 48, 16);
     f.lblFotoNum->setAlignment(Qt::AlignCenter);
     f.cmdFotoTam->setProperty("tag", QStringLiteral("&Grande"));
@@ -298,9 +307,11 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
         panel(c, "fraOcorrencias2", defaultPanelPlace(6), {470, 300}, true));
     occ2->setTitle(QStringLiteral("Todas as ocorrências"));
     auto* list = theme::placed<QPlainTextEdit>(occ2, "txtOcorr2", 12, 22, 446, 240);
+    f.occurrences.txtOcorr2 = list;
     list->setReadOnly(true);
     list->setAccessibleName(QStringLiteral("Todas as ocorrências"));
-    theme::placedButton(occ2, "cmdEsconderListaOcorr", QStringLiteral("Fechar"), 378, 268, 80, 24);
+    f.occurrences.cmdEsconderListaOcorr = theme::placedButton(
+        occ2, "cmdEsconderListaOcorr", QStringLiteral("Fechar"), 378, 268, 80, 24);
     occ2->hide();
 
     // 7 record buttons: the person screen's, and the two of the occurrences
@@ -323,9 +334,35 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
 
     f.panels = {f.picGrupos,   occ,  fotos,          foto, f.picTotal,
                 f.picProcurar, occ2, f.picRegistros, big};
+    // What the panels' own code works with.
+    people::OccurrenceWidgets& o = f.occurrences;
+    o.fraOcorrencias = occ;
+    o.fraOcorrencias2 = occ2;
+    o.cmbTipoOcorrencia = f.cmbTipoOcorrencia;
+    o.txtDtOcorr = f.txtDtOcorr;
+    o.txtHoraOcorr = f.txtHoraOcorr;
+    o.txtOcorr = f.txtOcorr;
+    o.cmdOcorrenciasNova = f.cmdOcorrenciasNova;
+    o.cmdOcorrenciasSalvar = f.cmdOcorrenciasSalvar;
+    o.cmdOcorrencias = f.cmdOcorrencias;
+    o.cmdOcorrencias2 = f.cmdOcorrencias2;
+    people::PhotoWidgets& p = f.photos;
+    p.fraFotos = fotos;
+    p.picFoto = foto;
+    p.picFotoGrande = big;
+    p.imgFoto = f.imgFoto;
+    p.imgFotoGrande = f.imgFotoGrande;
+    p.lblFotoNum = f.lblFotoNum;
+    p.cmdFotoTam = f.cmdFotoTam;
+    p.cmdFotoPeq = f.cmdFotoPeq;
+    p.cmdFotoCapturar = f.cmdFotoCapturar;
+    p.cmdFotoFonte = f.cmdFotoFonte;
+    p.cmdFotoExcluirPeq = f.cmdFotoExcluirPeq;
+    p.cmdFotoJanela = f.cmdFotoJanela;
+    p.cmdEditarFoto = f.cmdEditarFoto;
     for (int i = 0; i < 9; ++i) {
         Q_ASSERT(f.panels[size_t(i)]->objectName() == QLatin1String(kPanels[i]));
-        handle(f.panels[size_t(i)], i);
+        f.handles[size_t(i)] = handle(f.panels[size_t(i)], i);
     }
 
     // The logo, the read-only notice and the message strip.

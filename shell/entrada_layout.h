@@ -8,6 +8,8 @@
 #include <QString>
 #include <array>
 
+#include "people/panel_widgets.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -36,9 +38,12 @@ inline constexpr int kClientHeight = 540;
 // What the frame holds, as typed members.
 struct EntradaFrame {
     QToolBar* tlb1 = nullptr;
-    QHash<QString, QAction*> tools;  // the toolbar's actions by key
+    QHash<QString, QAction*> tools;    // the toolbar's actions by key
+    QHash<QString, QAction*> entries;  // the menus' entries by object name
     // The panels by handle index (the order of kPanels).
     std::array<QWidget*, 9> panels{};
+    // Their handles picBolinha_0 … picBolinha_8, shown in move mode.
+    std::array<QLabel*, 9> handles{};
     QWidget* picGrupos = nullptr;
     QWidget* fraOcorrencias = nullptr;
     QWidget* picTotal = nullptr;
@@ -62,7 +67,13 @@ struct EntradaFrame {
     QAction* mnu_etiq_Teste_CodBarras = nullptr;
     QAction* p10 = nullptr;
     QAction* mnu_help_help = nullptr;
-    // The occurrence panel's widgets (its own code finds them by object name).
+    QAction* mnu_help_Atalhos = nullptr;
+    QAction* mnu_arquivo_Abrir = nullptr;
+    QAction* mnu_arquivo_parametros = nullptr;
+    // The occurrence and photo panels' widgets, handed to the panels.
+    people::OccurrenceWidgets occurrences;
+    people::PhotoWidgets photos;
+    // The occurrence panel's widgets the window itself uses.
     QComboBox* cmbTipoOcorrencia = nullptr;
     people::MaskedEdit* txtDtOcorr = nullptr;
     people::MaskedEdit* txtHoraOcorr = nullptr;
@@ -71,7 +82,7 @@ struct EntradaFrame {
     QPushButton* cmdOcorrencias2 = nullptr;
     QPushButton* cmdOcorrenciasNova = nullptr;
     QPushButton* cmdOcorrenciasSalvar = nullptr;
-    // The photo panel's widgets, likewise.
+    // The photo panel's widgets the window itself uses.
     QPushButton* cmdFotoPeq = nullptr;
     QPushButton* cmdFotoCapturar = nullptr;
     QPushButton* cmdFotoExcluirPeq = nullptr;

@@ -62,6 +62,7 @@ frmAbout::frmAbout(ui::Ui& ui, settings::Settings& settings, QWidget* parent)
     auto* veja = label("lblVeja", QStringLiteral("Veja no site: autor, ajuda on line, contato, "
                                                  "suporte, aknowlegment e outras informações."));
     veja->setWordWrap(true);
+    lblVeja_ = veja;
 
     // The two links are buttons drawn flat, so the keyboard reaches them too.
     auto link = [this](const char* name, const QString& text, const QString& tip) {
@@ -76,6 +77,7 @@ frmAbout::frmAbout(ui::Ui& ui, settings::Settings& settings, QWidget* parent)
     auto* mail = link("lblEmail", kContactAddress, QStringLiteral("Enivar mensagem"));
     auto* check = new QPushButton(QStringLiteral("Verificar versão"), this);
     check->setObjectName(QStringLiteral("cmdVerificVersao"));
+    cmdVerificVersao_ = check;
     check->setToolTip(
         QStringLiteral("Abre página no navegador informando a versão mais nova do programa."));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -135,8 +137,7 @@ void frmAbout::paintEvent(QPaintEvent* event) {
     p.drawRect(r);
     p.setPen(Qt::white);
     p.drawRect(r.translated(1, 1));
-    for (const char* name : {"lblVeja", "cmdVerificVersao"}) {
-        const QWidget* w = findChild<QWidget*>(QString::fromLatin1(name));
+    for (const QWidget* w : {lblVeja_, cmdVerificVersao_}) {
         const int y = w->y() - 7;
         p.setPen(palette().color(QPalette::Dark));
         p.drawLine(10, y, width() - 10, y);

@@ -43,6 +43,9 @@ class frmAbout : public QDialog {
     ui::Ui& ui_;
     settings::Settings& settings_;
     QWidget* logo_ = nullptr;
+    // The lines are drawn above these two.
+    QWidget* lblVeja_ = nullptr;
+    QWidget* cmdVerificVersao_ = nullptr;
 };
 
 }  // namespace shell

@@ -39,9 +39,8 @@ frmEntrada::frmEntrada(Context& context, const CatalogueSource& catalogue)
     // The two ways on without a database run the File menu's own entries.
     connect(frame_.cmdSemBancoNovo, &QPushButton::clicked, this,
             [this] { frame_.mnu_arquivo_Novo->trigger(); });
-    connect(frame_.cmdSemBancoAbrir, &QPushButton::clicked, this, [this] {
-        if (auto* open = findChild<QAction*>(QStringLiteral("mnu_arquivo_Abrir"))) open->trigger();
-    });
+    connect(frame_.cmdSemBancoAbrir, &QPushButton::clicked, this,
+            [this] { frame_.mnu_arquivo_Abrir->trigger(); });
     people::ScreenFrame parts;
     parts.client = client_;
     parts.picGrupos = frame_.picGrupos;
@@ -53,16 +52,8 @@ frmEntrada::frmEntrada(Context& context, const CatalogueSource& catalogue)
                             frame_.tools.value(QStringLiteral("SELECIONAR")),
                             frame_.mnu_etiq_Imprimir};
     parts.groupsEditor = frame_.mnu_opc_grupos;
-    parts.cmdOcorrenciasSalvar = frame_.cmdOcorrenciasSalvar;
-    parts.cmdFotoCapturar = frame_.cmdFotoCapturar;
-    parts.cmdFotoFonte = frame_.cmdFotoFonte;
-    parts.imgFoto = frame_.imgFoto;
-    parts.imgFotoGrande = frame_.imgFotoGrande;
-    parts.lblFotoNum = frame_.lblFotoNum;
-    parts.txtOcorr = frame_.txtOcorr;
-    parts.txtDtOcorr = frame_.txtDtOcorr;
-    parts.txtHoraOcorr = frame_.txtHoraOcorr;
-    parts.cmbTipoOcorrencia = frame_.cmbTipoOcorrencia;
+    parts.occurrences = frame_.occurrences;
+    parts.photos = frame_.photos;
     screen_ = new people::PersonScreen(this, parts, *this, *connection_, *selection_,
                                        context_.settings, context_.ui);
     // The panels stand over the person inputs, the message strip over everything.
@@ -122,14 +113,17 @@ void frmEntrada::connectCommands() {
     onMenu(frame_.mnu_help_help, [this] { screen_->cmdAjuda(); });
     connect(frame_.tlb1, &QToolBar::actionTriggered, this,
             [this](QAction* a) { toolbarKey(a->data().toString()); });
-    if (QAction* a = findChild<QAction*>(QStringLiteral("mnu_help_Atalhos")))
-        onMenu(a, [this] { Teclas_de_Atalhos(); });
+    onMenu(frame_.mnu_help_Atalhos, [this] { Teclas_de_Atalhos(); });
 }
 
 void frmEntrada::onCommand(const QString& objectName, std::function<void()> run) {
-    const QList<QAction*> actions = findChildren<QAction*>(objectName);
-    Q_ASSERT_X(!actions.isEmpty(), "onCommand", qPrintable(objectName));
-    for (QAction* a : actions) connect(a, &QAction::triggered, this, run);
+    QAction* a = frame_.entries.value(objectName, frame_.tools.value(objectName));
+    Q_ASSERT_X(a, "onCommand", qPrintable(objectName));
+    if (a) connect(a, &QAction::triggered, this, run);
+}
+
+void frmEntrada::addEntry(QAction* entry) {
+    frame_.entries.insert(entry->objectName(), entry);
 }
 
 void frmEntrada::onKey(int key, Qt::KeyboardModifiers modifiers, std::function<bool()> handler) {

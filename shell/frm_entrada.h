@@ -96,6 +96,8 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
     // handler answers true when it consumed the key.
     void onCommand(const QString& objectName, std::function<void()> run);
     void onKey(int key, Qt::KeyboardModifiers modifiers, std::function<bool()> handler);
+    // A menu entry a wire function adds to the frame, which onCommand then finds by its name.
+    void addEntry(QAction* entry);
 
     db::Connection& connection() { return *connection_; }
     // The current selection, handed to every window that reads or replaces it.
@@ -119,12 +121,6 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
     const CatalogueAccess catalogue{this};
     QList<frame::CatalogEntry> fieldCatalogue() const;
 
-    // A widget of the window by object name, for the windows' wire functions, which reach the
-    // person screen and the panels through the names the controls carry.
-    template <typename T = QWidget>
-    T* control(const QString& name) const {
-        return findChild<T*>(name);
-    }
     // The twelve free-field labels held in memory (copied into a new database).
     QStringList& freeFieldLabels() { return freeFieldLabels_; }
 

@@ -133,10 +133,7 @@ void frmEntrada::Muda_Captions() {
 }
 
 void frmEntrada::Mostra_Esconde_bolinhas_amarelas(bool show) {
-    for (int i = 0; i < 9; ++i) {
-        auto* handle = frame_.panels[size_t(i)]->findChild<QWidget*>(
-            QStringLiteral("picBolinha_%1").arg(i), Qt::FindDirectChildrenOnly);
-        if (!handle) continue;
+    for (QLabel* handle : frame_.handles) {
         handle->setVisible(show);
         handle->raise();
     }
@@ -212,7 +209,8 @@ void frmEntrada::Teclas_de_Atalhos() {
           {"Ctrl + E", "Desmarca todos"},
           {"Ctrl + Q", "Filtra os marcados"},
           {"Ctrl + D", "Desfiltra"},
-          {"Ctrl + G", "Buscar o próximo"}}},
+          {"Ctrl + G", "Buscar o próximo"},
+          {"Ctrl + P", "Abre o painel de gráficos"}}},
         {"Números + Ctrl", {{"Ctrl + 5", "Abre tela Operações em lote"}}},
         {"Teclas especiais",
          {{"Home", "Primeira pessoa"},

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
-#include <QToolBar>
 
 #include "batch/frm_massa.h"
 #include "db/recordset.h"
@@ -31,21 +30,18 @@ void showCurrentAgain(frmEntrada& w) {
 
 // The marked filter, as its toolbar key runs it (owned by the selection windows).
 void filterMarked(frmEntrada& w) {
-    if (auto* bar = w.findChild<QToolBar*>(QStringLiteral("tlb1")))
-        for (QAction* a : bar->actions())
-            if (a->objectName() == QLatin1String("FILTRAMARCADOS")) {
-                if (a->isEnabled()) a->trigger();
-                return;
-            }
+    if (QAction* a = w.frameWidgets().tools.value(QStringLiteral("FILTRAMARCADOS"));
+        a && a->isEnabled())
+        a->trigger();
 }
 
 QList<db::ChooserItem> groupsOf(frmEntrada& w) {
     QList<db::ChooserItem> out;
-    if (auto* c = w.findChild<QComboBox*>(QStringLiteral("cmbGrupos")))
-        for (int i = 0; i < c->count(); ++i) {
-            if (c->itemText(i).isEmpty() && !c->itemData(i).isValid()) continue;
-            out << db::ChooserItem{c->itemText(i), c->itemData(i).toInt()};
-        }
+    const QComboBox* c = w.screen().widgets().cmbGrupos;
+    for (int i = 0; i < c->count(); ++i) {
+        if (c->itemText(i).isEmpty() && !c->itemData(i).isValid()) continue;
+        out << db::ChooserItem{c->itemText(i), c->itemData(i).toInt()};
+    }
     return out;
 }
 
@@ -63,11 +59,7 @@ void openBatch(frmEntrada& w) {
         [win] { filterMarked(*win); },
         // The label mode: the labels window of the menu, over the current selection.
         [win] {
-            for (QAction* a : win->findChildren<QAction*>(QStringLiteral("mnu_opc_EtiqMala")))
-                if (a->isEnabled()) {
-                    a->trigger();
-                    return;
-                }
+            if (QAction* a = win->frameWidgets().mnu_opc_EtiqMala; a->isEnabled()) a->trigger();
         }};
     batch::frmMassa dlg(std::move(link), &w);
     w.context().ui.runModal(dlg);
@@ -84,8 +76,8 @@ void wireBatch(frmEntrada& w) {
     frmEntrada* win = &w;
     w.onCommand(QStringLiteral("mnu_opc_mover"), [win] { openBatch(*win); });
     w.onKey(Qt::Key_5, Qt::ControlModifier, [win] {
-        for (QAction* a : win->findChildren<QAction*>(QStringLiteral("mnu_opc_mover")))
-            if (a->isVisible() && a->isEnabled()) a->trigger();
+        if (QAction* a = win->frameWidgets().mnu_opc_mover; a->isVisible() && a->isEnabled())
+            a->trigger();
         return true;
     });
 }

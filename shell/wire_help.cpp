@@ -22,7 +22,7 @@ void wireHelp(frmEntrada& w) {
         w.screen().Carrega_Pessoa();
     });
     // The toolbar key and Ctrl+T open the settings window as the menu entry does.
-    auto* settingsEntry = w.findChild<QAction*>(QStringLiteral("mnu_arquivo_parametros"));
+    QAction* settingsEntry = w.frameWidgets().mnu_arquivo_parametros;
     w.onCommand(QStringLiteral("PROPRIEDADES"), [settingsEntry] { settingsEntry->trigger(); });
     w.onKey(Qt::Key_T, Qt::ControlModifier, [settingsEntry] {
         settingsEntry->trigger();

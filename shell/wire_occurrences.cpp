@@ -13,11 +13,13 @@ void wireOccurrences(frmEntrada& w) {
     people::OccurrencePanel::Person person;
     person.isNew = [&w] { return w.screen().isNew(); };
     person.save = [&w] { w.screen().cmdGravar(); };
-    auto* gravar = w.findChild<QPushButton*>(QStringLiteral("cmdGravar"));
-    person.savePending = [gravar] { return gravar && gravar->isEnabled(); };
+    QPushButton* gravar = w.screen().widgets().cmdGravar;
+    person.savePending = [gravar] { return gravar->isEnabled(); };
     person.defaultType = [&w] { return w.parameters().tipoOcorrencia; };
-    auto* panel = new people::OccurrencePanel(&w, w.connection(), w.context().settings,
-                                              w.context().ui, std::move(person));
+    const people::OccurrenceWidgets& o = w.frameWidgets().occurrences;
+    auto* panel =
+        new people::OccurrencePanel(&w, o, w.screen().widgets().lblNseq, w.connection(),
+                                    w.context().settings, w.context().ui, std::move(person));
     panel->setObjectName(QStringLiteral("occurrencePanel"));
     w.screen().showLastOccurrence = [panel] { panel->personLoaded(); };
     w.screen().clearOccurrencePanel = [panel] { panel->newPerson(); };
@@ -29,19 +31,18 @@ void wireOccurrences(frmEntrada& w) {
                      });
 
     // Keys that press a button of the panels when it can be used; consumed either way.
-    auto press = [&w](const char* name) {
-        return [&w, name] {
-            auto* b = w.findChild<QPushButton*>(QString::fromLatin1(name));
-            if (b && b->isEnabled() && b->isVisibleTo(&w)) b->click();
+    auto press = [&w](QPushButton* b) {
+        return [&w, b] {
+            if (b->isEnabled() && b->isVisibleTo(&w)) b->click();
             return true;
         };
     };
-    w.onKey(Qt::Key_PageDown, Qt::ControlModifier, press("cmdOcorrenciasProx"));
-    w.onKey(Qt::Key_PageUp, Qt::ControlModifier, press("cmdOcorrenciasAnt"));
-    w.onKey(Qt::Key_F9, Qt::ControlModifier, press("cmdOcorrencias"));
-    w.onKey(Qt::Key_F10, Qt::ControlModifier, press("cmdOcorrenciasNova"));
-    w.onKey(Qt::Key_F11, Qt::ControlModifier, press("cmdOcorrenciasSalvar"));
-    w.onKey(Qt::Key_F12, Qt::ControlModifier, press("cmdOcorrencias2"));
+    w.onKey(Qt::Key_PageDown, Qt::ControlModifier, press(o.cmdOcorrenciasProx));
+    w.onKey(Qt::Key_PageUp, Qt::ControlModifier, press(o.cmdOcorrenciasAnt));
+    w.onKey(Qt::Key_F9, Qt::ControlModifier, press(o.cmdOcorrencias));
+    w.onKey(Qt::Key_F10, Qt::ControlModifier, press(o.cmdOcorrenciasNova));
+    w.onKey(Qt::Key_F11, Qt::ControlModifier, press(o.cmdOcorrenciasSalvar));
+    w.onKey(Qt::Key_F12, Qt::ControlModifier, press(o.cmdOcorrencias2));
 }
 
 }  // namespace shell

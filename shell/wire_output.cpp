@@ -12,6 +12,7 @@
 #include "middle/ui/ui.h"
 #include "output/frm_etiquetas.h"
 #include "output/frm_listagens.h"
+#include "people/person_screen.h"
 #include "shell/frm_entrada.h"
 #include "shell/wire.h"
 
@@ -41,8 +42,7 @@ void openListings(frmEntrada& w, print::Printer& printer) {
     db::Database& database = *w.connection().database();
     QStringList freeLabels;
     for (int i = 1; i <= 12; ++i) {
-        auto* label = w.control<QLabel>(QStringLiteral("lblCampo%1").arg(i));
-        freeLabels << (label ? label->text() : QStringLiteral("Campo%1").arg(i));
+        freeLabels << w.screen().widgets().lblCampo[size_t(i - 1)]->text();
     }
     const QString logo = w.context().settings.arquivo_logo;
     output::ListingsContext c{

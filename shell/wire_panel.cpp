@@ -56,6 +56,7 @@ void wirePanel(frmEntrada& w) {
         entry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
         entry->setShortcutContext(Qt::WidgetShortcut);  // the key table below runs the key
         opc->insertAction(before, entry);
+        w.addEntry(entry);
     }
     frmEntrada* win = &w;
     w.onCommand(QStringLiteral("mnu_opc_painel"), [win] { openPanel(*win); });

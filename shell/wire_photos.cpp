@@ -12,8 +12,9 @@
 namespace shell {
 
 void wirePhotos(frmEntrada& w) {
-    auto* panel = new people::PhotoPanel(&w, w.context().settings, w.context().ui,
-                                         people::makeSystemCamera());
+    const people::PhotoWidgets& f = w.frameWidgets().photos;
+    auto* panel = new people::PhotoPanel(&w, f, w.screen().widgets().lblNseq, w.context().settings,
+                                         w.context().ui, people::makeSystemCamera());
     panel->imagesFolder = [&w] {
         return w.connection().isOpen()
                    ? frame::Pasta_Imagens(w.connection().path(), w.context().folders.dataFolder)
@@ -38,21 +39,21 @@ void wirePhotos(frmEntrada& w) {
     w.screen().photosDeleted = [panel] { panel->photosDeleted(); };
 
     // The keys of the photo panel; each is consumed even when its button is off.
-    auto press = [&w](const char* name, bool mustBeVisible) {
-        auto* b = w.findChild<QPushButton*>(QString::fromLatin1(name));
-        if (b && b->isEnabled() && (!mustBeVisible || b->isVisibleTo(&w))) b->click();
+    auto press = [&w](QPushButton* b, bool mustBeVisible) {
+        if (b->isEnabled() && (!mustBeVisible || b->isVisibleTo(&w))) b->click();
         return true;
     };
-    w.onKey(Qt::Key_F10, Qt::NoModifier, [press] { return press("cmdFotoTam", false); });
-    const std::pair<Qt::Key, const char*> altKeys[] = {{Qt::Key_I, "cmdFotoPeq"},
-                                                       {Qt::Key_E, "cmdEditarFoto"},
-                                                       {Qt::Key_X, "cmdFotoExcluirPeq"},
-                                                       {Qt::Key_W, "cmdFotoJanela"},
-                                                       {Qt::Key_C, "cmdFotoCapturar"}};
-    for (const auto& [key, name] : altKeys)
-        w.onKey(key, Qt::AltModifier, [press, name = name] { return press(name, false); });
-    w.onKey(Qt::Key_Down, Qt::ControlModifier, [press] { return press("cmdFotoProx", true); });
-    w.onKey(Qt::Key_Up, Qt::ControlModifier, [press] { return press("cmdFotoAnt", true); });
+    w.onKey(Qt::Key_F10, Qt::NoModifier, [press, b = f.cmdFotoTam] { return press(b, false); });
+    const std::pair<Qt::Key, QPushButton*> altKeys[] = {{Qt::Key_I, f.cmdFotoPeq},
+                                                        {Qt::Key_E, f.cmdEditarFoto},
+                                                        {Qt::Key_X, f.cmdFotoExcluirPeq},
+                                                        {Qt::Key_W, f.cmdFotoJanela},
+                                                        {Qt::Key_C, f.cmdFotoCapturar}};
+    for (const auto& [key, button] : altKeys)
+        w.onKey(key, Qt::AltModifier, [press, b = button] { return press(b, false); });
+    w.onKey(Qt::Key_Down, Qt::ControlModifier,
+            [press, b = f.cmdFotoProx] { return press(b, true); });
+    w.onKey(Qt::Key_Up, Qt::ControlModifier, [press, b = f.cmdFotoAnt] { return press(b, true); });
 }
 
 }  // namespace shell

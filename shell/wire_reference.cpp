@@ -7,6 +7,7 @@
 
 #include "db/connection.h"
 #include "middle/ui/ui.h"
+#include "people/person_screen.h"
 #include "reference/frm_grupos.h"
 #include "reference/frm_logradouros.h"
 #include "reference/frm_ocorrencias.h"
@@ -17,10 +18,7 @@ namespace shell {
 
 namespace {
 // Fills a chooser of the main window again, keeping an empty first entry when it has one.
-void refill(frmEntrada& w, const char* name, const QList<reference::Entry>& items,
-            bool emptyFirst = false) {
-    auto* c = w.findChild<QComboBox*>(QString::fromLatin1(name));
-    if (!c) return;
+void refill(QComboBox* c, const QList<reference::Entry>& items, bool emptyFirst = false) {
     c->clear();
     if (emptyFirst) c->addItem(QString());
     for (const reference::Entry& i : items) c->addItem(i.name, i.number);
@@ -50,14 +48,14 @@ void wireReference(frmEntrada& w) {
         guarded(w, [&] {
             reference::frmGrupos window(*d, w.context().settings, w.context().ui, &w);
             run(w, window);
-            refill(w, "cmbGrupos", reference::GroupsTable(*d).enabled());
+            QComboBox* chooser = w.screen().widgets().cmbGrupos;
+            refill(chooser, reference::GroupsTable(*d).enabled());
             // The shown person's groups take their new names.
-            auto* chooser = w.findChild<QComboBox*>(QStringLiteral("cmbGrupos"));
-            if (auto* mine = w.findChild<QListWidget*>(QStringLiteral("lstGrupos")))
-                for (int i = 0; chooser && i < mine->count(); ++i) {
-                    const int at = chooser->findData(mine->item(i)->data(Qt::UserRole));
-                    if (at >= 0) mine->item(i)->setText(chooser->itemText(at));
-                }
+            QListWidget* mine = w.screen().widgets().lstGrupos;
+            for (int i = 0; i < mine->count(); ++i) {
+                const int at = chooser->findData(mine->item(i)->data(Qt::UserRole));
+                if (at >= 0) mine->item(i)->setText(chooser->itemText(at));
+            }
         });
     });
     w.onCommand(QStringLiteral("mnu_opc_logradouros"), [&w] {
@@ -67,10 +65,10 @@ void wireReference(frmEntrada& w) {
             reference::frmLogradouros window(*d, w.context().settings, w.context().ui, &w);
             run(w, window);
             // The shown person keeps the word typed into its address.
-            auto* c = w.findChild<QComboBox*>(QStringLiteral("cmbLogr"));
-            const QString shown = c ? c->currentText() : QString();
-            refill(w, "cmbLogr", reference::StreetTypesTable(*d).load(), true);
-            if (c) c->setCurrentIndex(c->findText(shown, Qt::MatchExactly));
+            QComboBox* c = w.screen().widgets().cmbLogr;
+            const QString shown = c->currentText();
+            refill(c, reference::StreetTypesTable(*d).load(), true);
+            c->setCurrentIndex(c->findText(shown, Qt::MatchExactly));
         });
     });
     w.onCommand(QStringLiteral("mnu_opc_tipos_ocorrencias"), [&w] {
@@ -79,14 +77,14 @@ void wireReference(frmEntrada& w) {
         guarded(w, [&] {
             reference::frmOcorrencias window(*d, w.context().settings, w.context().ui, &w);
             run(w, window);
-            auto* c = w.findChild<QComboBox*>(QStringLiteral("cmbTipoOcorrencia"));
-            const QVariant shown = c && c->currentIndex() >= 0 ? c->currentData() : QVariant();
-            auto* save = w.findChild<QPushButton*>(QStringLiteral("cmdOcorrenciasSalvar"));
-            const bool pending = save && save->isEnabled();
-            refill(w, "cmbTipoOcorrencia", reference::OccurrenceTypesTable(*d).enabled());
+            QComboBox* c = w.frameWidgets().cmbTipoOcorrencia;
+            const QVariant shown = c->currentIndex() >= 0 ? c->currentData() : QVariant();
+            QPushButton* save = w.frameWidgets().cmdOcorrenciasSalvar;
+            const bool pending = save->isEnabled();
+            refill(c, reference::OccurrenceTypesTable(*d).enabled());
             // The shown occurrence keeps its type when it is still offered.
-            if (c && shown.isValid()) c->setCurrentIndex(c->findData(shown));
-            if (save) save->setEnabled(pending);
+            if (shown.isValid()) c->setCurrentIndex(c->findData(shown));
+            save->setEnabled(pending);
         });
     });
 }
