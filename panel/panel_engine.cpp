@@ -52,11 +52,24 @@ void eachRow(db::Database& db, const QString& sql, F&& row) {
     eachRow(db, sql, {}, std::forward<F>(row));
 }
 
-// A date as the engine gives it back: its stored text (or a date and time).
+// A date as the engine gives it back: its stored text ("yyyy-mm-dd", a time of day perhaps
+// after it) or a date and time. Read by hand: tens of thousands of rows come through here.
 QDate dateOf(const QVariant& v) {
-    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
-    if (v.metaType().id() == QMetaType::QDate) return v.toDate();
-    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate) return v.toDate();
+    if (v.typeId() != QMetaType::QString) return {};
+    const QString s = v.toString();
+    if (s.size() < 10 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-')) return {};
+    auto number = [&](int from, int length) {
+        int n = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9')) return -1;
+            n = n * 10 + (s[i].unicode() - '0');
+        }
+        return n;
+    };
+    const int y = number(0, 4), m = number(5, 2), d = number(8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
 }
 
 }  // namespace
