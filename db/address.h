@@ -1,7 +1,9 @@
 #pragma once
 // Where a database lives: a ".dbk" file, or a database on a PostgreSQL server given by its
-// address ("postgresql://user@host:port/name"). Database::open and create choose the engine from
-// it; a caller only needs this to skip what belongs to files (existence checks, temporary names).
+// address ("postgresql://user@host:port/name"). An Address is read once where the user or a
+// setting gives it and passed on; Database::open and create choose the backend from it, and
+// everything shown of it goes through shown(). The free functions below are the same questions
+// asked of a text, for code that still holds one.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -78,5 +80,46 @@ inline QString serverKey(const QString& location) {
 // string (";pwd=") and are not concerned.
 void setServerPassword(const QString& location, const QString& password);
 bool hasServerPassword(const QString& location);
+
+class Address {
+  public:
+    Address() = default;
+    // What a user, a setting or a command line gives: a server's address or a file's path.
+    static Address of(const QString& given) {
+        Address a;
+        a.text_ = given.trimmed();
+        a.server_ = isServerAddress(a.text_);
+        return a;
+    }
+
+    bool isEmpty() const { return text_.isEmpty(); }
+    bool isServer() const { return server_; }
+    bool isFile() const { return !server_ && !text_.isEmpty(); }
+    // As given (a server's may carry a password: never show it; shown() is for people).
+    const QString& text() const { return text_; }
+    // Safe to show: a server's address without any password written into it.
+    QString shown() const { return server_ ? withoutPassword(text_) : text_; }
+    // The name a server database's password is known by (the keyring's); empty for a file.
+    QString key() const { return serverKey(text_); }
+    // The login a server database is opened with; empty for a file.
+    QString login() const { return serverLogin(text_); }
+    // The database on its server (empty for a file).
+    QString databaseName() const;
+    // Another database of the same server, reached the same way (the same password).
+    Address withDatabase(const QString& name) const;
+
+    // The password of this run for a server database (typed, or read from the keyring); never
+    // part of text(). Empty: the address's own, else the one given to setServerPassword, else
+    // the server's own means (~/.pgpass, PGPASSWORD).
+    const QString& password() const { return password_; }
+    void setPassword(const QString& password) { password_ = password; }
+
+    bool operator==(const Address& o) const { return text_ == o.text_; }
+
+  private:
+    QString text_;
+    bool server_ = false;
+    QString password_;
+};
 
 }  // namespace db

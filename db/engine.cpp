@@ -45,9 +45,14 @@ Database::~Database() {
 }
 
 std::unique_ptr<Database> Database::open(const QString& path, const QString& connectString) {
+    return open(Address::of(path), connectString);
+}
+
+std::unique_ptr<Database> Database::open(const Address& address, const QString& connectString) {
     // The server keeps its own access rules; the file password has no part there.
-    if (isServerAddress(path))
-        return std::unique_ptr<Database>(new Database(PgBackend::open(path, false)));
+    if (address.isServer())
+        return std::unique_ptr<Database>(new Database(PgBackend::open(address, false)));
+    const QString& path = address.text();
     const QFileInfo info(path);
     if (!info.exists())
         throw Error(QStringLiteral("Não foi possível encontrar o arquivo '%1'.").arg(path));
@@ -58,8 +63,13 @@ std::unique_ptr<Database> Database::open(const QString& path, const QString& con
 }
 
 std::unique_ptr<Database> Database::create(const QString& path, const QString& settings) {
-    if (isServerAddress(path))
-        return std::unique_ptr<Database>(new Database(PgBackend::open(path, true)));
+    return create(Address::of(path), settings);
+}
+
+std::unique_ptr<Database> Database::create(const Address& address, const QString& settings) {
+    if (address.isServer())
+        return std::unique_ptr<Database>(new Database(PgBackend::open(address, true)));
+    const QString& path = address.text();
     if (QFileInfo::exists(path))
         throw Error(QStringLiteral("O banco de dados '%1' já existe.").arg(path));
     const QFileInfo info(path);
@@ -76,7 +86,7 @@ void Database::repair(const QString& path, const QString& connectString) {
 
 void Database::compact(const QString& source, const QString& destination,
                        const QString& connectString) {
-    if (isServerAddress(source) || isServerAddress(destination))
+    if (Address::of(source).isServer() || Address::of(destination).isServer())
         throw Error(
             QStringLiteral("Um banco de dados no servidor não é compactado pelo programa: "
                            "o próprio servidor recupera o espaço (VACUUM). Para copiar "

@@ -78,13 +78,20 @@ enum class RecordsetType { Default = 0, Dynaset = 2, Snapshot = 4 };
 
 class Recordset;
 class Backend;
+class Address;
 
 class Database {
   public:
     // Opens an existing file shared and read-write. connect is ";pwd=" followed by the password.
     static std::unique_ptr<Database> open(const QString& path, const QString& connect = kConnect);
+    // The same for an address already read (db/address.h): a server's carries this run's
+    // password.
+    static std::unique_ptr<Database> open(const Address& address,
+                                          const QString& connect = kConnect);
     // Creates a new file; settings hold the password after ";pwd=". Refuses an existing file.
     static std::unique_ptr<Database> create(const QString& path,
+                                            const QString& settings = kCreateSettings);
+    static std::unique_ptr<Database> create(const Address& address,
                                             const QString& settings = kCreateSettings);
     // Checks the file and rebuilds its indexes; a file beyond repair gives an Error.
     static void repair(const QString& path, const QString& connect = kConnect);

@@ -155,10 +155,10 @@ class ServerRows final : public TableRows {
 
 }  // namespace
 
-std::shared_ptr<PgBackend> PgBackend::open(const QString& address, bool create) {
+std::shared_ptr<PgBackend> PgBackend::open(const Address& address, bool create) {
     auto b = std::make_shared<PgBackend>();
     b->conn_ = create ? pg::create(address) : pg::connect(address);
-    b->path = address.trimmed();
+    b->path = address.text();
     return b;
 }
 

@@ -4,6 +4,7 @@
 // session renewed after the server lost it) and answers every operation through it.
 #include <memory>
 
+#include "db/address.h"
 #include "db/backend.h"
 #include "db/pg_impl.h"
 
@@ -12,7 +13,7 @@ namespace db {
 class PgBackend final : public Backend {
   public:
     // Opens the database at the address, or creates it on its server (refusing an existing one).
-    static std::shared_ptr<PgBackend> open(const QString& address, bool create);
+    static std::shared_ptr<PgBackend> open(const Address& address, bool create);
 
     pg::Connection& connection() const { return *conn_; }
 

@@ -129,10 +129,10 @@ void setLockTimeout(int ms);
 
 // Opens the database at the address; a server that does not answer gives an Error within a few
 // seconds.
-std::unique_ptr<Connection> connect(const QString& address);
+std::unique_ptr<Connection> connect(const Address& address);
 // Creates the database named by the address on its server (refusing an existing one) with the
 // registry's collation and functions, and opens it.
-std::unique_ptr<Connection> create(const QString& address);
+std::unique_ptr<Connection> create(const Address& address);
 
 // The physical name of a table or column: the server folds unquoted names to lower case.
 QString physical(const QString& name);

@@ -131,8 +131,12 @@ bool ensureInternalIndexes(Database& db) {
 }
 
 bool Cria_Banco(const QString& path, const QStringList& freeFieldLabels, Feedback& feedback) {
+    return Cria_Banco(Address::of(path), freeFieldLabels, feedback);
+}
+
+bool Cria_Banco(const Address& address, const QStringList& freeFieldLabels, Feedback& feedback) {
     try {
-        auto db = Database::create(path, kCreateSettings);
+        auto db = Database::create(address, kCreateSettings);
         // One transaction: a file cut short holds no table at all rather than some of them.
         Transaction all(*db);
         for (const TableDef& t : schemaTables()) db->createTable(t);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QStringList>
 
+#include "db/address.h"
 #include "db/engine.h"
 
 namespace db {
@@ -25,5 +26,6 @@ bool ensureInternalIndexes(Database& db);
 // three groups. Errors are shown through feedback ("Erro ao tentar criar novo banco de dados - "
 // and the description) and what was created so far stays. Returns whether all of it was done.
 bool Cria_Banco(const QString& path, const QStringList& freeFieldLabels, Feedback& feedback);
+bool Cria_Banco(const Address& address, const QStringList& freeFieldLabels, Feedback& feedback);
 
 }  // namespace db

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include "db/address.h"
 #include "db/chunked.h"
 #include "db/engine.h"
 
@@ -24,19 +25,14 @@ QList<TableCount> copyDatabase(Database& from, Database& to, WorkObserver* obser
 
 // A whole copy to a server is built under a name of its own and takes the name asked for only
 // when complete, so that a copy cut short is never opened as the registry.
-// The address of the same server with another database name.
-QString serverAddressOf(const QString& address, const QString& databaseName);
-// The name of the database of a server's address.
-QString databaseNameOf(const QString& address);
-// The name a copy into address is built under: the database's name with "__incompleto".
-QString incompleteCopyOf(const QString& address);
+// The address a copy into address is built under: the database's name with "__incompleto" (the
+// same server, reached the same way).
+Address incompleteCopyOf(const Address& address);
 // Whether the database of address exists on its server (asked through the server's own list).
-bool serverDatabaseExists(const QString& address);
+bool serverDatabaseExists(const Address& address);
 // Removes the database of address from its server (nobody may be connected to it).
-void dropServerDatabase(const QString& address);
+void dropServerDatabase(const Address& address);
 // Gives the database of address the name newName on its server.
-void renameServerDatabase(const QString& address, const QString& newName);
-// The password given for this run to one address (setServerPassword) serves another too.
-void shareServerPassword(const QString& from, const QString& to);
+void renameServerDatabase(const Address& address, const QString& newName);
 
 }  // namespace db

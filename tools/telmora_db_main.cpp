@@ -57,15 +57,16 @@ class StderrFeedback : public db::Feedback {
 
 // Builds the new database beside its name and puts it in place only when it is whole, so a run
 // cut short never leaves a file that looks like a registry.
-int nova(const QString& path) {
-    if (path.trimmed().isEmpty()) {
+int nova(const db::Address& address) {
+    const QString& path = address.text();
+    if (path.isEmpty()) {
         err(QStringLiteral("Informe o nome do arquivo do novo banco de dados."));
         return 1;
     }
     StderrFeedback feedback;
-    if (db::isServerAddress(path)) {
+    if (address.isServer()) {
         // On a server the database is made whole in one transaction by Cria_Banco.
-        return db::Cria_Banco(path, {}, feedback) ? 0 : 1;
+        return db::Cria_Banco(address, {}, feedback) ? 0 : 1;
     }
     if (QFileInfo::exists(path)) {
         err(QStringLiteral("Já existe Banco de Dados com este nome, tente de novo."));
@@ -86,36 +87,41 @@ int nova(const QString& path) {
 }
 
 // Opens the file as Telmora does, which brings an older file up to date once.
-int atualiza(const QString& path) {
+int atualiza(const db::Address& address) {
     StderrFeedback feedback;
     db::Connection connection(feedback);
-    if (!connection.Abre_Banco(path)) return 1;
+    // The program's connection still takes the address as text: this run's password goes with
+    // it the way the program's own login gives it.
+    if (address.isServer() && !address.password().isEmpty())
+        db::setServerPassword(address.text(), address.password());
+    if (!connection.Abre_Banco(address.text())) return 1;
     connection.Fecha_Banco();
     return 0;
 }
 
-int verifica(const QString& path) {
+int verifica(const db::Address& address) {
+    const QString& path = address.text();
     // The engine takes an empty file for an empty database, sound and "ok": not a registry.
-    if (!db::isServerAddress(path) && QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
+    if (address.isFile() && QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
         err(QStringLiteral("O arquivo '%1' está vazio: não é um banco de dados do Telmora.")
                 .arg(path));
         return 1;
     }
     // A copy to a server cut short lives under a name of its own, never under the one asked for.
-    if (db::isServerAddress(path)) {
-        const bool incomplete = db::databaseNameOf(path).endsWith(QLatin1String("__incompleto"));
-        if (incomplete || (!db::serverDatabaseExists(path) &&
-                           db::serverDatabaseExists(db::incompleteCopyOf(path)))) {
+    if (address.isServer()) {
+        const bool incomplete = address.databaseName().endsWith(QLatin1String("__incompleto"));
+        if (incomplete || (!db::serverDatabaseExists(address) &&
+                           db::serverDatabaseExists(db::incompleteCopyOf(address)))) {
             err(QStringLiteral("O banco de dados '%1' está incompleto: uma cópia para o servidor "
                                "foi interrompida. Rode \"telmora-db copiar\" de novo.")
-                    .arg(db::shownLocation(path)));
+                    .arg(address.shown()));
             return 1;
         }
     }
-    auto db = db::Database::open(path);
+    auto db = db::Database::open(address);
     if (!db->hasTable(QStringLiteral("CLIENTES"))) {
         err(QStringLiteral("'%1' não é um banco de dados do Telmora: não tem a tabela CLIENTES.")
-                .arg(db::shownLocation(path)));
+                .arg(address.shown()));
         return 1;
     }
     const QStringList problems = db->integrityCheck();
@@ -138,8 +144,8 @@ QString cell(const db::Field& f, const QVariant& v) {
 
 // Opens a statement as the windows open a selection (a dynaset through the adapter, with its
 // translation and plan steering) and prints how many people it holds.
-int conta(const QString& path, const QString& statement) {
-    auto db = db::Database::open(path);
+int conta(const db::Address& address, const QString& statement) {
+    auto db = db::Database::open(address);
     db::ensureInternalIndexes(*db);
     auto rs = db->openRecordset(statement, db::RecordsetType::Dynaset);
     out(QString::number(rs->recordCount()));
@@ -162,17 +168,17 @@ class CopyProgress : public db::WorkObserver {
 
 // Copies a whole database into a new one, file to server or server to file (or file to file):
 // every table, in chunked transactions, and the counts of both compared at the end.
-int copiar(const QString& source, const QString& destination) {
-    if (source.trimmed() == destination.trimmed()) {
+int copiar(const db::Address& source, const db::Address& destination) {
+    if (source == destination) {
         err(QStringLiteral("A origem e o destino são o mesmo banco de dados."));
         return 1;
     }
-    if (!db::isServerAddress(source) && !QFileInfo::exists(source)) {
-        err(QStringLiteral("Banco de dados não encontrado: %1").arg(db::shownLocation(source)));
+    if (source.isFile() && !QFileInfo::exists(source.text())) {
+        err(QStringLiteral("Banco de dados não encontrado: %1").arg(source.shown()));
         return 1;
     }
-    const bool toServer = db::isServerAddress(destination);
-    if (!toServer && QFileInfo::exists(destination)) {
+    const bool toServer = destination.isServer();
+    if (!toServer && QFileInfo::exists(destination.text())) {
         err(QStringLiteral("Já existe Banco de Dados com este nome, tente de novo."));
         return 1;
     }
@@ -181,28 +187,28 @@ int copiar(const QString& source, const QString& destination) {
     auto from = db::Database::open(source);
     // Built beside its name and given it only when whole: a file under ".parcial", a server
     // database under "__incompleto" (what an interrupted copy left there is begun again).
-    const QString target =
-        toServer ? db::incompleteCopyOf(destination) : destination + QStringLiteral(".parcial");
+    const db::Address target =
+        toServer ? db::incompleteCopyOf(destination)
+                 : db::Address::of(destination.text() + QStringLiteral(".parcial"));
     if (toServer) {
-        db::shareServerPassword(destination, target);
         if (db::serverDatabaseExists(destination)) {
             err(QStringLiteral("O banco de dados '%1' já existe no servidor: uma cópia completa "
                                "nunca é substituída.")
-                    .arg(db::shownLocation(destination)));
+                    .arg(destination.shown()));
             return 1;
         }
         if (db::serverDatabaseExists(target)) {
             err(QStringLiteral("Uma cópia interrompida antes ('%1') foi descartada; a cópia "
                                "recomeça.")
-                    .arg(db::shownLocation(target)));
+                    .arg(target.shown()));
             db::dropServerDatabase(target);
         }
     } else {
-        QFile::remove(target);
+        QFile::remove(target.text());
     }
     StderrFeedback feedback;
     if (!db::Cria_Banco(target, {}, feedback)) {
-        if (!toServer) QFile::remove(target);
+        if (!toServer) QFile::remove(target.text());
         return 1;
     }
     QList<db::TableCount> counts;
@@ -212,12 +218,12 @@ int copiar(const QString& source, const QString& destination) {
         counts = db::copyDatabase(*from, *to, &progress);
         to->close();
     } catch (const db::Error& e) {
-        if (!toServer) QFile::remove(target);
+        if (!toServer) QFile::remove(target.text());
         err(QStringLiteral("Erro ao copiar: %1").arg(e.description()));
         if (toServer)
             err(QStringLiteral("A cópia ficou incompleta em '%1'; o banco de dados '%2' não foi "
                                "criado. Rode o mesmo comando de novo para recomeçar.")
-                    .arg(db::shownLocation(target), db::shownLocation(destination)));
+                    .arg(target.shown(), destination.shown()));
         return 1;
     }
     bool same = true;
@@ -227,33 +233,33 @@ int copiar(const QString& source, const QString& destination) {
         same = same && c.source == c.destination;
     }
     if (!same) {
-        if (!toServer) QFile::remove(target);
+        if (!toServer) QFile::remove(target.text());
         err(QStringLiteral("As contagens diferem: a cópia não está completa."));
         return 1;
     }
     if (toServer) {
         try {
-            db::renameServerDatabase(target, db::databaseNameOf(destination));
+            db::renameServerDatabase(target, destination.databaseName());
         } catch (const db::Error& e) {
             err(QStringLiteral("A cópia está completa em '%1', mas não pôde receber o nome "
                                "'%2': %3")
-                    .arg(db::shownLocation(target), db::shownLocation(destination),
-                         e.description()));
+                    .arg(target.shown(), destination.shown(), e.description()));
             return 1;
         }
-    } else if (QFileInfo::exists(destination) || !QFile::rename(target, destination)) {
-        QFile::remove(target);
-        err(QStringLiteral("Não foi possível gravar '%1'.").arg(db::shownLocation(destination)));
+    } else if (QFileInfo::exists(destination.text()) ||
+               !QFile::rename(target.text(), destination.text())) {
+        QFile::remove(target.text());
+        err(QStringLiteral("Não foi possível gravar '%1'.").arg(destination.shown()));
         return 1;
     }
     err(QStringLiteral("Cópia completa em %1 s.").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
     return 0;
 }
 
-int runSql(const QString& path, const QString& statement) {
+int runSql(const db::Address& address, const QString& statement) {
     // The cipher's pragmas, whatever surrounds them, are refused by the engine as it reads the
     // statement, before they could act.
-    auto db = db::Database::open(path);
+    auto db = db::Database::open(address);
     if (db::dialect::analyse(statement).isSelect) {
         auto rs = db->openRecordset(statement, db::RecordsetType::Snapshot);
         QStringList header;
@@ -291,14 +297,21 @@ int main(int argc, char** argv) {
     }
     try {
         // A server database that asks for a password: the one the program keeps, if any.
+        // Every address given is read once here and passed on.
         keyring::PasswordStore kept;
-        for (const QString& a : args.mid(1)) keyring::useKeptPassword(a, kept);
-        if (command == QLatin1String("nova") && args.size() == 2) return nova(args[1]);
-        if (command == QLatin1String("atualiza") && args.size() == 2) return atualiza(args[1]);
-        if (command == QLatin1String("verifica") && args.size() == 2) return verifica(args[1]);
-        if (command == QLatin1String("sql") && args.size() == 3) return runSql(args[1], args[2]);
-        if (command == QLatin1String("conta") && args.size() == 3) return conta(args[1], args[2]);
-        if (command == QLatin1String("copiar") && args.size() == 3) return copiar(args[1], args[2]);
+        auto address = [&](int i) {
+            db::Address a = db::Address::of(args.value(i));
+            keyring::useKeptPassword(a, kept);
+            return a;
+        };
+        if (command == QLatin1String("nova") && args.size() == 2) return nova(address(1));
+        if (command == QLatin1String("atualiza") && args.size() == 2) return atualiza(address(1));
+        if (command == QLatin1String("verifica") && args.size() == 2) return verifica(address(1));
+        if (command == QLatin1String("sql") && args.size() == 3) return runSql(address(1), args[2]);
+        if (command == QLatin1String("conta") && args.size() == 3)
+            return conta(address(1), args[2]);
+        if (command == QLatin1String("copiar") && args.size() == 3)
+            return copiar(address(1), address(2));
         if (command == QLatin1String("demo") && args.size() == 3) {
             bool ok = false;
             const int n = args[2].toInt(&ok);

@@ -535,7 +535,7 @@ class TstServer : public QObject {
         QVERIFY2(r.out.contains(QLatin1String("CLIENTES\t20000\t20000")), qPrintable(r.out));
         r = tool({QStringLiteral("verifica"), server});
         QCOMPARE(r.code, 0);
-        QVERIFY(!db::serverDatabaseExists(db::incompleteCopyOf(server)));
+        QVERIFY(!db::serverDatabaseExists(db::incompleteCopyOf(db::Address::of(server))));
         r = tool({QStringLiteral("copiar"), file, server});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("já existe")), qPrintable(r.err));

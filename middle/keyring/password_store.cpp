@@ -25,6 +25,16 @@ void useKeptPassword(const QString& location, PasswordStore& store) {
     }
 }
 
+void useKeptPassword(db::Address& address, PasswordStore& store) {
+    if (!address.isServer() || !address.password().isEmpty()) return;
+    try {
+        db::Database::open(address);
+    } catch (const db::Error& e) {
+        if (e.kind() != db::ErrorKind::Password) return;
+        if (const auto kept = store.find(databaseKey(address.text()))) address.setPassword(*kept);
+    }
+}
+
 namespace {
 
 // The keyring answers asynchronously; the caller waits for it here. A locked keyring answers

@@ -6,6 +6,10 @@
 #include <QString>
 #include <optional>
 
+namespace db {
+class Address;
+}
+
 namespace keyring {
 
 // The name the password of a database on a server is kept under (the program asks for it and
@@ -18,6 +22,8 @@ class PasswordStore;
 // is asked only when the server asks for a password; files and servers that want none are left
 // alone. For the programs that open a database without asking anybody (Permuto, telmora-db).
 void useKeptPassword(const QString& location, PasswordStore& store);
+// The same for an address read once: the kept password becomes the address's for this run.
+void useKeptPassword(db::Address& address, PasswordStore& store);
 
 class PasswordStore {
   public:

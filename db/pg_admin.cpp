@@ -1,0 +1,93 @@
+// Whole server databases: their names, existence, removal and renaming, and this run's
+// passwords.
+#include <QRegularExpression>
+#include <QUrl>
+#include <mutex>
+
+#include "db/dialect_target.h"
+#include "db/pg_support.h"
+#include "db/transfer.h"
+
+namespace db {
+
+QString Address::databaseName() const {
+    return server_ ? pg::dbnameOf(text_) : QString();
+}
+
+Address Address::withDatabase(const QString& name) const {
+    QUrl url(text_);
+    url.setPath(QLatin1Char('/') + name);
+    Address a = of(url.toString(QUrl::FullyEncoded));
+    a.password_ = password_;
+    if (a.password_.isEmpty() && !hasServerPassword(text_)) return a;
+    if (a.password_.isEmpty()) {
+        // One given for this run to this address serves the other database too.
+        std::lock_guard<std::mutex> lock(pg::passwordsMutex);
+        a.password_ = QString::fromUtf8(pg::passwords().value(serverKey(text_)));
+    }
+    return a;
+}
+
+Address incompleteCopyOf(const Address& address) {
+    return address.withDatabase(address.databaseName() + QStringLiteral("__incompleto"));
+}
+
+namespace {
+// A statement on the server's maintenance database, as the owner of address connects.
+pg::Result onMaintenance(const Address& address, const QString& sql,
+                         const QList<QByteArray>& params = {}) {
+    PGconn* admin = pg::openConn(address, "postgres");
+    std::vector<const char*> values;
+    for (const QByteArray& p : params) values.push_back(p.constData());
+    pg::Result r(PQexecParams(admin, pg::utf8(sql).constData(), int(values.size()), nullptr,
+                              values.data(), nullptr, nullptr, 0));
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        try {
+            pg::failResult(admin, r.get());
+        } catch (...) {
+            PQfinish(admin);
+            throw;
+        }
+    }
+    PQfinish(admin);
+    return r;
+}
+}  // namespace
+
+bool serverDatabaseExists(const Address& address) {
+    const pg::Result r = onMaintenance(address,
+                                       QStringLiteral("SELECT 1 FROM pg_database WHERE "
+                                                      "datname = $1"),
+                                       {pg::utf8(address.databaseName())});
+    return PQntuples(r.get()) > 0;
+}
+
+void dropServerDatabase(const Address& address) {
+    onMaintenance(
+        address,
+        QStringLiteral("DROP DATABASE IF EXISTS %1").arg(sqlIdentifier(address.databaseName())));
+}
+
+void renameServerDatabase(const Address& address, const QString& newName) {
+    onMaintenance(address, QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                               .arg(sqlIdentifier(address.databaseName()), sqlIdentifier(newName)));
+}
+
+void setServerPassword(const QString& location, const QString& password) {
+    const QString key = serverKey(location);
+    if (key.isEmpty()) return;
+    std::lock_guard<std::mutex> lock(pg::passwordsMutex);
+    if (password.isEmpty())
+        pg::passwords().remove(key);
+    else
+        pg::passwords().insert(key, password.toUtf8());
+}
+
+bool hasServerPassword(const QString& location) {
+    const QString key = serverKey(location);
+    std::lock_guard<std::mutex> lock(pg::passwordsMutex);
+    return !key.isEmpty() && pg::passwords().contains(key);
+}
+
+}  // namespace db
