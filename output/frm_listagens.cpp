@@ -169,7 +169,10 @@ void frmListagens::build() {
     for (QWidget* wdg : std::initializer_list<QWidget*>{lstCampos_, cmdTodos_, cmdNenhum_,
                                                         cmdInvertir_, cmdSobe_, cmdDesce_})
         wdg->setEnabled(false);
+    connectButtons();
+}
 
+void frmListagens::connectButtons() {
     connect(layoutGroup_, &QButtonGroup::idClicked, this, [this] { chooseLayout(); });
     connect(impGroup_, &QButtonGroup::idClicked, this, [this] { chooseOutput(); });
     connect(cmdTodos_, &QPushButton::clicked, this, [this] {

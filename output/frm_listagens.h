@@ -53,6 +53,7 @@ class frmListagens : public RunWindow, private ListingObserver {
 
   private:
     void build();
+    void connectButtons();
     void chooseLayout();
     void chooseOutput();
     void moveLine(int step);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "db/chunked.h"
 #include "db/engine.h"
@@ -31,6 +32,10 @@ struct ResultadoExportacao {
     qint64 pessoas = 0;
     bool cancelado = false;
 };
+
+// The numbers of the people (everybody, or those inGroup restricts to: " and …"), in order; the
+// export writes them and the import knows who is there by them.
+std::vector<qint64> exportNumbers(db::Database& db, const QString& inGroup);
 
 // The free-field labels of the database (12 texts).
 QStringList rotulos(db::Database& db);
