@@ -185,9 +185,10 @@ void frmPainel::build() {
         }
         split->addWidget(p.view);
         split->addWidget(side);
-        split->setStretchFactor(0, 3);
+        split->setStretchFactor(0, p.names ? 1 : 3);
         split->setStretchFactor(1, 1);
-        split->setSizes({700, 300});  // the chart first: its labels need the room
+        // The chart first: its labels need the room; the names of the month's birthdays too.
+        split->setSizes(p.names ? QList<int>{550, 450} : QList<int>{700, 300});
         v->addWidget(split, 1);
 
         auto* buttons = new QHBoxLayout;

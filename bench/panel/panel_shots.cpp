@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     panel.show();
     panel.move(screen->geometry().center() - panel.rect().center());
     const QString suffix = QStringLiteral("_%1x%2.png").arg(size.width()).arg(size.height());
-    for (const char* key : {"idades", "cidades", "ocorrencias", "grupos"}) {
+    for (const char* key : {"idades", "cidades", "ocorrencias", "grupos", "aniversarios_do_mes"}) {
         auto* tabs = panel.findChild<QTabWidget*>(QStringLiteral("tabGraficos"));
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->widget(i)->objectName() == QStringLiteral("pag_") + QLatin1String(key))
