@@ -111,75 +111,58 @@ class TstPersonEngine : public QObject {
         QTest::addColumn<bool>("repeatNames");
         QTest::addColumn<bool>("repeatRegistrations");
         QTest::addColumn<QString>("birth");
-        QTest::addColumn<QString>("message");  // "" for none; "?" before a question's text
-        QTest::addColumn<int>("answer");       // to a question
+        QTest::addColumn<QString>("birthAfter");  // as the check leaves it
+        QTest::addColumn<QString>("message");     // "" for none; "?" before a question's text
+        QTest::addColumn<int>("answer");          // to a question
         QTest::addColumn<bool>("accepted");
 
         const int yes = int(ui::Answer::Yes), no = int(ui::Answer::No);
-        QTest::newRow("new, unique") << "CARLA"
-                                     << ""
-                                     << "" << false << false << false << false << ""
-                                     << "" << 0 << true;
-        QTest::newRow("blank name") << "   "
-                                    << ""
-                                    << "" << false << false << true << true << ""
-                                    << "Preencha o nome obrigatóriamente." << 0 << false;
+        QTest::newRow("new, unique") << "CARLA" << QString() << QString() << false << false << false
+                                     << false << QString() << QString() << QString() << 0 << true;
+        QTest::newRow("blank name")
+            << "   " << QString() << QString() << false << false << true << true << QString()
+            << QString() << "Preencha o nome obrigatóriamente." << 0 << false;
         QTest::newRow("name repeated, other case, not allowed")
-            << "ana"
-            << ""
-            << "" << false << false << false << false << ""
-            << "Este nome já existe no banco de dados !" << 0 << false;
+            << "ana" << QString() << QString() << false << false << false << false << QString()
+            << QString() << "Este nome já existe no banco de dados !" << 0 << false;
         QTest::newRow("name with a quote repeated")
-            << "JOSÉ D'ÁVILA"
-            << ""
-            << "" << false << false << false << false << ""
-            << "Este nome já existe no banco de dados !" << 0 << false;
+            << "JOSÉ D'ÁVILA" << QString() << QString() << false << false << false << false
+            << QString() << QString() << "Este nome já existe no banco de dados !" << 0 << false;
         QTest::newRow("name repeated, allowed, yes")
-            << "ANA"
-            << ""
-            << "" << false << false << true << false << ""
-            << "?Deseja incluir outro mesmo assim ?" << yes << true;
+            << "ANA" << QString() << QString() << false << false << true << false << QString()
+            << QString() << "?Deseja incluir outro mesmo assim ?" << yes << true;
         QTest::newRow("name repeated, allowed, no")
-            << "ANA"
-            << ""
-            << "" << false << false << true << false << ""
-            << "?Deseja incluir outro mesmo assim ?" << no << false;
-        QTest::newRow("own name typed again") << "ANA"
-                                              << ""
-                                              << "1" << true << false << false << false << ""
-                                              << "" << 0 << true;
+            << "ANA" << QString() << QString() << false << false << true << false << QString()
+            << QString() << "?Deseja incluir outro mesmo assim ?" << no << false;
+        QTest::newRow("own name typed again")
+            << "ANA" << QString() << "1" << true << false << false << false << QString()
+            << QString() << QString() << 0 << true;
         QTest::newRow("another's name on a shown person")
-            << "BIA"
-            << ""
-            << "1" << true << false << false << false << ""
-            << "Este nome já existe no banco de dados !" << 0 << false;
-        QTest::newRow("name not typed: no check") << "BIA"
-                                                  << ""
-                                                  << "1" << false << false << false << false << ""
-                                                  << "" << 0 << true;
+            << "BIA" << QString() << "1" << true << false << false << false << QString()
+            << QString() << "Este nome já existe no banco de dados !" << 0 << false;
+        QTest::newRow("name not typed: no check")
+            << "BIA" << QString() << "1" << false << false << false << false << QString()
+            << QString() << QString() << 0 << true;
         QTest::newRow("registration repeated")
             << "CARLA"
-            << "m1"
-            << "" << false << false << false << false << ""
+            << "m1" << QString() << false << false << false << false << QString() << QString()
             << "Esta matrícula já existe no banco de dados !" << 0 << false;
         QTest::newRow("registration repeated, allowed")
             << "CARLA"
+            << "M1" << QString() << false << false << false << true << QString() << QString()
+            << QString() << 0 << true;
+        QTest::newRow("own registration typed back")
+            << "ANA"
             << "M1"
-            << "" << false << false << false << true << ""
-            << "" << 0 << true;
-        QTest::newRow("own registration typed back") << "ANA"
-                                                     << "M1"
-                                                     << "1" << false << true << false << false << ""
-                                                     << "" << 0 << true;
+            << "1" << false << true << false << false << QString() << QString() << QString() << 0
+            << true;
         QTest::newRow("invalid birth date")
-            << "CARLA"
-            << ""
-            << "" << false << false << false << false << "31/02/2001"
+            << "CARLA" << QString() << QString() << false << false << false << false << "31/02/2001"
+            << "31/02/2001"
             << "Data nascimento inválida" << 0 << false;
-        QTest::newRow("two-digit year") << "CARLA"
-                                        << ""
-                                        << "" << false << false << false << false << "12/05/03  "
-                                        << "" << 0 << true;
+        QTest::newRow("two-digit year")
+            << "CARLA" << QString() << QString() << false << false << false << false << "12/05/03  "
+            << "12/05/2003" << QString() << 0 << true;
     }
     void validation() {
         QFETCH(QString, nome);
@@ -190,6 +173,7 @@ class TstPersonEngine : public QObject {
         QFETCH(bool, repeatNames);
         QFETCH(bool, repeatRegistrations);
         QFETCH(QString, birth);
+        QFETCH(QString, birthAfter);
         QFETCH(QString, message);
         QFETCH(int, answer);
         QFETCH(bool, accepted);
@@ -211,7 +195,7 @@ class TstPersonEngine : public QObject {
             QCOMPARE(r.ui.messages().size(), 1);
         else
             QVERIFY(r.ui.messages().isEmpty());
-        if (birth == QLatin1String("12/05/03  ")) QCOMPARE(p.dtnascimento, "12/05/2003");
+        QCOMPARE(p.dtnascimento, birthAfter);
     }
 
     void invalidAdmissionDate() {
