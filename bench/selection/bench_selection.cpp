@@ -1,5 +1,8 @@
 // The selection of the real program on a 1,000,000-person demo file (TELMORA_BENCH_DB, made by
-// `telmora-db demo FILE 1000000`), offscreen, on a copy of the file.
+// `telmora-db demo FILE 1000000`), offscreen, on a copy of the file; or on a registry on a
+// PostgreSQL server (TELMORA_BENCH_PG, the demo copied there by `telmora-db copiar`), used as it
+// is: the marks benchmarks mark and unmark in turn, an even number of times, and leave the marks
+// as they found them.
 //
 //   MarkAllMenu            "Marcar Todos" / "Desmarcar Todos" of the menu, in turn
 //   MarkingWholeListing    the marking window over everybody: "Toda listagem", then "Marcar
@@ -38,7 +41,11 @@ namespace {
 using bench::SilentUi;
 
 struct World : bench::ProgramWorld {
-    bool start() { return startOn(QStringLiteral("bench-selection.dbk")); }
+    bool start() {
+        const QString server = qEnvironmentVariable("TELMORA_BENCH_PG");
+        if (!server.isEmpty()) return startProgram(server);
+        return startOn(QStringLiteral("bench-selection.dbk"));
+    }
 };
 
 World* world = nullptr;
@@ -185,7 +192,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     World w;
     if (!w.start()) {
-        fprintf(stderr, "TELMORA_BENCH_DB must name a demo file (telmora-db demo FILE 1000000)\n");
+        fprintf(stderr,
+                "TELMORA_BENCH_DB must name a demo file (telmora-db demo FILE 1000000), or "
+                "TELMORA_BENCH_PG a copy of it on a server (telmora-db copiar FILE ADDRESS)\n");
         return 1;
     }
     world = &w;
