@@ -1,16 +1,11 @@
 #include "reference/reference_tables.h"
 
-#include "db/dialect.h"
 #include "db/recordset.h"
+#include "db/statement.h"
 
 namespace reference {
 
 namespace {
-
-// A number as the statements write it: decimal, after one blank.
-QString num(int n) {
-    return QStringLiteral(" ") + QString::number(n);
-}
 
 QList<Entry> entries(db::Database& db, const QString& sql, const char* numberColumn,
                      const char* nameColumn, bool hasState) {
@@ -34,11 +29,12 @@ QList<Entry> entries(db::Database& db, const QString& sql, const char* numberCol
     return out;
 }
 
-QList<int> numbers(db::Database& db, const QString& sql, const char* numberColumn) {
+// The numbers of the entries a statement finds by name (its first column).
+QList<int> numbers(db::Database& db, const QString& sql, const QString& name) {
     QList<int> out;
-    auto rs = db.openRecordset(sql, db::RecordsetType::Snapshot);
-    const int f = rs->fieldIndex(QString::fromLatin1(numberColumn));
-    for (; !rs->eof(); rs->moveNext()) out << rs->value(f).toInt();
+    db::Statement s(db, sql);
+    s.bind(1, name);
+    while (s.next()) out << int(s.integer(0));
     return out;
 }
 
@@ -65,10 +61,8 @@ QList<Entry> GroupsTable::load() const {
 }
 
 QList<int> GroupsTable::numbersNamed(const QString& name) const {
-    return numbers(db_,
-                   QStringLiteral("select * from GRUPOS where nome=") + db::sqlText(name) +
-                       QStringLiteral("  order by nome "),
-                   "numero");
+    return numbers(db_, QStringLiteral("select numero from GRUPOS where nome=?1 order by nome"),
+                   name);
 }
 
 int GroupsTable::nextNumber() const {
@@ -76,20 +70,17 @@ int GroupsTable::nextNumber() const {
 }
 
 void GroupsTable::add(int number, const QString& name) {
-    db_.execute(QStringLiteral("insert into GRUPOS (numero,nome,situacao) ") +
-                QStringLiteral(" values (") + num(number) + QStringLiteral(",") +
-                db::sqlText(name) + QStringLiteral(",' '") + QStringLiteral(")"));
+    db::execute(db_, QStringLiteral("insert into GRUPOS (numero,nome,situacao) values (?1,?2,' ')"),
+                {number, name});
 }
 
 void GroupsTable::rename(int number, const QString& name) {
-    db_.execute(QStringLiteral("update GRUPOS set nome=") + db::sqlText(name) +
-                QStringLiteral(" where numero=") + num(number));
+    db::execute(db_, QStringLiteral("update GRUPOS set nome=?1 where numero=?2"), {name, number});
 }
 
 void GroupsTable::setDisabled(int number, bool disabled) {
-    db_.execute((disabled ? QStringLiteral("update GRUPOS set situacao='d'")
-                          : QStringLiteral("update GRUPOS set situacao=' '")) +
-                QStringLiteral(" where numero=") + num(number));
+    db::execute(db_, QStringLiteral("update GRUPOS set situacao=?1 where numero=?2"),
+                {disabled ? QStringLiteral("d") : QStringLiteral(" "), number});
 }
 
 QList<Entry> GroupsTable::enabled() const {
@@ -100,10 +91,10 @@ QList<Entry> GroupsTable::enabled() const {
 }
 
 qint64 GroupsTable::memberCount(int number) const {
-    auto rs = db_.openRecordset(
-        QStringLiteral("SELECT count(*) from CLIENTES_GRUPOS where numero_grupo =") + num(number),
-        db::RecordsetType::Snapshot);
-    return rs->eof() || rs->value(0).isNull() ? 0 : rs->value(0).toLongLong();
+    return db::scalar(db_,
+                      QStringLiteral("SELECT count(*) from CLIENTES_GRUPOS where numero_grupo =?1"),
+                      {number})
+        .toLongLong();
 }
 
 QHash<int, qint64> GroupsTable::memberCounts() const {
@@ -117,7 +108,7 @@ QHash<int, qint64> GroupsTable::memberCounts() const {
 }
 
 void GroupsTable::remove(int number) {
-    db_.execute(QStringLiteral("delete * from GRUPOS where numero =") + num(number));
+    db::execute(db_, QStringLiteral("delete * from GRUPOS where numero =?1"), {number});
 }
 
 // ---- Street types ------------------------------------------------------------------------------
@@ -127,8 +118,7 @@ QList<Entry> StreetTypesTable::load() const {
 }
 
 QList<int> StreetTypesTable::numbersNamed(const QString& name) const {
-    return numbers(db_, QStringLiteral("select * from logradouros where nome=") + db::sqlText(name),
-                   "numero");
+    return numbers(db_, QStringLiteral("select numero from logradouros where nome=?1"), name);
 }
 
 int StreetTypesTable::nextNumber() const {
@@ -136,18 +126,17 @@ int StreetTypesTable::nextNumber() const {
 }
 
 void StreetTypesTable::add(int number, const QString& name) {
-    db_.execute(QStringLiteral("insert into logradouros (numero,nome) ") +
-                QStringLiteral(" values (") + num(number) + QStringLiteral(",") +
-                db::sqlText(name) + QStringLiteral(")"));
+    db::execute(db_, QStringLiteral("insert into logradouros (numero,nome) values (?1,?2)"),
+                {number, name});
 }
 
 void StreetTypesTable::rename(int number, const QString& name) {
-    db_.execute(QStringLiteral("update logradouros set nome=") + db::sqlText(name) +
-                QStringLiteral(" where numero=") + num(number));
+    db::execute(db_, QStringLiteral("update logradouros set nome=?1 where numero=?2"),
+                {name, number});
 }
 
 void StreetTypesTable::remove(int number) {
-    db_.execute(QStringLiteral("delete * from logradouros where numero=") + num(number));
+    db::execute(db_, QStringLiteral("delete * from logradouros where numero=?1"), {number});
 }
 
 // ---- Occurrence types --------------------------------------------------------------------------
@@ -159,9 +148,8 @@ QList<Entry> OccurrenceTypesTable::load() const {
 
 QList<int> OccurrenceTypesTable::numbersNamed(const QString& name) const {
     return numbers(
-        db_,
-        QStringLiteral("select * from TIPO_OCORRENCIA where descricao_tipo=") + db::sqlText(name),
-        "numero_tipo");
+        db_, QStringLiteral("select numero_tipo from TIPO_OCORRENCIA where descricao_tipo=?1"),
+        name);
 }
 
 int OccurrenceTypesTable::nextNumber() const {
@@ -169,21 +157,21 @@ int OccurrenceTypesTable::nextNumber() const {
 }
 
 void OccurrenceTypesTable::add(int number, const QString& name) {
-    db_.execute(
-        QStringLiteral("insert into TIPO_OCORRENCIA (numero_tipo,descricao_tipo,situacao) ") +
-        QStringLiteral(" values (") + num(number) + QStringLiteral(",") + db::sqlText(name) +
-        QStringLiteral(",' '") + QStringLiteral(")"));
+    db::execute(db_,
+                QStringLiteral("insert into TIPO_OCORRENCIA (numero_tipo,descricao_tipo,situacao) "
+                               "values (?1,?2,' ')"),
+                {number, name});
 }
 
 void OccurrenceTypesTable::rename(int number, const QString& name) {
-    db_.execute(QStringLiteral("update TIPO_OCORRENCIA set descricao_tipo=") + db::sqlText(name) +
-                QStringLiteral(" where numero_tipo=") + num(number));
+    db::execute(db_,
+                QStringLiteral("update TIPO_OCORRENCIA set descricao_tipo=?1 where numero_tipo=?2"),
+                {name, number});
 }
 
 void OccurrenceTypesTable::setDisabled(int number, bool disabled) {
-    db_.execute((disabled ? QStringLiteral("update TIPO_OCORRENCIA set situacao='d'")
-                          : QStringLiteral("update TIPO_OCORRENCIA set situacao=' '")) +
-                QStringLiteral(" where numero_tipo=") + num(number));
+    db::execute(db_, QStringLiteral("update TIPO_OCORRENCIA set situacao=?1 where numero_tipo=?2"),
+                {disabled ? QStringLiteral("d") : QStringLiteral(" "), number});
 }
 
 }  // namespace reference
