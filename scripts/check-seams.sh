@@ -9,6 +9,12 @@
 # 4. No widget is looked up by its object name (findChild/findChildren with a name, control<)
 #    outside tests, test kits and bench/: windows and wire files hold typed members.
 # 5. A window file (one that includes a widget header) holds no SQL statement: its engine does.
+# 6. db/ chooses its engine once, when a database opens: SQLite's and libpq's calls and the
+#    dialect's targets appear only in the two backends' files (sqlite_*, pg_*), the engine's guard
+#    and marks upkeep of a file (guard.*, marks.*), and the dialect that translates for a target.
+# 7. Values are bound to the program's statements (db/statement.h), never spliced into their text
+#    with the dialect's quoting: outside db/, sqlText() is for the statements the filter window
+#    shows and saves as text. The files listed are the ones still to be given bound values.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -105,6 +111,30 @@ for file in $(sources $windows shell | grep -v '/tests/' | grep -v '^shell/testk
     grep -qE "$widget_headers" "$file" || continue
     if hits=$(grep -nE "$sql" "$file"); then
         echo "$file is a window file and holds SQL:"
+        echo "$hits"
+        status=1
+    fi
+done
+# 6. Engine calls outside the backends.
+engine_call='sqlite3_|\bPQ[a-z]+\(|Target::(Postgres|SQLite)'
+for file in $(sources db | grep -v '/tests/'); do
+    case "$file" in
+        db/sqlite_* | db/pg_* | db/guard.* | db/marks.* | db/dialect* | db/semijoin.*) continue ;;
+    esac
+    if hits=$(grep -nE "$engine_call" "$file"); then
+        echo "$file chooses or calls an engine outside the backends:"
+        echo "$hits"
+        status=1
+    fi
+done
+
+# 7. Values spliced into statements outside db/.
+splice_allowed="selection/filter.cpp selection/marking.cpp panel/panel_engine.cpp"
+splice_left="batch/file_operations.cpp batch/batch_engine.cpp permuto/registry_import.cpp permuto/command_line.cpp people/person.cpp"
+for file in $(sources $folders | grep -v '/tests/' | grep -v 'testkit/' | grep -v '^db/' | grep -v '/fuzz/'); do
+    case " $splice_allowed $splice_left " in *" $file "*) continue ;; esac
+    if hits=$(grep -nE '\bsqlText\(' "$file"); then
+        echo "$file splices a value into a statement (bind it: db/statement.h):"
         echo "$hits"
         status=1
     fi
