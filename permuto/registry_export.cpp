@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -270,6 +271,180 @@ QString balancedJoin(const QStringList& parts, qsizetype from, qsizetype to) {
 
 }  // namespace
 
+namespace {
+
+// A block read, for the writing: its text and rows (number, columns) when it split exactly,
+// else its people read whole.
+struct Bloco {
+    QString texto;
+    std::vector<std::pair<qint64, QStringView>> rows;  // views into texto
+    std::vector<std::pair<qint64, Pessoa>> inteiras;
+    std::vector<std::pair<qint64, int>> links;
+};
+
+// The statements that read a block of people. A block comes from the engine as one text: each
+// person's columns joined by the unit separator (U+001F), the people by the record separator
+// (U+001E), in the order of their numbers. One value per block rather than forty per person:
+// the engine layer would otherwise allocate, convert and free each value on its own, which was
+// most of the time of an export. A block whose text does not split into its people and their
+// columns exactly (a value holding one of the separators itself) is read again a person at a
+// time, column by column.
+class BlockStatements {
+  public:
+    explicit BlockStatements(const QString& inGroup) {
+        QStringList columns, joined;
+        for (int c = 0; c < kCampoCount; ++c) {
+            columns << columnName(c);
+            joined << QStringLiteral("nz(%1,'')").arg(columnName(c));
+        }
+        const QString where = QStringLiteral(" from CLIENTES where numero >= %1 and numero < %2") +
+                              inGroup + QStringLiteral(" order by numero");
+        selectBlock_ = QStringLiteral("select group_concat(l, char(30)) as b from (select ") +
+                       balancedJoin(joined, 0, joined.size()) + QStringLiteral(" as l") + where +
+                       QStringLiteral(")");
+        selectNumbers_ = QStringLiteral("select numero, 0 as k") + where;
+        select_ = QStringLiteral("select ") + columns.join(u',') + QStringLiteral(", 0 as k") +
+                  QStringLiteral(" from CLIENTES where numero >= %1 and numero < %2") + inGroup +
+                  QStringLiteral(" order by numero");
+    }
+
+    // The people numbered from `from` to before `to`, count of them, with their group links.
+    Bloco read(db::Database& db, qint64 from, qint64 to, size_t count) const {
+        Bloco bloco;
+        {
+            db::Transaction reading(db);
+            auto rs = db.openRecordset(selectBlock_.arg(from).arg(to), db::RecordsetType::Snapshot);
+            if (!rs->eof()) bloco.texto = rs->value(0).toString();
+            bloco.links = exportLinks(db, from, to);
+        }
+        // The people of the block, each with its number and its columns: checked whole.
+        bloco.rows.reserve(count);
+        bool exact = true;
+        {
+            const QStringView all(bloco.texto);
+            qint64 previous = std::numeric_limits<qint64>::min();
+            qsizetype at = 0;
+            while (exact && at < all.size()) {
+                qsizetype next = all.indexOf(QChar(0x1E), at);
+                if (next < 0) next = all.size();
+                const QStringView one = all.mid(at, next - at);
+                const qsizetype sep = one.indexOf(QChar(0x1F));
+                bool ok = false;
+                const qint64 numero = sep > 0 ? one.left(sep).toLongLong(&ok) : 0;
+                if (!ok || numero < previous || one.count(QChar(0x1F)) != kCampoCount - 1)
+                    exact = false;
+                bloco.rows.emplace_back(numero, one);
+                previous = numero;
+                at = next + 1;
+            }
+            if (bloco.rows.size() != count) exact = false;
+        }
+        if (!exact) {
+            bloco.rows.clear();
+            bloco.texto.clear();
+            std::vector<qint64> these;
+            {
+                db::Transaction reading(db);
+                auto ns =
+                    db.openRecordset(selectNumbers_.arg(from).arg(to), db::RecordsetType::Snapshot);
+                for (; !ns->eof(); ns->moveNext()) these.push_back(ns->value(0).toLongLong());
+            }
+            qint64 last = std::numeric_limits<qint64>::min();
+            for (const qint64 numero : these) {
+                if (numero == last) continue;  // every row of the number is read at once
+                last = numero;
+                auto rs = db.openRecordset(select_.arg(numero).arg(numero + 1),
+                                           db::RecordsetType::Snapshot);
+                for (; !rs->eof(); rs->moveNext()) {
+                    Pessoa& whole = bloco.inteiras.emplace_back(numero, Pessoa{}).second;
+                    for (int c = 0; c < kCampoCount; ++c) {
+                        const QVariant v = rs->value(c);
+                        whole[c] = isDate(c) ? dateText(v) : v.isNull() ? QString() : v.toString();
+                    }
+                }
+            }
+        }
+        return bloco;
+    }
+
+  private:
+    QString selectBlock_, selectNumbers_, select_;
+};
+
+// Hands the blocks read to the writing: in a thread of its own, a block or two behind the
+// reading, or at once in the caller's thread. A failure of the writing stops it; the reading
+// asks failed() and rethrow() gives the failure to the caller.
+class BlockWriter {
+  public:
+    BlockWriter(std::function<void(Bloco&)> write, bool threaded) : write_(std::move(write)) {
+        if (threaded) thread_ = std::thread([this] { run(); });
+    }
+    ~BlockWriter() { stop(); }
+
+    void deliver(Bloco&& b) {
+        if (!thread_.joinable()) {
+            write_(b);
+            return;
+        }
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return queue_.size() < 2 || failure_; });
+        if (failure_) return;
+        queue_.push_back(std::move(b));
+        lock.unlock();
+        cv_.notify_all();
+    }
+    bool failed() {
+        std::lock_guard lock(m_);
+        return bool(failure_);
+    }
+    // Waits for the blocks handed over to be written.
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(m_);
+            finished_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    void rethrow() {
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+  private:
+    void run() {
+        try {
+            for (;;) {
+                Bloco b;
+                {
+                    std::unique_lock lock(m_);
+                    cv_.wait(lock, [&] { return !queue_.empty() || finished_; });
+                    if (queue_.empty()) return;
+                    b = std::move(queue_.front());
+                    queue_.pop_front();
+                }
+                cv_.notify_all();
+                write_(b);
+            }
+        } catch (...) {
+            std::lock_guard lock(m_);
+            failure_ = std::current_exception();
+            queue_.clear();
+            cv_.notify_all();
+        }
+    }
+
+    std::function<void(Bloco&)> write_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Bloco> queue_;
+    bool finished_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+}  // namespace
+
 ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QIODevice& out,
                             db::WorkObserver* observer) {
     ResultadoExportacao r;
@@ -284,29 +459,7 @@ ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QI
                                       .arg(opcoes.grupo)
                                 : QString();
     const std::vector<qint64> numbers = exportNumbers(db, inGroup);
-    // A block comes from the engine as one text: each person's columns joined by the unit
-    // separator (U+001F), the people by the record separator (U+001E), in the order of their
-    // numbers. One value per block rather than forty per person: the engine layer would
-    // otherwise allocate, convert and free each value on its own, which was most of the time
-    // of an export. A block whose text does not split into its people and their columns
-    // exactly (a value holding one of the separators itself) is read again a person at a time,
-    // column by column.
-    QStringList columns, joined;
-    for (int c = 0; c < kCampoCount; ++c) {
-        columns << columnName(c);
-        joined << QStringLiteral("nz(%1,'')").arg(columnName(c));
-    }
-    const QString where = QStringLiteral(" from CLIENTES where numero >= %1 and numero < %2") +
-                          inGroup + QStringLiteral(" order by numero");
-    const QString selectBlock =
-        QStringLiteral("select group_concat(l, char(30)) as b from (select ") +
-        balancedJoin(joined, 0, joined.size()) + QStringLiteral(" as l") + where +
-        QStringLiteral(")");
-    const QString selectNumbers = QStringLiteral("select numero, 0 as k") + where;
-    const QString select = QStringLiteral("select ") + columns.join(u',') +
-                           QStringLiteral(", 0 as k") +
-                           QStringLiteral(" from CLIENTES where numero >= %1 and numero < %2") +
-                           inGroup + QStringLiteral(" order by numero");
+    const BlockStatements statements(inGroup);
 
     const qint64 total = qint64(numbers.size());
     const bool csv = opcoes.formato == Formato::Csv || opcoes.formato == Formato::CsvWebmail;
@@ -391,14 +544,6 @@ ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QI
         }
     };
 
-    // A block read, for the writing: its text and rows (number, columns) when it split exactly,
-    // else its people read whole.
-    struct Bloco {
-        QString texto;
-        std::vector<std::pair<qint64, QStringView>> rows;  // views into texto
-        std::vector<std::pair<qint64, Pessoa>> inteiras;
-        std::vector<std::pair<qint64, int>> links;
-    };
     auto writeBlock = [&](Bloco& b) {
         links = std::move(b.links);
         for (const auto& [numero, one] : b.rows) person(numero, one, nullptr);
@@ -408,56 +553,7 @@ ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QI
     // The writing runs in a thread of its own beside the reading (the engine's work is most of
     // the time; the two share the two cores), unless the export calls back into the caller for
     // photos: then in the caller's thread.
-    std::mutex m;
-    std::condition_variable cv;
-    std::deque<Bloco> queue;
-    bool finished = false;
-    std::exception_ptr failure;
-    std::thread writer;
-    if (!opcoes.foto)
-        writer = std::thread([&] {
-            try {
-                for (;;) {
-                    Bloco b;
-                    {
-                        std::unique_lock lock(m);
-                        cv.wait(lock, [&] { return !queue.empty() || finished; });
-                        if (queue.empty()) return;
-                        b = std::move(queue.front());
-                        queue.pop_front();
-                    }
-                    cv.notify_all();
-                    writeBlock(b);
-                }
-            } catch (...) {
-                std::lock_guard lock(m);
-                failure = std::current_exception();
-                queue.clear();
-                cv.notify_all();
-            }
-        });
-    auto stopWriter = [&] {
-        if (!writer.joinable()) return;
-        {
-            std::lock_guard lock(m);
-            finished = true;
-        }
-        cv.notify_all();
-        writer.join();
-    };
-    auto deliver = [&](Bloco&& b) {
-        if (!writer.joinable()) {
-            writeBlock(b);
-            return;
-        }
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return queue.size() < 2 || failure; });
-        if (failure) return;
-        queue.push_back(std::move(b));
-        lock.unlock();
-        cv.notify_all();
-    };
-
+    BlockWriter writer(writeBlock, !opcoes.foto);
     try {
         for (size_t done = 0; done < numbers.size();) {
             constexpr size_t kBlock = 10000;
@@ -466,70 +562,11 @@ ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QI
             while (end < numbers.size() && numbers[end] == numbers[end - 1]) ++end;
             const qint64 from = numbers[done];
             const qint64 to = end < numbers.size() ? numbers[end] : numbers.back() + 1;
-            Bloco bloco;
-            {
-                db::Transaction reading(db);
-                auto rs =
-                    db.openRecordset(selectBlock.arg(from).arg(to), db::RecordsetType::Snapshot);
-                if (!rs->eof()) bloco.texto = rs->value(0).toString();
-                bloco.links = exportLinks(db, from, to);
-            }
-            // The people of the block, each with its number and its columns: checked whole.
-            bloco.rows.reserve(end - done);
-            bool exact = true;
-            {
-                const QStringView all(bloco.texto);
-                qint64 previous = std::numeric_limits<qint64>::min();
-                qsizetype at = 0;
-                while (exact && at < all.size()) {
-                    qsizetype next = all.indexOf(QChar(0x1E), at);
-                    if (next < 0) next = all.size();
-                    const QStringView one = all.mid(at, next - at);
-                    const qsizetype sep = one.indexOf(QChar(0x1F));
-                    bool ok = false;
-                    const qint64 numero = sep > 0 ? one.left(sep).toLongLong(&ok) : 0;
-                    if (!ok || numero < previous || one.count(QChar(0x1F)) != kCampoCount - 1)
-                        exact = false;
-                    bloco.rows.emplace_back(numero, one);
-                    previous = numero;
-                    at = next + 1;
-                }
-                if (bloco.rows.size() != end - done) exact = false;
-            }
-            if (!exact) {
-                bloco.rows.clear();
-                bloco.texto.clear();
-                std::vector<qint64> these;
-                {
-                    db::Transaction reading(db);
-                    auto ns = db.openRecordset(selectNumbers.arg(from).arg(to),
-                                               db::RecordsetType::Snapshot);
-                    for (; !ns->eof(); ns->moveNext()) these.push_back(ns->value(0).toLongLong());
-                }
-                qint64 last = std::numeric_limits<qint64>::min();
-                for (const qint64 numero : these) {
-                    if (numero == last) continue;  // every row of the number is read at once
-                    last = numero;
-                    auto rs = db.openRecordset(select.arg(numero).arg(numero + 1),
-                                               db::RecordsetType::Snapshot);
-                    for (; !rs->eof(); rs->moveNext()) {
-                        Pessoa& whole = bloco.inteiras.emplace_back(numero, Pessoa{}).second;
-                        for (int c = 0; c < kCampoCount; ++c) {
-                            const QVariant v = rs->value(c);
-                            whole[c] = isDate(c)    ? dateText(v)
-                                       : v.isNull() ? QString()
-                                                    : v.toString();
-                        }
-                    }
-                }
-            }
+            Bloco bloco = statements.read(db, from, to, end - done);
             r.pessoas += qint64(bloco.rows.size() + bloco.inteiras.size());
-            deliver(std::move(bloco));
+            writer.deliver(std::move(bloco));
             done = end;
-            {
-                std::lock_guard lock(m);
-                if (failure) break;
-            }
+            if (writer.failed()) break;
             if (observer) {
                 observer->progress(qint64(done), total);
                 if (done < numbers.size() && observer->cancelRequested()) {
@@ -539,11 +576,11 @@ ResultadoExportacao exporta(db::Database& db, const OpcoesExportacao& opcoes, QI
             }
         }
     } catch (...) {
-        stopWriter();
+        writer.stop();
         throw;
     }
-    stopWriter();
-    if (failure) std::rethrow_exception(failure);
+    writer.stop();
+    writer.rethrow();
     flush();
     return r;
 }
@@ -565,6 +602,22 @@ ResultadoExportacao exportaArquivo(db::Database& db, const OpcoesExportacao& opc
                             .arg(path, file.errorString()),
                         db::ErrorKind::Io);
     return r;
+}
+
+QByteArray primeiraFotoJpeg(const QString& imagesFolder, qint64 numero) {
+    const QStringList files = frame::personPhotoFiles(imagesFolder, numero);
+    if (files.isEmpty()) return {};
+    QFile f(files.first());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    if (frame::detectImageFormat(bytes.left(16)) == "JPEG") return bytes;
+    const frame::PhotoRead read = frame::readPhoto(files.first());
+    if (read.image.isNull()) return {};
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    read.image.save(&buf, "JPEG", 85);
+    return jpeg;
 }
 
 }  // namespace permuto

@@ -72,22 +72,6 @@ QString pastaFotos(const QString& databasePath) {
     return frame::Pasta_De(path) + QStringLiteral("/imagens/") + frame::Nome_Base(path) + u'/';
 }
 
-QByteArray primeiraFotoJpeg(const QString& imagesFolder, qint64 numero) {
-    const QStringList files = frame::personPhotoFiles(imagesFolder, numero);
-    if (files.isEmpty()) return {};
-    QFile f(files.first());
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = f.readAll();
-    if (frame::detectImageFormat(bytes.left(16)) == "JPEG") return bytes;
-    const frame::PhotoRead read = frame::readPhoto(files.first());
-    if (read.image.isNull()) return {};
-    QByteArray jpeg;
-    QBuffer buf(&jpeg);
-    buf.open(QIODevice::WriteOnly);
-    read.image.save(&buf, "JPEG", 85);
-    return jpeg;
-}
-
 namespace {
 
 // Stores a card's photo for a person (see OpcoesImportacao::fotos); false with the reason.
@@ -443,6 +427,128 @@ Produtor daLista(const QList<Registro>& rows) {
 
 Previa previaDe(const Existentes& existentes, const Produtor& produz, const Fonte& fonte,
                 qint64 size, const OpcoesImportacao& o, db::WorkObserver* observer);
+// The cursors that add people and their group links. They keep the ids of what they added:
+// opened again for each chunk, so that they hold a chunk's, not the file's.
+class NewRows {
+  public:
+    explicit NewRows(db::Database& db) : db_(db) {
+        open();
+        for (int c = 0; c < kCampoCount; ++c) fieldOf_[c] = people_->fieldIndex(columnName(c));
+        fSem_ = people_->fieldIndex(QStringLiteral("nome_sem_acento"));
+        fDominio_ = people_->fieldIndex(QStringLiteral("dominio"));
+        lCliente_ = links_->fieldIndex(QStringLiteral("numero_cliente"));
+        lGrupo_ = links_->fieldIndex(QStringLiteral("numero_grupo"));
+    }
+    void open() {
+        links_.reset();
+        people_.reset();
+        people_ = db_.openRecordset(QStringLiteral("select * from CLIENTES where numero=-1"),
+                                    db::RecordsetType::Dynaset);
+        links_ = db_.openRecordset(
+            QStringLiteral("select * from CLIENTES_GRUPOS where numero_cliente=-1"),
+            db::RecordsetType::Dynaset);
+    }
+    void addPerson(qint64 numero, const Preparada& prep) {
+        const Pessoa& p = prep.p;
+        people_->addNew();
+        for (int c = 0; c < kCampoCount; ++c) {
+            if (fieldOf_[c] < 0) continue;
+            if (c == cNumero) {
+                people_->setValue(fieldOf_[c], QVariant(int(numero)));
+            } else if (isDate(c)) {
+                const auto& day = c == cDtNascimento ? prep.nascimento
+                                  : c == cDtAdesao   ? prep.adesao
+                                                     : prep.cadastro;
+                if (day) people_->setValue(fieldOf_[c], storedDay(*day));
+            } else {
+                people_->setValue(fieldOf_[c], p[c]);
+            }
+        }
+        people_->setValue(fSem_, prep.nomeSemAcento);
+        people_->setValue(fDominio_, prep.dominio);
+        people_->update();
+    }
+    void addLink(qint64 numero, int grupo) {
+        links_->addNew();
+        links_->setValue(lCliente_, QVariant(numero).toInt());
+        links_->setValue(lGrupo_, grupo);
+        links_->update();
+    }
+
+  private:
+    db::Database& db_;
+    std::unique_ptr<db::Recordset> people_, links_;
+    int fieldOf_[kCampoCount];
+    int fSem_ = -1, fDominio_ = -1, lCliente_ = -1, lGrupo_ = -1;
+};
+
+// The statement that updates a person already there with what the file brings: the columns it
+// fills (never the number nor the registration date), the derived columns with them.
+QString updateStatement(const Preparada& prep, qint64 alvo) {
+    const Pessoa& p = prep.p;
+    QStringList sets;
+    for (int c = 0; c < kCampoCount; ++c) {
+        if (c == cNumero || c == cDtCadastro || p[c].isEmpty()) continue;
+        if (isDate(c)) {
+            const auto& day = c == cDtNascimento ? prep.nascimento : prep.adesao;
+            if (day)
+                sets << columnName(c) + QStringLiteral("=#") +
+                            day->toString(QStringLiteral("MM/dd/yyyy")) + u'#';
+        } else {
+            sets << columnName(c) + u'=' + db::sqlText(p[c]);
+        }
+    }
+    sets << QStringLiteral("nome_sem_acento=") + db::sqlText(prep.nomeSemAcento);
+    if (!p[cEmail].isEmpty()) sets << QStringLiteral("dominio=") + db::sqlText(prep.dominio);
+    return QStringLiteral("update CLIENTES set ") + sets.join(u',') +
+           QStringLiteral(" where numero=") + QString::number(alvo);
+}
+
+// The group of a name, made when missing; 0 when no number is left for a new one.
+int groupNumber(db::Database& db, Indice& indice, const QString& name) {
+    int g = indice.grupo(name);
+    if (g) return g;
+    g = indice.novoGrupo(name);
+    if (g)
+        db.execute(
+            QStringLiteral("insert into GRUPOS (nome, numero, situacao) values (%1, %2, ' ')")
+                .arg(db::sqlText(name))
+                .arg(g));
+    return g;
+}
+
+// Photos wait for their chunk's commit: a chunk rolled back leaves no photo behind.
+class PendingPhotos {
+  public:
+    struct Foto {
+        qint64 numero;
+        int linha;
+        bool novo;
+        QByteArray bytes;
+    };
+    explicit PendingPhotos(db::Database& db) : db_(db) {}
+    void add(Foto f) { fotos_.push_back(std::move(f)); }
+    // Writes the photos of a committed chunk, counted in total (or said there when refused).
+    void write(ResultadoImportacao& total) {
+        for (const Foto& f : fotos_) {
+            if (folder_.isEmpty()) folder_ = frame::Pasta_Imagens(comPasta(db_.path()));
+            QString erro;
+            if (gravaFoto(folder_, f.numero, f.bytes, f.novo, erro))
+                ++total.fotos;
+            else if (total.sobras.size() < 1000)
+                total.sobras << Recusa{f.linha, erro};
+        }
+        fotos_.clear();
+    }
+    // The photos of a chunk rolled back.
+    void drop() { fotos_.clear(); }
+
+  private:
+    db::Database& db_;
+    std::vector<Foto> fotos_;
+    QString folder_;
+};
+
 ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 expected,
                               const OpcoesImportacao& o, db::WorkObserver* observer,
                               ResultadoImportacao* sofar);
@@ -554,49 +660,11 @@ ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 e
     // Skipping repeats needs only to know a key was met; updating them needs whose it is.
     Indice indice(existentes, o.duplicados != Duplicados::Incluir, !o.repetirMatricula,
                   o.duplicados == Duplicados::Atualizar || !o.repetirMatricula);
-    // The cursors that add rows keep the ids of what they added: opened again for each chunk,
-    // so that they hold a chunk's, not the file's.
-    std::unique_ptr<db::Recordset> people, links;
-    auto openCursors = [&] {
-        links.reset();
-        people.reset();
-        people = db.openRecordset(QStringLiteral("select * from CLIENTES where numero=-1"),
-                                  db::RecordsetType::Dynaset);
-        links = db.openRecordset(
-            QStringLiteral("select * from CLIENTES_GRUPOS where numero_cliente=-1"),
-            db::RecordsetType::Dynaset);
-    };
-    openCursors();
+    NewRows rows(db);
     indice.reserve(expected);
-    int fieldOf[kCampoCount];
-    for (int c = 0; c < kCampoCount; ++c) fieldOf[c] = people->fieldIndex(columnName(c));
-    const int fSem = people->fieldIndex(QStringLiteral("nome_sem_acento"));
-    const int fDominio = people->fieldIndex(QStringLiteral("dominio"));
-    const int lCliente = links->fieldIndex(QStringLiteral("numero_cliente"));
-    const int lGrupo = links->fieldIndex(QStringLiteral("numero_grupo"));
-
-    // Photos wait for their chunk's commit: a chunk rolled back leaves no photo behind.
-    struct Foto {
-        qint64 numero;
-        int linha;
-        bool novo;
-        QByteArray bytes;
-    };
-    std::vector<Foto> fotos;
-    QString folder;
-    auto writePhotos = [&] {
-        for (const Foto& f : fotos) {
-            if (folder.isEmpty()) folder = frame::Pasta_Imagens(comPasta(db.path()));
-            QString erro;
-            if (gravaFoto(folder, f.numero, f.bytes, f.novo, erro))
-                ++total.fotos;
-            else if (total.sobras.size() < 1000)
-                total.sobras << Recusa{f.linha, erro};
-        }
-        fotos.clear();
-    };
+    PendingPhotos fotos(db);
     auto fold = [&] {
-        writePhotos();
+        fotos.write(total);
         total.incluidos += pending.incluidos;
         total.atualizados += pending.atualizados;
         total.pulados += pending.pulados;
@@ -606,25 +674,6 @@ ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 e
         total.sobras += pending.sobras;
         pending = ResultadoImportacao{};
     };
-    // The group of a name, made when missing; 0 when no number is left for a new one.
-    auto groupNumber = [&](const QString& name) {
-        int g = indice.grupo(name);
-        if (g) return g;
-        g = indice.novoGrupo(name);
-        if (g)
-            db.execute(
-                QStringLiteral("insert into GRUPOS (nome, numero, situacao) values (%1, %2, ' ')")
-                    .arg(db::sqlText(name))
-                    .arg(g));
-        return g;
-    };
-    auto addLink = [&](qint64 numero, int grupo) {
-        links->addNew();
-        links->setValue(lCliente, QVariant(numero).toInt());
-        links->setValue(lGrupo, grupo);
-        links->update();
-    };
-
     auto work = [&](const std::vector<Registro>& lote) {
         qint64 next = 1;
         {
@@ -639,7 +688,7 @@ ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 e
             QList<int> groups;
             if (d.acao == Acao::Incluir || d.acao == Acao::Atualizar)
                 for (const QString& g : p.grupos) {
-                    if (const int n = groupNumber(g))
+                    if (const int n = groupNumber(db, indice, g))
                         groups << n;
                     else
                         deixaDeFora(d.prep, QStringLiteral("Grupo: %1 (não há mais números de "
@@ -663,53 +712,20 @@ ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 e
                     break;
                 case Acao::Incluir: {
                     const qint64 numero = next++;
-                    people->addNew();
-                    for (int c = 0; c < kCampoCount; ++c) {
-                        if (fieldOf[c] < 0) continue;
-                        if (c == cNumero) {
-                            people->setValue(fieldOf[c], QVariant(int(numero)));
-                        } else if (isDate(c)) {
-                            const auto& day = c == cDtNascimento ? d.prep.nascimento
-                                              : c == cDtAdesao   ? d.prep.adesao
-                                                                 : d.prep.cadastro;
-                            if (day) people->setValue(fieldOf[c], storedDay(*day));
-                        } else {
-                            people->setValue(fieldOf[c], p[c]);
-                        }
-                    }
-                    people->setValue(fSem, d.prep.nomeSemAcento);
-                    people->setValue(fDominio, d.prep.dominio);
-                    people->update();
+                    rows.addPerson(numero, d.prep);
                     if (groups.isEmpty() && p.grupos.isEmpty() && indice.grupoPadrao())
                         groups << indice.grupoPadrao();
                     std::sort(groups.begin(), groups.end());
                     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
-                    for (int g : groups) addLink(numero, g);
+                    for (int g : groups) rows.addLink(numero, g);
                     indice.add(numero, p[cNome], p[cEmail], p[cMatricula]);
                     if (o.fotos && !r.pessoa.foto.isEmpty())
-                        fotos.push_back({numero, r.linha, true, r.pessoa.foto});
+                        fotos.add({numero, r.linha, true, r.pessoa.foto});
                     ++pending.incluidos;
                     break;
                 }
                 case Acao::Atualizar: {
-                    QStringList sets;
-                    for (int c = 0; c < kCampoCount; ++c) {
-                        if (c == cNumero || c == cDtCadastro || p[c].isEmpty()) continue;
-                        if (isDate(c)) {
-                            const auto& day =
-                                c == cDtNascimento ? d.prep.nascimento : d.prep.adesao;
-                            if (day)
-                                sets << columnName(c) + QStringLiteral("=#") +
-                                            day->toString(QStringLiteral("MM/dd/yyyy")) + u'#';
-                        } else {
-                            sets << columnName(c) + u'=' + db::sqlText(p[c]);
-                        }
-                    }
-                    sets << QStringLiteral("nome_sem_acento=") + db::sqlText(d.prep.nomeSemAcento);
-                    if (!p[cEmail].isEmpty())
-                        sets << QStringLiteral("dominio=") + db::sqlText(d.prep.dominio);
-                    db.execute(QStringLiteral("update CLIENTES set ") + sets.join(u',') +
-                               QStringLiteral(" where numero=") + QString::number(d.alvo));
+                    db.execute(updateStatement(d.prep, d.alvo));
                     for (const int n : groups) {
                         auto has = db.openRecordset(
                             QStringLiteral("select numero_grupo from CLIENTES_GRUPOS where "
@@ -717,10 +733,10 @@ ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 e
                                 .arg(d.alvo)
                                 .arg(n),
                             db::RecordsetType::Snapshot);
-                        if (has->eof()) addLink(d.alvo, n);
+                        if (has->eof()) rows.addLink(d.alvo, n);
                     }
                     if (o.fotos && !r.pessoa.foto.isEmpty())
-                        fotos.push_back({d.alvo, r.linha, false, r.pessoa.foto});
+                        fotos.add({d.alvo, r.linha, false, r.pessoa.foto});
                     ++pending.atualizados;
                     break;
                 }
@@ -740,7 +756,7 @@ ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 e
         }
         {
             db::Transaction tx(db);
-            if (done > 0) openCursors();
+            if (done > 0) rows.open();
             work(lote);
             tx.commit();
         }
@@ -768,7 +784,7 @@ ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 e
     } catch (...) {
         // The chunk that failed was rolled back; what came before stays.
         pending = ResultadoImportacao{};
-        fotos.clear();
+        fotos.drop();
         total.lidos = done;
         if (sofar) *sofar = total;
         throw;

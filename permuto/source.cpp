@@ -42,118 +42,108 @@ Pessoa mapCsv(const QStringList& cells, const QList<int>& mapa) {
     return mapCsv(cells, mapeamento(mapa));
 }
 
-Pessoa mapCsv(const QStringList& cells, const Mapeamento& m) {
-    Pessoa p;
-    QString prefix, given, middle, family, suffix, street, ano, mes, dia;
-    // The observation's pieces, in the order a card gives them: the notes, further e-mails,
-    // telephones and addresses, then the rest with their labels.
-    QStringList obs, extras, labelled, emails;
+namespace {
+
+// What the cells of a row give beyond the fields they fill at once: the parts of the name, of
+// the street and of the birthday, the e-mails, telephones and addresses, and the observation's
+// pieces in the order a card gives them (the notes, further e-mails, telephones and addresses,
+// then the rest with their labels).
+struct CsvPieces {
     struct Tel {
         int campo;  // telefone1, telefone2, celular, fax; -1 for the observation
         QString numero;
     };
+    QString prefix, given, middle, family, suffix, street, ano, mes, dia;
+    QStringList obs, extras, labelled, emails;
     QList<Tel> phones;
     QMap<int, QStringList> enderecos;
-    bool dddMapped = false;
-    for (qsizetype i = 0; i < m.alvo.size(); ++i)
-        if (m.alvo[i] == cDdd) dddMapped = true;
-    auto extra = [&](const QString& label, const QString& v) {
+
+    void extra(const QString& label, const QString& v) {
         extras << (label.isEmpty() ? v : label + QStringLiteral(": ") + v);
-    };
-    auto other = [&](const QString& label, const QString& v) {
-        labelled << (label.isEmpty() ? v : label + QStringLiteral(": ") + v);
-    };
-    for (qsizetype i = 0; i < m.alvo.size() && i < cells.size(); ++i) {
-        const int a = m.alvo[i];
-        if (a == kIgnorar || a == kRotuloPar || a == kRepetida) continue;
-        QString v = cells[i].trimmed();
-        if (isDate(a)) v = dataDoArquivo(v, m.datasUS);
-        if (v.isEmpty() || dataDeNada(v)) continue;
-        if (a == kGrupos || a == kGruposLista) {
-            const QStringList names =
-                a == kGrupos ? splitGroups(v) : v.split(QLatin1String(" ::: "));
-            for (const QString& g : names) {
-                const QString name = g.trimmed();
-                // Groups of the address book itself ("* myContacts") are no groups of ours.
-                if (!name.isEmpty() && !name.startsWith(QLatin1String("* "))) p.grupos << name;
-            }
-            continue;
-        }
-        // Google gives several values of one kind in one cell, " ::: " between them.
-        QStringList values;
-        for (const QString& part : v.split(QLatin1String(" ::: ")))
-            if (!part.trimmed().isEmpty()) values << part.trimmed();
-        if (values.isEmpty()) continue;
-        const QString label = m.par.value(i, -1) >= 0 ? cells.value(m.par[i]).trimmed() : QString();
-        switch (a) {
-            case kPrimeiroNome:
-                given = values.join(u' ');
-                break;
-            case kNomeDoMeio:
-                middle = values.join(u' ');
-                break;
-            case kSobrenome:
-                family = values.join(u' ');
-                break;
-            case kPrefixoNome:
-                prefix = values.join(u' ');
-                break;
-            case kSufixoNome:
-                suffix = values.join(u' ');
-                break;
-            case kEndereco:
-                if (street.isEmpty()) street = values.takeFirst();
-                for (const QString& s : values) extra(QStringLiteral("End"), s.simplified());
-                break;
-            case kEmailOutro:
-                emails << values;
-                break;
-            case kTelefone: {
-                const int kind = tipoTelefone(label);
-                for (const QString& t : values) phones << Tel{kind, t};
-                break;
-            }
-            case kTelefoneOutro:
-                for (const QString& t : values) phones << Tel{-1, t};
-                break;
-            case kEnderecoOutro:
-                enderecos[m.endereco.value(i)] << values.join(QStringLiteral(", ")).simplified();
-                break;
-            case kObsRotulada: {
-                const QString name = m.rotulo.value(i).isEmpty() ? label : m.rotulo[i];
-                other(name, values.join(QStringLiteral(", ")));
-                break;
-            }
-            case kAnoNascimento:
-                ano = values.first();
-                break;
-            case kMesNascimento:
-                mes = values.first();
-                break;
-            case kDiaNascimento:
-                dia = values.first();
-                break;
-            case cObservacao:
-                obs << values;
-                break;
-            case cEmail:
-                emails.insert(0, values.takeFirst());
-                emails << values;
-                break;
-            case cTelefone1:
-            case cTelefone2:
-            case cCelular:
-            case cFax:
-                for (const QString& t : values) phones << Tel{a, t};
-                break;
-            default:
-                if (a < 0 || a >= kCampoCount) break;
-                // A second column for a field that has its value: to the observation.
-                if (p[a].isEmpty()) p[a] = values.takeFirst();
-                for (const QString& s : values) other(columnName(a), s);
-                break;
-        }
     }
+    void other(const QString& label, const QString& v) {
+        labelled << (label.isEmpty() ? v : label + QStringLiteral(": ") + v);
+    }
+    // The values of cell i, mapped to a; label is the cell's label column, when it has one.
+    void take(Pessoa& p, int a, QStringList values, const QString& label, const Mapeamento& m,
+              qsizetype i);
+    // The person made whole from the pieces; dddMapped: a column gives the area code.
+    void finish(Pessoa& p, bool dddMapped);
+};
+
+void CsvPieces::take(Pessoa& p, int a, QStringList values, const QString& label,
+                     const Mapeamento& m, qsizetype i) {
+    switch (a) {
+        case kPrimeiroNome:
+            given = values.join(u' ');
+            break;
+        case kNomeDoMeio:
+            middle = values.join(u' ');
+            break;
+        case kSobrenome:
+            family = values.join(u' ');
+            break;
+        case kPrefixoNome:
+            prefix = values.join(u' ');
+            break;
+        case kSufixoNome:
+            suffix = values.join(u' ');
+            break;
+        case kEndereco:
+            if (street.isEmpty()) street = values.takeFirst();
+            for (const QString& s : values) extra(QStringLiteral("End"), s.simplified());
+            break;
+        case kEmailOutro:
+            emails << values;
+            break;
+        case kTelefone: {
+            const int kind = tipoTelefone(label);
+            for (const QString& t : values) phones << Tel{kind, t};
+            break;
+        }
+        case kTelefoneOutro:
+            for (const QString& t : values) phones << Tel{-1, t};
+            break;
+        case kEnderecoOutro:
+            enderecos[m.endereco.value(i)] << values.join(QStringLiteral(", ")).simplified();
+            break;
+        case kObsRotulada: {
+            const QString name = m.rotulo.value(i).isEmpty() ? label : m.rotulo[i];
+            other(name, values.join(QStringLiteral(", ")));
+            break;
+        }
+        case kAnoNascimento:
+            ano = values.first();
+            break;
+        case kMesNascimento:
+            mes = values.first();
+            break;
+        case kDiaNascimento:
+            dia = values.first();
+            break;
+        case cObservacao:
+            obs << values;
+            break;
+        case cEmail:
+            emails.insert(0, values.takeFirst());
+            emails << values;
+            break;
+        case cTelefone1:
+        case cTelefone2:
+        case cCelular:
+        case cFax:
+            for (const QString& t : values) phones << Tel{a, t};
+            break;
+        default:
+            if (a < 0 || a >= kCampoCount) break;
+            // A second column for a field that has its value: to the observation.
+            if (p[a].isEmpty()) p[a] = values.takeFirst();
+            for (const QString& s : values) other(columnName(a), s);
+            break;
+    }
+}
+
+void CsvPieces::finish(Pessoa& p, bool dddMapped) {
     if (p[cNome].isEmpty()) {
         QStringList parts;
         for (const QString* s : {&prefix, &given, &middle, &family, &suffix})
@@ -191,8 +181,8 @@ Pessoa mapCsv(const QStringList& cells, const Mapeamento& m) {
         const QString number = phoneText(t.numero, &extension);
         int slot = -1;
         if (t.campo == cTelefone1 || t.campo == cTelefone2) {
-            const int other = t.campo == cTelefone1 ? cTelefone2 : cTelefone1;
-            slot = p[t.campo].isEmpty() ? t.campo : p[other].isEmpty() ? other : -1;
+            const int second = t.campo == cTelefone1 ? cTelefone2 : cTelefone1;
+            slot = p[t.campo].isEmpty() ? t.campo : p[second].isEmpty() ? second : -1;
         } else if (t.campo >= 0 && p[t.campo].isEmpty()) {
             slot = t.campo;
         }
@@ -218,6 +208,41 @@ Pessoa mapCsv(const QStringList& cells, const Mapeamento& m) {
         p.observacoes = obs + extras + labelled;
         p[cObservacao] = p.observacoes.join(QStringLiteral("; "));
     }
+}
+
+}  // namespace
+
+Pessoa mapCsv(const QStringList& cells, const Mapeamento& m) {
+    Pessoa p;
+    CsvPieces pieces;
+    bool dddMapped = false;
+    for (qsizetype i = 0; i < m.alvo.size(); ++i)
+        if (m.alvo[i] == cDdd) dddMapped = true;
+    for (qsizetype i = 0; i < m.alvo.size() && i < cells.size(); ++i) {
+        const int a = m.alvo[i];
+        if (a == kIgnorar || a == kRotuloPar || a == kRepetida) continue;
+        QString v = cells[i].trimmed();
+        if (isDate(a)) v = dataDoArquivo(v, m.datasUS);
+        if (v.isEmpty() || dataDeNada(v)) continue;
+        if (a == kGrupos || a == kGruposLista) {
+            const QStringList names =
+                a == kGrupos ? splitGroups(v) : v.split(QLatin1String(" ::: "));
+            for (const QString& g : names) {
+                const QString name = g.trimmed();
+                // Groups of the address book itself ("* myContacts") are no groups of ours.
+                if (!name.isEmpty() && !name.startsWith(QLatin1String("* "))) p.grupos << name;
+            }
+            continue;
+        }
+        // Google gives several values of one kind in one cell, " ::: " between them.
+        QStringList values;
+        for (const QString& part : v.split(QLatin1String(" ::: ")))
+            if (!part.trimmed().isEmpty()) values << part.trimmed();
+        if (values.isEmpty()) continue;
+        const QString label = m.par.value(i, -1) >= 0 ? cells.value(m.par[i]).trimmed() : QString();
+        pieces.take(p, a, std::move(values), label, m, i);
+    }
+    pieces.finish(p, dddMapped);
     return p;
 }
 

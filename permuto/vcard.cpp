@@ -401,11 +401,24 @@ QByteArray photoBytes(const VProperty& photo) {
     return QByteArray::fromPercentEncoding(data);
 }
 
-Pessoa mapVCard(const VCard& card) {
+namespace {
+
+// A card being mapped to a person: the person, the columns our own card gives exactly (they
+// win over the rest of the card) and the pieces for the observation.
+struct CardMapping {
     Pessoa p;
-    QStringList extra;
-    // Our own exact columns first: they win.
     bool exact[kCampoCount] = {};
+    QStringList extra;
+
+    void put(int c, const QString& v) {
+        if (!exact[c]) p[c] = v;
+    }
+    void readExact(const VCard& card);
+    void mapPhones(const QList<const VProperty*>& phones);
+    void mapAddresses(const QList<const VProperty*>& addresses);
+};
+
+void CardMapping::readExact(const VCard& card) {
     static const QHash<QString, int> xNames = [] {
         QHash<QString, int> h;
         for (int c = 0; c < kCampoCount; ++c) h.insert(columnProperty(c), c);
@@ -429,9 +442,78 @@ Pessoa mapVCard(const VCard& card) {
         for (int c = cCampo1; c < kCampoCount; ++c) exact[c] = true;
         if (card.version.startsWith(u'3')) exact[cSexo] = true;
     }
-    auto put = [&](int c, const QString& v) {
-        if (!exact[c]) p[c] = v;
-    };
+}
+
+void CardMapping::mapPhones(const QList<const VProperty*>& phones) {
+    bool dddSet = exact[cDdd];
+    for (const VProperty* t : phones) {
+        QString extension;
+        const QString raw = phoneText(unescape(t->value), &extension);
+        if (raw.isEmpty()) continue;
+        if (!extension.isEmpty()) extra << QStringLiteral("Ramal de %1: %2").arg(raw, extension);
+        Phone ph = splitPhone(raw);
+        if (!ph.ddd.isEmpty()) {
+            if (!dddSet) {
+                p[cDdd] = ph.ddd;
+                dddSet = true;
+            } else if (ph.ddd != p[cDdd]) {
+                ph.number = raw;  // another area: the number keeps its own
+            }
+        }
+        int target = -1;
+        if (t->hasType(QStringLiteral("CELL")))
+            target = cCelular;
+        else if (t->hasType(QStringLiteral("FAX")))
+            target = cFax;
+        else
+            target = p[cTelefone1].isEmpty() && !exact[cTelefone1] ? cTelefone1 : cTelefone2;
+        if (!exact[target] && p[target].isEmpty())
+            p[target] = ph.number;
+        else if (!exact[target] || p[target] != ph.number)
+            extra << QStringLiteral("Tel: ") + raw;
+    }
+}
+
+void CardMapping::mapAddresses(const QList<const VProperty*>& addresses) {
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const QStringList c = components(addresses[i]->value);
+        auto at = [&](int k) { return k < c.size() ? c[k].trimmed() : QString(); };
+        if (i == 0) {
+            QString logr, rua, num;
+            QString compl_ = at(1);
+            if (!at(0).isEmpty()) compl_ = compl_.isEmpty() ? at(0) : compl_ + u' ' + at(0);
+            splitStreetLines(at(2), logr, rua, num, compl_);
+            // A street given exactly (our own card) is not split again: what the split would
+            // find in it (a type, a number after a comma) is part of it.
+            if (!exact[cRua]) {
+                put(cLogradouro, logr);
+                put(cRua, rua);
+                put(cNumeroCasa, num);
+            }
+            put(cComplemento, compl_);
+            put(cCidade, at(3));
+            put(cEstado, at(4));
+            put(cCep, at(5));
+            put(cPais, at(6));
+        } else {
+            QStringList parts;
+            for (const QString& s : c)
+                if (!s.trimmed().isEmpty()) parts << s.simplified();
+            if (!parts.isEmpty())
+                extra << QStringLiteral("End: ") + parts.join(QStringLiteral(", "));
+        }
+    }
+}
+
+}  // namespace
+
+Pessoa mapVCard(const VCard& card) {
+    CardMapping m;
+    m.readExact(card);
+    Pessoa& p = m.p;
+    QStringList& extra = m.extra;
+    const bool* exact = m.exact;
+    auto put = [&](int c, const QString& v) { m.put(c, v); };
 
     if (const VProperty* fn = card.first(QStringLiteral("FN"));
         fn && !unescape(fn->value).trimmed().isEmpty()) {
@@ -470,62 +552,9 @@ Pessoa mapVCard(const VCard& card) {
             extra << QStringLiteral("E-mail: ") + e;
     }
 
-    bool dddSet = exact[cDdd];
-    for (const VProperty* t : phones) {
-        QString extension;
-        const QString raw = phoneText(unescape(t->value), &extension);
-        if (raw.isEmpty()) continue;
-        if (!extension.isEmpty()) extra << QStringLiteral("Ramal de %1: %2").arg(raw, extension);
-        Phone ph = splitPhone(raw);
-        if (!ph.ddd.isEmpty()) {
-            if (!dddSet) {
-                p[cDdd] = ph.ddd;
-                dddSet = true;
-            } else if (ph.ddd != p[cDdd]) {
-                ph.number = raw;  // another area: the number keeps its own
-            }
-        }
-        int target = -1;
-        if (t->hasType(QStringLiteral("CELL")))
-            target = cCelular;
-        else if (t->hasType(QStringLiteral("FAX")))
-            target = cFax;
-        else
-            target = p[cTelefone1].isEmpty() && !exact[cTelefone1] ? cTelefone1 : cTelefone2;
-        if (!exact[target] && p[target].isEmpty())
-            p[target] = ph.number;
-        else if (!exact[target] || p[target] != ph.number)
-            extra << QStringLiteral("Tel: ") + raw;
-    }
+    m.mapPhones(phones);
 
-    for (qsizetype i = 0; i < addresses.size(); ++i) {
-        const QStringList c = components(addresses[i]->value);
-        auto at = [&](int k) { return k < c.size() ? c[k].trimmed() : QString(); };
-        if (i == 0) {
-            QString logr, rua, num;
-            QString compl_ = at(1);
-            if (!at(0).isEmpty()) compl_ = compl_.isEmpty() ? at(0) : compl_ + u' ' + at(0);
-            splitStreetLines(at(2), logr, rua, num, compl_);
-            // A street given exactly (our own card) is not split again: what the split would
-            // find in it (a type, a number after a comma) is part of it.
-            if (!exact[cRua]) {
-                put(cLogradouro, logr);
-                put(cRua, rua);
-                put(cNumeroCasa, num);
-            }
-            put(cComplemento, compl_);
-            put(cCidade, at(3));
-            put(cEstado, at(4));
-            put(cCep, at(5));
-            put(cPais, at(6));
-        } else {
-            QStringList parts;
-            for (const QString& s : c)
-                if (!s.trimmed().isEmpty()) parts << s.simplified();
-            if (!parts.isEmpty())
-                extra << QStringLiteral("End: ") + parts.join(QStringLiteral(", "));
-        }
-    }
+    m.mapAddresses(addresses);
 
     if (const VProperty* b = card.first(QStringLiteral("BDAY")))
         put(cDtNascimento, b->value.trimmed());
@@ -575,7 +604,7 @@ Pessoa mapVCard(const VCard& card) {
         p.fora << QStringLiteral("%1: grande demais para ler (mais de %2 MB)")
                       .arg(name)
                       .arg(kMaxPropriedade >> 20);
-    return p;
+    return std::move(m.p);
 }
 
 namespace {
