@@ -191,6 +191,26 @@ class TestPanelEngine : public QObject {
                  perDay.value(first.day));
     }
 
+    // A mistyped year two centuries away still lands in its own bar, the others unchanged.
+    void aYearFarAwayCountsToo() {
+        PanelEngine before(*r_->db, kToday);
+        const ChartData registered = before.compute(Chart::Cadastros);
+        db::Transaction tx(*r_->db);  // rolled back at the end
+        r_->db->execute(QStringLiteral(
+            "insert into CLIENTES (numero,nome,nome_sem_acento,dtcadastro,sel) values "
+            "(100099,'EDGE Z','EDGE Z',#6/1/1790#,'N')"));
+        PanelEngine engine(*r_->db, kToday);
+        const ChartData data = engine.compute(Chart::Cadastros);
+        QCOMPARE(data.count(QStringLiteral("1790"), QStringLiteral("Pessoas")), 1);
+        QCOMPARE(data.total(), registered.total() + 1);
+        for (const Point& p : registered.points)
+            QCOMPARE(data.count(p.category, p.series), p.count);
+        const Point far = *std::find_if(data.points.begin(), data.points.end(), [](const Point& p) {
+            return p.category == QLatin1String("1790");
+        });
+        QCOMPARE(numbersOf(*r_->db, engine.selectionStatement(far)), QSet<qint64>{100099});
+    }
+
     // A scope copies the selection: the selection may change afterwards.
     void scopeOutlivesItsSelection() {
         PanelEngine engine(*r_->db, kToday);
