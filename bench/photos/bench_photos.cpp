@@ -14,6 +14,7 @@
 #include "middle/frame/photo_files.h"
 #include "middle/ui/ui.h"
 #include "people/photos.h"
+#include "people/panel_widgets.h"
 #include "people/photos_panel.h"
 
 namespace {
@@ -53,26 +54,38 @@ Fixture& fixture() {
 // The main window's photo widgets, by their names, in a bare window.
 struct PanelWindow {
     QWidget window;
+    people::PhotoWidgets widgets;
+    QLabel* nseq = nullptr;
     PanelWindow() {
         window.resize(800, 560);
         auto* fotos = new QWidget(&window);
         fotos->setObjectName(QStringLiteral("fraFotos"));
         fotos->setGeometry(488, 40, 164, 92);
-        for (const char* n :
-             {"cmdFotoAnt", "cmdFotoProx", "cmdFotoTam", "cmdFotoPeq", "cmdFotoExcluirPeq",
-              "cmdFotoJanela", "cmdFotoCapturar", "cmdFotoFonte", "cmdFotoFormat", "cmdEditarFoto"})
-            (new QPushButton(fotos))->setObjectName(QString::fromLatin1(n));
-        (new QLabel(fotos))->setObjectName(QStringLiteral("lblFotoNum"));
-        auto* nseq = new QLabel(QStringLiteral("12"), &window);
+        widgets.fraFotos = fotos;
+        auto button = [&](const char* name) {
+            auto* b = new QPushButton(fotos);
+            b->setObjectName(QString::fromLatin1(name));
+            return b;
+        };
+        widgets.cmdFotoAnt = button("cmdFotoAnt");
+        widgets.cmdFotoProx = button("cmdFotoProx");
+        widgets.cmdFotoTam = button("cmdFotoTam");
+        widgets.cmdFotoPeq = button("cmdFotoPeq");
+        widgets.cmdFotoExcluirPeq = button("cmdFotoExcluirPeq");
+        widgets.cmdFotoJanela = button("cmdFotoJanela");
+        widgets.cmdFotoCapturar = button("cmdFotoCapturar");
+        widgets.cmdFotoFonte = button("cmdFotoFonte");
+        widgets.cmdFotoFormat = button("cmdFotoFormat");
+        widgets.cmdEditarFoto = button("cmdEditarFoto");
+        widgets.lblFotoNum = new QLabel(fotos);
+        nseq = new QLabel(QStringLiteral("12"), &window);
         nseq->setObjectName(QStringLiteral("lblNseq"));
-        for (const auto& [frameName, labelName, at] :
-             {std::tuple{"picFoto", "imgFoto", QPoint(500, 136)},
-              std::tuple{"picFotoGrande", "imgFotoGrande", QPoint(96, 98)}}) {
-            auto* f = new QFrame(&window);
-            f->setObjectName(QString::fromLatin1(frameName));
-            f->move(at);
-            (new QLabel(f))->setObjectName(QString::fromLatin1(labelName));
-        }
+        widgets.picFoto = new QFrame(&window);
+        widgets.picFoto->move(500, 136);
+        widgets.imgFoto = new QLabel(widgets.picFoto);
+        widgets.picFotoGrande = new QFrame(&window);
+        widgets.picFotoGrande->move(96, 98);
+        widgets.imgFotoGrande = new QLabel(widgets.picFotoGrande);
     }
 };
 
@@ -102,7 +115,7 @@ void PaintAfterFirstRead(benchmark::State& state) {
     PanelWindow w;
     settings::Settings s;
     bench::SilentUi ui;
-    people::PhotoPanel panel(&w.window, s, ui, nullptr);
+    people::PhotoPanel panel(&w.window, w.widgets, w.nseq, s, ui, nullptr);
     panel.imagesFolder = [] { return fixture().images; };
     panel.Mostra_Foto(1);  // the first read
     for (auto _ : state) {
@@ -117,7 +130,7 @@ void ShowAgainSamePhoto(benchmark::State& state) {
     PanelWindow w;
     settings::Settings s;
     bench::SilentUi ui;
-    people::PhotoPanel panel(&w.window, s, ui, nullptr);
+    people::PhotoPanel panel(&w.window, w.widgets, w.nseq, s, ui, nullptr);
     panel.imagesFolder = [] { return fixture().images; };
     panel.Mostra_Foto(1);
     for (auto _ : state) {
