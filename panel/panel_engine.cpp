@@ -128,13 +128,15 @@ void PanelEngine::setScope(const db::Recordset* selection) {
     dropScopeTable();
     scope_.reset();
     if (!selection) return;
-    scope_ = std::make_unique<db::NumberList>(db_, *selection);
+    // Nothing of a half-made scope stays: a failure leaves the whole registry counted.
+    auto numbers = std::make_unique<db::NumberList>(db_, *selection);
     static int tables = 0;  // tables made on any connection of this program
     const QString table = QStringLiteral("telmora_painel_escopo%1").arg(++tables);
     db_.execute(QStringLiteral("create temp table %1 as select numero, dtnascimento, sexo, "
                                "dtcadastro, dtadesao, cidade, estado from CLIENTES where numero "
                                "in (select numero from temp.%2)")
-                    .arg(table, scope_->table()));
+                    .arg(table, numbers->table()));
+    scope_ = std::move(numbers);
     scopeTable_ = table;
 }
 
