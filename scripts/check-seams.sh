@@ -93,7 +93,7 @@ done
 
 # 4. Look-ups by object name. A walk over every child of a kind (findChildren<T*>()) is no
 # look-up by name. The files listed here are the ones still to be given typed members.
-lookups_left="middle/theme/theme.cpp photoedit/frm_edit_foto.cpp shell/frm_parametros.cpp shell/frm_parametros_pages.cpp"
+lookups_left="middle/theme/theme.cpp photoedit/frm_edit_foto.cpp"
 lookup='findChild(ren)?<[^>]*>\(([^)]|$)|\bcontrol<'
 for file in $(sources $folders | grep -v '/tests/' | grep -v '^middle/testkit/' | grep -v '^shell/testkit/'); do
     case " $lookups_left " in *" $file "*) continue ;; esac

@@ -145,7 +145,7 @@ void frmParametros::applySaved() {
     const settings::Settings& s = main_.context().settings;
     db::Connection& c = main_.connection();
     theme::Aplica_Cores_Principal(&main_, theme::Cores::of(s.cor_fundo, s.cor_frente));
-    if (auto* panel = main_.findChild<QWidget*>(QStringLiteral("fraOcorrencias"))) {
+    if (QWidget* panel = main_.frameWidgets().fraOcorrencias) {
         if (s.mostra_ocorrencias2 == 1) panel->show();
         if (s.mostra_ocorrencias2 == 2) panel->hide();
     }

@@ -170,13 +170,13 @@ void FieldsPage::buildUserAndLogo(QVBoxLayout* v) {
             return;
         }
         picPLogo_->setPixmap(pix);
-        if (auto* logo = main_.findChild<QLabel*>(QStringLiteral("picLogo")))
+        if (QLabel* logo = main_.frameWidgets().picLogo)
             logo->setPixmap(fitted(file, logo->size()));
         logo_ = file;
     });
     connect(excluir, &QPushButton::clicked, this, [this] {
         picPLogo_->clear();
-        if (auto* logo = main_.findChild<QLabel*>(QStringLiteral("picLogo"))) logo->clear();
+        if (QLabel* logo = main_.frameWidgets().picLogo) logo->clear();
         logo_.clear();
     });
 }
