@@ -7,6 +7,7 @@
 
 #include "db/engine.h"
 #include "db/recordset.h"
+#include "db/statement.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ const QString kByName = QStringLiteral("select * from CLIENTES order by nome");
 void OpenAndCount(benchmark::State& state) {
     for (auto _ : state) {
         auto db = db::Database::open(file());
-        auto rs = db->openRecordset(QStringLiteral("select count(*) from clientes"), db::RecordsetType::Snapshot);
+        auto rs = db->openRecordset(QStringLiteral("select count(*) from clientes"),
+                                    db::RecordsetType::Snapshot);
         benchmark::DoNotOptimize(rs->value(0).toInt());
     }
 }
@@ -63,7 +65,10 @@ void NextAndPrevious(benchmark::State& state) {
     bool forward = true;
     int n = 0;
     for (auto _ : state) {
-        if (forward) rs->moveNext(); else rs->movePrevious();
+        if (forward)
+            rs->moveNext();
+        else
+            rs->movePrevious();
         benchmark::DoNotOptimize(rs->value(QStringLiteral("nome")));
         if (++n % 1000 == 0) forward = !forward;
     }
@@ -74,7 +79,8 @@ void FindFirst(benchmark::State& state, const QString& criteria) {
     auto db = db::Database::open(file());
     for (auto _ : state) {
         state.PauseTiming();
-        auto rs = db->openRecordset(kByName, db::RecordsetType::Dynaset);  // a fresh cursor, nothing cached
+        auto rs = db->openRecordset(kByName,
+                                    db::RecordsetType::Dynaset);  // a fresh cursor, nothing cached
         state.ResumeTiming();
         rs->findFirst(criteria);
         benchmark::DoNotOptimize(rs->value(QStringLiteral("nome")));
@@ -94,9 +100,10 @@ BENCHMARK_CAPTURE(FindFirst, like_nothing, QStringLiteral("observacao like '*nad
 void BirthMonthFilter(benchmark::State& state) {
     auto db = db::Database::open(file());
     for (auto _ : state) {
-        auto rs = db->openRecordset(
-            QStringLiteral("select * from CLIENTES where  Month(dtNascimento) >= 03 And Month(dtNascimento) <= 03"),
-            db::RecordsetType::Dynaset);
+        auto rs =
+            db->openRecordset(QStringLiteral("select * from CLIENTES where  Month(dtNascimento) >= "
+                                             "03 And Month(dtNascimento) <= 03"),
+                              db::RecordsetType::Dynaset);
         benchmark::DoNotOptimize(rs->recordCount());
     }
 }
@@ -105,12 +112,48 @@ BENCHMARK(BirthMonthFilter)->Unit(benchmark::kMillisecond);
 void EmailGroups(benchmark::State& state) {
     auto db = db::Database::open(file());
     for (auto _ : state) {
-        auto rs = db->openRecordset(QStringLiteral("select email,count(email) from CLIENTES group by email"),
-                                    db::RecordsetType::Snapshot);
+        auto rs = db->openRecordset(
+            QStringLiteral("select email,count(email) from CLIENTES group by email"),
+            db::RecordsetType::Snapshot);
         benchmark::DoNotOptimize(rs->recordCount());
     }
 }
 BENCHMARK(EmailGroups)->Unit(benchmark::kMillisecond);
+
+// One person's change, as a save writes it, inside a transaction that is rolled back (the
+// statement's own cost, not the disk's): its value spliced into the text (each text translated
+// and prepared anew) or bound to the statement kept prepared. TELMORA_BENCH_WRITE_DB names a
+// database that may be written (a copy of the demo, or its copy on a server).
+QString writable() {
+    const char* p = std::getenv("TELMORA_BENCH_WRITE_DB");
+    return p ? QString::fromLocal8Bit(p) : QString();
+}
+
+void ChangeSpliced(benchmark::State& state) {
+    if (writable().isEmpty()) return state.SkipWithError("TELMORA_BENCH_WRITE_DB is not set");
+    auto db = db::Database::open(writable());
+    db::Transaction t(*db);
+    qint64 n = 0;
+    for (auto _ : state) {
+        n = n % 100000 + 1;
+        db->execute(QStringLiteral("update CLIENTES set cidade='SAO PAULO' where numero=") +
+                    QString::number(n));
+    }
+}
+BENCHMARK(ChangeSpliced)->Unit(benchmark::kMicrosecond);
+
+void ChangeBound(benchmark::State& state) {
+    if (writable().isEmpty()) return state.SkipWithError("TELMORA_BENCH_WRITE_DB is not set");
+    auto db = db::Database::open(writable());
+    db::Transaction t(*db);
+    db::Statement change(*db, QStringLiteral("update CLIENTES set cidade=?1 where numero=?2"));
+    qint64 n = 0;
+    for (auto _ : state) {
+        n = n % 100000 + 1;
+        change.bind(1, QStringLiteral("SAO PAULO")).bind(2, n).execute();
+    }
+}
+BENCHMARK(ChangeBound)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
