@@ -10,6 +10,7 @@ out=${FUZZ_OUT:-/tmp/permuto-fuzz}
 mkdir -p "$out"
 qt=$(pkg-config --cflags --libs Qt6Core)
 src="permuto/reader.cpp permuto/person.cpp permuto/csv.cpp permuto/vcard.cpp permuto/source.cpp
+     permuto/source_columns.cpp
      ground/text_rules/text_rules.cpp ground/text_rules/email_endings.cpp
      ground/codec/windows1252.cpp ground/codec/line_reader.cpp ground/settings/settings.cpp"
 for t in vcard csv; do
