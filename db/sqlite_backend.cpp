@@ -8,6 +8,7 @@
 
 #include "db/collation.h"
 #include "db/dialect.h"
+#include "db/journal_file.h"
 
 namespace db {
 
@@ -175,6 +176,7 @@ std::shared_ptr<SqliteBackend> SqliteBackend::open(const QString& path, const QS
     } else {
         c->oldForm = c->hasOldCollation();
         marks::prepare(*c);
+        journal::file::prepare(*c);
     }
     return c;
 }
@@ -314,6 +316,7 @@ void SqliteBackend::createTable(const TableDef& table) {
     schemaChanged();
     for (const Index& ix : table.indexes) createIndex(table.name, ix, false);
     if (isClientes(table.name)) marks::prepare(*this);
+    journal::file::prepare(*this);
 }
 
 void SqliteBackend::appendField(const QString& table, const Field& field) {
@@ -327,6 +330,7 @@ void SqliteBackend::appendField(const QString& table, const Field& field) {
     exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(sqlIdentifier(name), columnSql(field)));
     schemaChanged();
     if (isClientes(name)) marks::prepare(*this);
+    journal::file::prepare(*this);
 }
 
 void SqliteBackend::createIndex(const QString& table, const Index& index, bool ifMissing) {
@@ -554,6 +558,7 @@ void SqliteBackend::upgradeCollation(const std::function<void(int, int)>& progre
     oldForm = false;
     schemaChanged();
     marks::prepare(*this);
+    journal::file::prepare(*this);
     if (progress) progress(total, total);
 }
 

@@ -1,0 +1,88 @@
+// The journal's entry points: the operation a program names, and the journal's reading and
+// undo, each on the engine of the database.
+#include "db/journal.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QMutex>
+
+#include "db/backend.h"
+#include "db/journal_file.h"
+#include "db/sqlite_backend.h"
+
+namespace db {
+namespace {
+
+QMutex userLock;
+QString& userName() {
+    static QString name;
+    return name;
+}
+
+SqliteBackend* fileOf(Database& db) {
+    return dynamic_cast<SqliteBackend*>(&backendOf(db));
+}
+
+}  // namespace
+
+void Operation::setUser(const QString& user) {
+    QMutexLocker lock(&userLock);
+    userName() = user.trimmed();
+}
+
+QString Operation::user() {
+    {
+        QMutexLocker lock(&userLock);
+        if (!userName().isEmpty()) return userName();
+    }
+    const passwd* account = getpwuid(geteuid());
+    return account ? QString::fromLocal8Bit(account->pw_name) : qEnvironmentVariable("USER");
+}
+
+Operation::Operation(Database& db, const QString& kind, const QString& description) : db_(db) {
+    if (SqliteBackend* f = fileOf(db_)) {
+        journal::file::begin(*f, kind, description, 0);
+        begun_ = true;
+    }
+}
+
+Operation::~Operation() {
+    if (!begun_) return;
+    try {
+        if (SqliteBackend* f = fileOf(db_)) journal::file::end(*f);
+    } catch (...) {
+    }
+}
+
+qint64 Operation::id() const {
+    if (SqliteBackend* f = fileOf(db_)) return journal::file::current(*f);
+    return 0;
+}
+
+namespace journal {
+
+bool enabled(Database& db) {
+    if (SqliteBackend* f = fileOf(db)) return file::enabled(*f);
+    return false;
+}
+
+QList<OperationRow> operations(Database& db, int limit) {
+    if (SqliteBackend* f = fileOf(db)) return file::operations(*f, limit);
+    return {};
+}
+
+QList<ChangeRow> personChanges(Database& db, qint64 numero) {
+    if (SqliteBackend* f = fileOf(db)) return file::personChanges(*f, numero);
+    return {};
+}
+
+UndoResult undo(Database& db, qint64 operationId,
+                const std::function<void(qint64, qint64)>& progress,
+                const std::function<bool()>& cancelled) {
+    if (SqliteBackend* f = fileOf(db)) return file::undo(*f, operationId, progress, cancelled);
+    throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
+}
+
+}  // namespace journal
+}  // namespace db

@@ -1,0 +1,114 @@
+#pragma once
+// The journal of every change made to people (CLIENTES), their group links (CLIENTES_GRUPOS) and
+// their occurrences (OCORRENCIAS), kept in tables of the engine's own and written by the
+// database itself, in the same transaction as the change: one row per operation (when, who,
+// which computer, what kind) in `telmora_operacoes`, and in `telmora_mudancas` one row per changed
+// field (value before and after), or per deleted or inserted row (the whole row, kept in
+// `telmora_linhas_<table>`). The marks are
+// a working selection and are not journaled.
+//
+// Every change belongs to an operation. A program names its operation for as long as it runs:
+//
+//     db::Operation op(db, QStringLiteral("Alteração em massa"), QStringLiteral("grupo 3 -> 5"));
+//     ... chunks of work, each in its own transaction ...
+//
+// A change made without one (another statement of the program, or of the command-line
+// companion) is an operation of its own, one per transaction. The operation's row is written
+// with its first change, so an operation that changed nothing leaves nothing.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "db/engine.h"
+
+namespace db {
+
+// The kinds of operation our programs name.
+namespace operation {
+inline const QString kSave = QStringLiteral("gravação");
+inline const QString kDelete = QStringLiteral("exclusão");
+inline const QString kBatch = QStringLiteral("lote");
+inline const QString kImport = QStringLiteral("importação");
+inline const QString kMerge = QStringLiteral("junção");
+inline const QString kUndo = QStringLiteral("desfazer");
+inline const QString kSql = QStringLiteral("sql");
+inline const QString kChange = QStringLiteral("alteração");  // a change made without a name
+}  // namespace operation
+
+// Names the operation of every change made through this database while it lives. Operations
+// nest: an inner one inside another adds to the outer one. Never throws from its destructor.
+class Operation {
+  public:
+    Operation(Database& db, const QString& kind, const QString& description = {});
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    // The operation's number once its first change was written; 0 before.
+    qint64 id() const;
+
+    // Who is written with the operations of this process: the program's user name (the
+    // computer's login until set).
+    static void setUser(const QString& user);
+    static QString user();
+
+  private:
+    Database& db_;
+    bool begun_ = false;
+};
+
+namespace journal {
+
+struct OperationRow {
+    qint64 id = 0;
+    QDateTime when;
+    QString user;
+    QString computer;
+    QString kind;
+    QString description;
+    qint64 undoes = 0;    // the operation this one undid (0: none)
+    qint64 undoneBy = 0;  // the operation that undid this one (0: none)
+    qint64 changes = 0;   // journal rows
+    qint64 people = 0;    // distinct people touched
+};
+
+struct ChangeRow {
+    qint64 id = 0;
+    qint64 operation = 0;
+    QDateTime when;
+    QString user;
+    QString kind;    // of the operation
+    QString table;   // CLIENTES, CLIENTES_GRUPOS, OCORRENCIAS
+    QString action;  // "I" inserted, "U" updated, "D" deleted
+    QString field;   // the changed field; empty for a whole row
+    QString before;  // a field's value (a whole row: its fields, "campo=valor; …")
+    QString after;
+};
+
+// Whether the database keeps a journal (a file that cannot be written keeps none).
+bool enabled(Database& db);
+// The newest operations first.
+QList<OperationRow> operations(Database& db, int limit = 100);
+// One person's changes (by number), the newest first.
+QList<ChangeRow> personChanges(Database& db, qint64 numero);
+
+struct UndoResult {
+    qint64 operation = 0;     // the undo's own operation (0 when nothing was changed)
+    qint64 restored = 0;      // journal rows put back
+    QList<qint64> conflicts;  // people a later operation changed: left as they are
+    bool cancelled = false;   // nothing was changed
+};
+
+// Puts back what the operation changed, newest change first, in one transaction walked in
+// chunks (progress hears (done, total); cancel asked between chunks rolls everything back):
+// after a crash the operation is wholly undone or not at all. People that a later operation
+// changed are left as they are and listed. The undo is itself an operation (kind "desfazer").
+// Throws an Error for an operation that does not exist or was already undone.
+UndoResult undo(Database& db, qint64 operationId,
+                const std::function<void(qint64 done, qint64 total)>& progress = {},
+                const std::function<bool()>& cancelled = {});
+
+}  // namespace journal
+}  // namespace db

@@ -1,0 +1,514 @@
+// The journal of a file: its tables, the connection's triggers, its reading and the undo.
+#include "db/journal_file.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSysInfo>
+
+#include "db/guard.h"
+#include "db/sqlite_backend.h"
+#include "db/sqlite_stmt.h"
+
+namespace db::journal::file {
+namespace {
+
+// The journaled tables and the column that names the person of each row.
+struct Journaled {
+    const char* table;
+    const char* person;
+};
+constexpr Journaled kJournaled[] = {
+    {"CLIENTES", "numero"},
+    {"CLIENTES_GRUPOS", "numero_cliente"},
+    {"OCORRENCIAS", "numero_cliente"},
+};
+
+// A statement of the engine's own, as written (no rewriting for the marks), finalized with it.
+class Raw {
+  public:
+    Raw(SqliteBackend& c, const QString& sql) : h_(c.handleOrThrow()) {
+        guard::EngineOwn own;
+        const QByteArray text = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(h_, text.constData(), int(text.size()), &s_, nullptr);
+        if (rc != SQLITE_OK) fail(h_, rc);
+    }
+    ~Raw() { sqlite3_finalize(s_); }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    Raw& bind(int i, qint64 v) {
+        sqlite3_bind_int64(s_, i, v);
+        return *this;
+    }
+    Raw& bind(int i, const QString& v) {
+        if (v.isNull()) {
+            sqlite3_bind_null(s_, i);
+        } else {
+            const QByteArray u = v.toUtf8();
+            sqlite3_bind_text(s_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        }
+        return *this;
+    }
+    Raw& bindValue(int i, sqlite3_value* v) {
+        sqlite3_bind_value(s_, i, v);
+        return *this;
+    }
+    bool step() {
+        guard::EngineOwn own;
+        const int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        sqlite3_reset(s_);
+        fail(h_, rc);
+    }
+    void run() {
+        step();
+        sqlite3_reset(s_);
+    }
+    void reset() { sqlite3_reset(s_); }
+    qint64 integer(int col) const { return sqlite3_column_int64(s_, col); }
+    bool isNull(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+    QString text(int col) const {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+        return t ? QString::fromUtf8(t, sqlite3_column_bytes(s_, col)) : QString();
+    }
+    sqlite3_value* value(int col) const { return sqlite3_column_value(s_, col); }
+
+  private:
+    sqlite3* h_;
+    sqlite3_stmt* s_ = nullptr;
+};
+
+QString quoted(const QString& name) {
+    QString n = name;
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString literal(const QString& text) {
+    QString t = text;
+    return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QLatin1String("''")) +
+           QLatin1Char('\'');
+}
+
+bool hasTable(SqliteBackend& c, const QString& schema, const QString& table) {
+    const QString master = schema == QLatin1String("temp")
+                               ? QStringLiteral("temp.sqlite_temp_master")
+                               : schema + QStringLiteral(".sqlite_master");
+    Raw s(c, QStringLiteral("SELECT 1 FROM %1 WHERE type='table' AND name=?1").arg(master));
+    s.bind(1, table);
+    return s.step();
+}
+
+QStringList columnsOf(SqliteBackend& c, const QString& table) {
+    QStringList cols;
+    Raw s(c, QStringLiteral("PRAGMA main.table_info(%1)").arg(quoted(table)));
+    while (s.step()) cols << s.text(1);
+    return cols;
+}
+
+// The transactions of the connection, counted by its commit and rollback hooks: a change made
+// outside a named operation starts an operation of its own in each transaction.
+struct Counter {
+    qint64 transactions = 0;
+};
+
+int onCommit(void* p) {
+    ++static_cast<Counter*>(p)->transactions;
+    return 0;
+}
+void onRollback(void* p) {
+    ++static_cast<Counter*>(p)->transactions;
+}
+void transactionNumber(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_int64(ctx, static_cast<Counter*>(sqlite3_user_data(ctx))->transactions);
+}
+void forgetCounter(void* p) {
+    delete static_cast<Counter*>(p);
+}
+
+void installCounter(SqliteBackend& c) {
+    auto* counter = new Counter;
+    // The function owns the counter (freed when the connection closes or it is made again); the
+    // hooks are set to the same one right after.
+    const int rc =
+        sqlite3_create_function_v2(c.handle, "telmora_transacao", 0, SQLITE_UTF8, counter,
+                                   transactionNumber, nullptr, nullptr, forgetCounter);
+    if (rc != SQLITE_OK) fail(c.handle, rc);
+    sqlite3_commit_hook(c.handle, onCommit, counter);
+    sqlite3_rollback_hook(c.handle, onRollback, counter);
+}
+
+const char* const kNewOperation =
+    "WHERE id IS NULL OR (explicita = 0 AND tx IS NOT telmora_transacao())";
+
+// The statements a trigger runs first: the operation's row at its first change.
+QString operationStart() {
+    return QStringLiteral(
+               "INSERT INTO telmora_operacoes(quando, usuario, computador, tipo, descricao, "
+               "desfaz) SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), usuario, "
+               "computador, tipo, descricao, desfaz FROM telmora_op_atual %1; "
+               "UPDATE telmora_op_atual SET id = (SELECT max(id) FROM telmora_operacoes), tx = "
+               "telmora_transacao() %1; ")
+        .arg(QLatin1String(kNewOperation));
+}
+
+// The table that keeps whole rows of a journaled table (deleted or inserted), one per change:
+// its columns as the table's, without types, so a value is kept as it was stored.
+QString shadowOf(const QString& table) {
+    return QStringLiteral("telmora_linhas_") + table.toLower();
+}
+
+void makeShadow(SqliteBackend& c, const QString& table, const QStringList& cols) {
+    const QString shadow = shadowOf(table);
+    if (!hasTable(c, QStringLiteral("main"), shadow)) {
+        c.exec(QStringLiteral("CREATE TABLE main.%1 (mudanca INTEGER PRIMARY KEY)").arg(shadow));
+    }
+    const QStringList have = columnsOf(c, shadow);
+    for (const QString& col : cols)
+        if (!have.contains(col, Qt::CaseInsensitive))
+            c.exec(QStringLiteral("ALTER TABLE main.%1 ADD COLUMN %2").arg(shadow, quoted(col)));
+}
+
+// The whole row (old or new) into the shadow table, under the change just journaled.
+QString rowImage(const QString& table, const QString& row, const QStringList& cols, bool marksApart,
+                 bool clientes) {
+    QStringList names, values;
+    for (const QString& col : cols) {
+        names << quoted(col);
+        if (clientes && marksApart && col.compare(QLatin1String("sel"), Qt::CaseInsensitive) == 0)
+            values
+                << QStringLiteral("(SELECT sel FROM telmora_marcas WHERE id = %1.rowid)").arg(row);
+        else
+            values << row + QLatin1Char('.') + quoted(col);
+    }
+    return QStringLiteral(
+               "INSERT INTO %1(mudanca, %2) VALUES ((SELECT max(id) FROM "
+               "telmora_mudancas), %3);")
+        .arg(shadowOf(table), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+}
+
+void makeTriggers(SqliteBackend& c, const Journaled& j, bool marksApart) {
+    const QString table = QLatin1String(j.table);
+    const QString lower = table.toLower();
+    const bool clientes = lower == QLatin1String("clientes");
+    const QStringList cols = columnsOf(c, table);
+    makeShadow(c, table, cols);
+    const QString person = QLatin1String(j.person);
+    const QString op = QStringLiteral("(SELECT id FROM telmora_op_atual)");
+
+    QStringList changed, values, conditions;
+    for (const QString& col : cols) {
+        if (clientes && col.compare(QLatin1String("sel"), Qt::CaseInsensitive) == 0) continue;
+        const QString q = quoted(col);
+        changed << q;
+        values << QStringLiteral(
+                      "SELECT %1, old.%2, new.%2 WHERE old.%2 IS NOT new.%2 COLLATE BINARY")
+                      .arg(literal(col), q);
+        conditions << QStringLiteral("old.%1 IS NOT new.%1 COLLATE BINARY").arg(q);
+    }
+    const QString name = QStringLiteral("telmora_diario_") + lower;
+    c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1_i").arg(name));
+    c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1_u").arg(name));
+    c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1_d").arg(name));
+    c.exec(QStringLiteral("CREATE TEMP TRIGGER %1_i AFTER INSERT ON main.%2 BEGIN %3"
+                          "INSERT INTO telmora_mudancas(operacao, tabela, acao, linha, numero) "
+                          "VALUES (%4, %5, 'I', new.rowid, new.%6); %7 END")
+               .arg(name, quoted(table), operationStart(), op, literal(table), quoted(person),
+                    rowImage(table, QStringLiteral("new"), cols, marksApart, clientes)));
+    // Before the deletion: the person's mark is still in the marks table then.
+    c.exec(QStringLiteral("CREATE TEMP TRIGGER %1_d BEFORE DELETE ON main.%2 BEGIN %3"
+                          "INSERT INTO telmora_mudancas(operacao, tabela, acao, linha, numero) "
+                          "VALUES (%4, %5, 'D', old.rowid, old.%6); %7 END")
+               .arg(name, quoted(table), operationStart(), op, literal(table), quoted(person),
+                    rowImage(table, QStringLiteral("old"), cols, marksApart, clientes)));
+    c.exec(
+        QStringLiteral("CREATE TEMP TRIGGER %1_u AFTER UPDATE OF %2 ON main.%3 WHEN %4 BEGIN "
+                       "%5 INSERT INTO telmora_mudancas(operacao, tabela, acao, linha, numero, "
+                       "campo, antes, depois) SELECT %6, %7, 'U', new.rowid, new.%8, * FROM (%9); "
+                       "END")
+            .arg(name, changed.join(QStringLiteral(", ")), quoted(table),
+                 conditions.join(QStringLiteral(" OR ")), operationStart(), op, literal(table),
+                 quoted(person), values.join(QStringLiteral(" UNION ALL "))));
+}
+
+QString computer() {
+    return QSysInfo::machineHostName();
+}
+
+}  // namespace
+
+bool enabled(SqliteBackend& c) {
+    return c.handle && hasTable(c, QStringLiteral("temp"), QStringLiteral("telmora_op_atual"));
+}
+
+void prepare(SqliteBackend& c) {
+    if (!c.handle) return;
+    try {
+        bool present = false;
+        for (const Journaled& j : kJournaled)
+            present = present || hasTable(c, QStringLiteral("main"), QLatin1String(j.table));
+        if (!present) return;
+        if (!hasTable(c, QStringLiteral("main"), QStringLiteral("telmora_operacoes"))) {
+            if (sqlite3_db_readonly(c.handle, "main") == 1) return;
+            c.exec(QStringLiteral(
+                "SAVEPOINT telmora_diario; "
+                "CREATE TABLE IF NOT EXISTS telmora_operacoes (id INTEGER PRIMARY KEY, quando "
+                "TEXT NOT NULL, usuario TEXT, computador TEXT, tipo TEXT NOT NULL, descricao "
+                "TEXT, desfaz INTEGER); "
+                "CREATE TABLE IF NOT EXISTS telmora_mudancas (id INTEGER PRIMARY KEY, operacao "
+                "INTEGER NOT NULL, tabela TEXT NOT NULL, acao TEXT NOT NULL, linha INTEGER NOT "
+                "NULL, numero INTEGER, campo TEXT, antes, depois); "
+                "CREATE INDEX IF NOT EXISTS telmora_mudancas_operacao ON "
+                "telmora_mudancas(operacao); "
+                "CREATE INDEX IF NOT EXISTS telmora_mudancas_numero ON telmora_mudancas(numero); "
+                "RELEASE telmora_diario;"));
+        }
+        installCounter(c);
+        if (!hasTable(c, QStringLiteral("temp"), QStringLiteral("telmora_op_atual"))) {
+            c.exec(QStringLiteral(
+                "CREATE TEMP TABLE telmora_op_atual (id INTEGER, tx INTEGER, explicita INTEGER "
+                "NOT NULL, nivel INTEGER NOT NULL, tipo TEXT, descricao TEXT, desfaz INTEGER, "
+                "usuario TEXT, computador TEXT)"));
+            Raw add(c, QStringLiteral("INSERT INTO temp.telmora_op_atual VALUES (NULL, NULL, 0, "
+                                      "0, ?1, NULL, NULL, ?2, ?3)"));
+            add.bind(1, operation::kChange).bind(2, Operation::user()).bind(3, computer()).run();
+        }
+        const bool marksApart =
+            hasTable(c, QStringLiteral("main"), QStringLiteral("telmora_marcas"));
+        for (const Journaled& j : kJournaled)
+            if (hasTable(c, QStringLiteral("main"), QLatin1String(j.table)))
+                makeTriggers(c, j, marksApart);
+    } catch (const Error&) {
+        // A file that cannot be written (or is locked now) keeps no journal on this connection.
+    }
+}
+
+void begin(SqliteBackend& c, const QString& kind, const QString& description, qint64 undoes) {
+    if (!enabled(c)) return;
+    Raw s(c, QStringLiteral(
+                 "UPDATE temp.telmora_op_atual SET id = CASE nivel WHEN 0 THEN NULL ELSE id END, "
+                 "tipo = CASE nivel WHEN 0 THEN ?1 ELSE tipo END, descricao = CASE nivel WHEN 0 "
+                 "THEN ?2 ELSE descricao END, desfaz = CASE nivel WHEN 0 THEN ?3 ELSE desfaz END, "
+                 "usuario = ?4, explicita = 1, nivel = nivel + 1"));
+    s.bind(1, kind).bind(2, description).bind(4, Operation::user());
+    if (undoes > 0) s.bind(3, undoes);
+    s.run();
+}
+
+void end(SqliteBackend& c) {
+    if (!enabled(c)) return;
+    Raw s(c, QStringLiteral(
+                 "UPDATE temp.telmora_op_atual SET nivel = max(nivel - 1, 0), id = CASE WHEN "
+                 "nivel > 1 THEN id END, explicita = CASE WHEN nivel > 1 THEN 1 ELSE 0 END, tipo "
+                 "= CASE WHEN nivel > 1 THEN tipo ELSE ?1 END, descricao = CASE WHEN nivel > 1 "
+                 "THEN descricao END, desfaz = CASE WHEN nivel > 1 THEN desfaz END"));
+    s.bind(1, operation::kChange).run();
+}
+
+qint64 current(SqliteBackend& c) {
+    if (!enabled(c)) return 0;
+    Raw s(c, QStringLiteral("SELECT id FROM temp.telmora_op_atual WHERE explicita = 1"));
+    return s.step() ? s.integer(0) : 0;
+}
+
+QList<OperationRow> operations(SqliteBackend& c, int limit) {
+    QList<OperationRow> list;
+    if (!hasTable(c, QStringLiteral("main"), QStringLiteral("telmora_operacoes"))) return list;
+    Raw s(c, QStringLiteral(
+                 "SELECT o.id, o.quando, o.usuario, o.computador, o.tipo, o.descricao, "
+                 "o.desfaz, (SELECT min(u.id) FROM main.telmora_operacoes u WHERE u.desfaz = "
+                 "o.id), (SELECT count(*) FROM main.telmora_mudancas m WHERE m.operacao = o.id), "
+                 "(SELECT count(DISTINCT numero) FROM main.telmora_mudancas m WHERE m.operacao "
+                 "= o.id) FROM main.telmora_operacoes o ORDER BY o.id DESC LIMIT ?1"));
+    s.bind(1, qint64(limit));
+    while (s.step()) {
+        OperationRow r;
+        r.id = s.integer(0);
+        r.when = QDateTime::fromString(s.text(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        r.user = s.text(2);
+        r.computer = s.text(3);
+        r.kind = s.text(4);
+        r.description = s.text(5);
+        r.undoes = s.integer(6);
+        r.undoneBy = s.integer(7);
+        r.changes = s.integer(8);
+        r.people = s.integer(9);
+        list << r;
+    }
+    return list;
+}
+
+QList<ChangeRow> personChanges(SqliteBackend& c, qint64 numero) {
+    QList<ChangeRow> list;
+    if (!hasTable(c, QStringLiteral("main"), QStringLiteral("telmora_operacoes"))) return list;
+    Raw s(c, QStringLiteral("SELECT m.id, m.operacao, o.quando, o.usuario, o.tipo, m.tabela, "
+                            "m.acao, m.campo, m.antes, m.depois FROM main.telmora_mudancas m "
+                            "JOIN main.telmora_operacoes o ON o.id = m.operacao WHERE m.numero "
+                            "= ?1 ORDER BY m.id DESC"));
+    s.bind(1, numero);
+    while (s.step()) {
+        ChangeRow r;
+        r.id = s.integer(0);
+        r.operation = s.integer(1);
+        r.when = QDateTime::fromString(s.text(2), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        r.user = s.text(3);
+        r.kind = s.text(4);
+        r.table = s.text(5);
+        r.action = s.text(6);
+        r.field = s.text(7);
+        r.before = s.text(8);
+        r.after = s.text(9);
+        list << r;
+    }
+    return list;
+}
+
+namespace {
+
+// The statements that put rows back, made once per table (and field) an undo meets.
+class Restorer {
+  public:
+    explicit Restorer(SqliteBackend& c) : c_(c) {
+        marksApart_ = hasTable(c, QStringLiteral("main"), QStringLiteral("telmora_marcas"));
+    }
+
+    void put(const QString& table, const QString& action, qint64 row, const QString& field,
+             qint64 change, sqlite3_value* before) {
+        if (action == QLatin1String("I")) {
+            Raw& s = statement(QStringLiteral("I\n") + table, [&] {
+                return QStringLiteral("DELETE FROM main.%1 WHERE rowid = ?1").arg(quoted(table));
+            });
+            s.bind(1, row).run();
+        } else if (action == QLatin1String("U")) {
+            Raw& s = statement(QStringLiteral("U\n") + table + QLatin1Char('\n') + field, [&] {
+                return QStringLiteral("UPDATE main.%1 SET %2 = ?2 WHERE rowid = ?1")
+                    .arg(quoted(table), quoted(field));
+            });
+            s.bind(1, row).bindValue(2, before).run();
+        } else {
+            restoreRow(table, row, change);
+        }
+    }
+
+  private:
+    template <typename Make>
+    Raw& statement(const QString& key, Make make) {
+        auto it = kept_.find(key);
+        if (it == kept_.end()) it = kept_.emplace(key, std::make_unique<Raw>(c_, make())).first;
+        return *it->second;
+    }
+
+    // A deleted row, inserted again with its row id (its place in the stored order) unless a
+    // row added since holds that id; a person's mark with it.
+    void restoreRow(const QString& table, qint64 row, qint64 change) {
+        const bool clientes = table.compare(QLatin1String("CLIENTES"), Qt::CaseInsensitive) == 0;
+        Raw& s = statement(QStringLiteral("D\n") + table, [&] {
+            QStringList cols;
+            for (const QString& col : columnsOf(c_, table)) cols << quoted(col);
+            const QString list = cols.join(QStringLiteral(", "));
+            return QStringLiteral(
+                       "INSERT INTO main.%1(rowid, %2) SELECT CASE WHEN EXISTS "
+                       "(SELECT 1 FROM main.%1 WHERE rowid = ?2) THEN NULL ELSE ?2 "
+                       "END, %2 FROM main.%3 WHERE mudanca = ?1")
+                .arg(quoted(table), list, shadowOf(table));
+        });
+        s.bind(1, change).bind(2, row).run();
+        if (!clientes || !marksApart_) return;
+        const qint64 id = sqlite3_last_insert_rowid(c_.handle);
+        Raw& mark = statement(QStringLiteral("M"), [&] {
+            return QStringLiteral(
+                "INSERT OR REPLACE INTO main.telmora_marcas(id, sel) SELECT ?2, sel FROM "
+                "main.telmora_linhas_clientes WHERE mudanca = ?1");
+        });
+        mark.bind(1, change).bind(2, id).run();
+    }
+
+    SqliteBackend& c_;
+    bool marksApart_ = false;
+    std::map<QString, std::unique_ptr<Raw>> kept_;
+};
+
+}  // namespace
+
+UndoResult undo(SqliteBackend& c, qint64 operationId,
+                const std::function<void(qint64, qint64)>& progress,
+                const std::function<bool()>& cancelled) {
+    if (!enabled(c)) throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
+    UndoResult result;
+    {
+        Raw s(c, QStringLiteral("SELECT (SELECT min(id) FROM main.telmora_operacoes WHERE "
+                                "desfaz = ?1) FROM main.telmora_operacoes WHERE id = ?1"));
+        s.bind(1, operationId);
+        if (!s.step())
+            throw Error(QStringLiteral("A operação %1 não existe no histórico.").arg(operationId));
+        if (!s.isNull(0))
+            throw Error(QStringLiteral("A operação %1 já foi desfeita pela operação %2.")
+                            .arg(operationId)
+                            .arg(s.integer(0)));
+    }
+    {
+        Raw s(c, QStringLiteral("SELECT DISTINCT later.numero FROM main.telmora_mudancas later "
+                                "WHERE later.operacao > ?1 AND later.numero IN (SELECT numero "
+                                "FROM main.telmora_mudancas WHERE operacao = ?1) ORDER BY 1"));
+        s.bind(1, operationId);
+        while (s.step()) result.conflicts << s.integer(0);
+    }
+    const QSet<qint64> conflicts(result.conflicts.begin(), result.conflicts.end());
+    qint64 total = 0;
+    {
+        Raw s(c, QStringLiteral("SELECT count(*) FROM main.telmora_mudancas WHERE operacao = ?1"));
+        s.bind(1, operationId);
+        s.step();
+        total = s.integer(0);
+    }
+
+    constexpr qint64 kChunk = 5000;
+    c.beginTrans();
+    try {
+        begin(c, operation::kUndo, QStringLiteral("Desfaz a operação %1").arg(operationId),
+              operationId);
+        Restorer restorer(c);
+        Raw rows(c, QStringLiteral("SELECT id, tabela, acao, linha, campo, antes, numero FROM "
+                                   "main.telmora_mudancas WHERE operacao = ?1 AND id < ?2 ORDER "
+                                   "BY id DESC LIMIT ?3"));
+        qint64 below = std::numeric_limits<qint64>::max();
+        qint64 done = 0;
+        for (;;) {
+            if (cancelled && cancelled()) {
+                result.cancelled = true;
+                break;
+            }
+            rows.bind(1, operationId).bind(2, below).bind(3, kChunk);
+            qint64 read = 0;
+            while (rows.step()) {
+                ++read;
+                below = rows.integer(0);
+                if (!rows.isNull(6) && conflicts.contains(rows.integer(6))) continue;
+                restorer.put(rows.text(1), rows.text(2), rows.integer(3), rows.text(4),
+                             rows.integer(0), rows.value(5));
+                ++result.restored;
+            }
+            rows.reset();
+            done += read;
+            if (progress) progress(done, total);
+            if (read < kChunk) break;
+        }
+        if (!result.cancelled) result.operation = current(c);
+        end(c);
+        if (result.cancelled) {
+            c.rollback();
+            result.restored = 0;
+        } else {
+            c.commitTrans();
+        }
+    } catch (...) {
+        try {
+            c.rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+    return result;
+}
+
+}  // namespace db::journal::file

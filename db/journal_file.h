@@ -1,0 +1,32 @@
+#pragma once
+// Private to db/: the journal of a file (journal.h). Its tables live in the file; the triggers
+// that write it are the connection's own (temporary), made when the connection opens, so that
+// they always see the connection's current operation (a temporary table of one row) and a
+// program that does not know the journal is not refused by it.
+#include <QString>
+
+#include "db/journal.h"
+
+namespace db {
+class SqliteBackend;
+}
+
+namespace db::journal::file {
+
+// Makes the journal's tables when missing and the connection's triggers on the journaled
+// tables that exist. A file that cannot be written keeps no journal.
+void prepare(SqliteBackend& c);
+bool enabled(SqliteBackend& c);
+
+// Names the current operation (nested: only the outermost names it) and ends it.
+void begin(SqliteBackend& c, const QString& kind, const QString& description, qint64 undoes);
+void end(SqliteBackend& c);
+qint64 current(SqliteBackend& c);
+
+QList<OperationRow> operations(SqliteBackend& c, int limit);
+QList<ChangeRow> personChanges(SqliteBackend& c, qint64 numero);
+UndoResult undo(SqliteBackend& c, qint64 operationId,
+                const std::function<void(qint64, qint64)>& progress,
+                const std::function<bool()>& cancelled);
+
+}  // namespace db::journal::file
