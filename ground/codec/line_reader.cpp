@@ -215,10 +215,12 @@ bool LineReader::next(Line& out) {
                     end = QLatin1String("\r");
                 }
             }
-            decode(b + pos_, i - pos_, out.text);
-            out.end = end;
+            // A line longer than the longest keeps its beginning, even when its end is here.
+            const bool cut = i - pos_ > maxLine_;
+            decode(b + pos_, cut ? maxLine_ : i - pos_, out.text);
+            out.end = cut ? QLatin1String() : end;
             out.number = ++number_;
-            out.cut = false;
+            out.cut = cut;
             pos_ = i + skip;
             return true;
         }

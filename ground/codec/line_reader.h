@@ -25,7 +25,7 @@ enum class Encoding { Utf8, Utf8Bom, Utf16, Windows1252 };
 
 struct Line {
     QString text;       // without its line end
-    QLatin1String end;  // "\r\n", "\n", "\r", or empty for the last line without one
+    QLatin1String end;  // "\r\n", "\n", "\r"; empty for a last line without one, or when cut
     int number = 0;     // from 1
     bool cut = false;   // longer than the reader's longest line: the rest was skipped
 };
@@ -43,7 +43,7 @@ class LineReader {
     };
 
     // Reads from in's current position; the device stays open and owned by the caller. A line
-    // longer than maxLine bytes is cut there.
+    // longer than maxLine bytes is cut there: its beginning is handed over, the rest skipped.
     LineReader(QIODevice& in, qsizetype maxLine, Texts texts);
     ~LineReader();
     LineReader(const LineReader&) = delete;
