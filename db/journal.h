@@ -102,7 +102,7 @@ struct UndoResult {
 };
 
 // Puts back what the operation changed, newest change first, in one transaction walked in
-// chunks (progress hears (done, total); cancel asked between chunks rolls everything back):
+// chunks (progress hears (done, total); cancel, asked after each chunk, rolls everything back):
 // after a crash the operation is wholly undone or not at all. People that a later operation
 // changed are left as they are and listed. The undo is itself an operation (kind "desfazer").
 // Throws an Error for an operation that does not exist or was already undone.

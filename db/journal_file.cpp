@@ -73,6 +73,7 @@ class Raw {
         return t ? QString::fromUtf8(t, sqlite3_column_bytes(s_, col)) : QString();
     }
     sqlite3_value* value(int col) const { return sqlite3_column_value(s_, col); }
+    sqlite3_stmt* get() const { return s_; }
 
   private:
     sqlite3* h_;
@@ -241,6 +242,15 @@ bool enabled(SqliteBackend& c) {
     return c.handle && hasTable(c, QStringLiteral("temp"), QStringLiteral("telmora_op_atual"));
 }
 
+void suspend(SqliteBackend& c) {
+    if (!enabled(c)) return;
+    for (const Journaled& j : kJournaled)
+        for (const char* suffix : {"_i", "_u", "_d"})
+            c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.telmora_diario_%1%2")
+                       .arg(QString::fromLatin1(j.table).toLower(), QLatin1String(suffix)));
+    c.exec(QStringLiteral("DROP TABLE temp.telmora_op_atual"));
+}
+
 void prepare(SqliteBackend& c) {
     if (!c.handle) return;
     try {
@@ -338,6 +348,22 @@ QList<OperationRow> operations(SqliteBackend& c, int limit) {
     return list;
 }
 
+namespace {
+// A whole row the journal keeps, as "campo=valor; …" (empty fields left out).
+QString wholeRow(SqliteBackend& c, const QString& table, qint64 change) {
+    Raw s(c, QStringLiteral("SELECT * FROM main.%1 WHERE mudanca = ?1").arg(shadowOf(table)));
+    s.bind(1, change);
+    if (!s.step()) return {};
+    QStringList parts;
+    for (int i = 1; i < sqlite3_column_count(s.get()); ++i) {
+        const QString value = s.text(i);
+        if (value.isEmpty()) continue;
+        parts << QString::fromUtf8(sqlite3_column_name(s.get(), i)) + QLatin1Char('=') + value;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+}  // namespace
+
 QList<ChangeRow> personChanges(SqliteBackend& c, qint64 numero) {
     QList<ChangeRow> list;
     if (!hasTable(c, QStringLiteral("main"), QStringLiteral("telmora_operacoes"))) return list;
@@ -358,6 +384,8 @@ QList<ChangeRow> personChanges(SqliteBackend& c, qint64 numero) {
         r.field = s.text(7);
         r.before = s.text(8);
         r.after = s.text(9);
+        if (r.action == QLatin1String("D")) r.before = wholeRow(c, r.table, r.id);
+        if (r.action == QLatin1String("I")) r.after = wholeRow(c, r.table, r.id);
         list << r;
     }
     return list;
@@ -474,10 +502,6 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
         qint64 below = std::numeric_limits<qint64>::max();
         qint64 done = 0;
         for (;;) {
-            if (cancelled && cancelled()) {
-                result.cancelled = true;
-                break;
-            }
             rows.bind(1, operationId).bind(2, below).bind(3, kChunk);
             qint64 read = 0;
             while (rows.step()) {
@@ -491,6 +515,10 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
             rows.reset();
             done += read;
             if (progress) progress(done, total);
+            if (cancelled && cancelled()) {
+                result.cancelled = true;
+                break;
+            }
             if (read < kChunk) break;
         }
         if (!result.cancelled) result.operation = current(c);

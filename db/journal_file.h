@@ -17,6 +17,9 @@ namespace db::journal::file {
 // tables that exist. A file that cannot be written keeps no journal.
 void prepare(SqliteBackend& c);
 bool enabled(SqliteBackend& c);
+// Takes the connection's triggers away (its changes are no longer journaled): for measuring
+// what the journal costs.
+void suspend(SqliteBackend& c);
 
 // Names the current operation (nested: only the outermost names it) and ends it.
 void begin(SqliteBackend& c, const QString& kind, const QString& description, qint64 undoes);

@@ -10,6 +10,7 @@
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "db/feedback.h"
+#include "db/journal.h"
 #include "db/recordset.h"
 #include "db/schema.h"
 #include "db/transfer.h"
@@ -36,6 +37,8 @@ void printUsage(void (*print)(const QString&)) {
         "  telmora-db demo ARQ N          cria um banco de dados com N pessoas de exemplo\n"
         "  telmora-db atualiza ARQ        atualiza um banco de dados de versão anterior\n"
         "  telmora-db verifica ARQ        verifica a integridade do banco de dados\n"
+        "  telmora-db historico ARQ [NUMERO]  lista as operações, ou as mudanças de uma pessoa\n"
+        "  telmora-db desfazer ARQ OPERACAO  desfaz uma operação do histórico\n"
         "  telmora-db -h | --help         mostra esta ajuda e sai\n"
         "  telmora-db --version           mostra a versão e sai\n"
         "ARQ, ORIGEM e DESTINO são arquivos \".dbk\" ou bancos de dados num servidor\n"
@@ -260,6 +263,7 @@ int runSql(const db::Address& address, const QString& statement) {
     // The cipher's pragmas, whatever surrounds them, are refused by the engine as it reads the
     // statement, before they could act.
     auto db = db::Database::open(address);
+    db::Operation op(*db, db::operation::kSql, statement.left(200));
     if (db::dialect::analyse(statement).isSelect) {
         auto rs = db->openRecordset(statement, db::RecordsetType::Snapshot);
         QStringList header;
@@ -273,6 +277,79 @@ int runSql(const db::Address& address, const QString& statement) {
     } else {
         out(QString::number(db->execute(statement)));
     }
+    return 0;
+}
+
+QString whenText(const QDateTime& when) {
+    return when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+// The operations, newest first; or one person's changes.
+int historico(const db::Address& address, const QString& person) {
+    auto db = db::Database::open(address);
+    if (!db::journal::enabled(*db)) {
+        err(QStringLiteral("Este banco de dados não guarda o histórico."));
+        return 1;
+    }
+    if (person.isEmpty()) {
+        out(
+            QStringLiteral("operação\tquando\tusuário\tcomputador\ttipo\tdescrição\tmudanças\t"
+                           "pessoas\tsituação"));
+        for (const db::journal::OperationRow& o : db::journal::operations(*db, 1000)) {
+            QString state;
+            if (o.undoneBy)
+                state = QStringLiteral("desfeita pela operação %1").arg(o.undoneBy);
+            else if (o.undoes)
+                state = QStringLiteral("desfaz a operação %1").arg(o.undoes);
+            out(QStringList{QString::number(o.id), whenText(o.when), o.user, o.computer, o.kind,
+                            o.description, QString::number(o.changes), QString::number(o.people),
+                            state}
+                    .join(QLatin1Char('\t')));
+        }
+        return 0;
+    }
+    bool ok = false;
+    const qint64 numero = person.toLongLong(&ok);
+    if (!ok) {
+        err(QStringLiteral("Número de pessoa inválido: %1").arg(person));
+        return 1;
+    }
+    out(QStringLiteral("quando\toperação\ttipo\tusuário\ttabela\tmudança\tcampo\tantes\tdepois"));
+    for (const db::journal::ChangeRow& c : db::journal::personChanges(*db, numero)) {
+        const QString action = c.action == QLatin1String("I")   ? QStringLiteral("inclusão")
+                               : c.action == QLatin1String("D") ? QStringLiteral("exclusão")
+                                                                : QStringLiteral("alteração");
+        out(QStringList{whenText(c.when), QString::number(c.operation), c.kind, c.user, c.table,
+                        action, c.field, c.before, c.after}
+                .join(QLatin1Char('\t')));
+    }
+    return 0;
+}
+
+int desfazer(const db::Address& address, const QString& operation) {
+    bool ok = false;
+    const qint64 id = operation.toLongLong(&ok);
+    if (!ok || id <= 0) {
+        err(QStringLiteral("Número de operação inválido: %1").arg(operation));
+        return 1;
+    }
+    auto db = db::Database::open(address);
+    const db::journal::UndoResult r = db::journal::undo(*db, id, [](qint64 done, qint64 total) {
+        err(QStringLiteral("Desfazendo %1/%2").arg(done).arg(total));
+    });
+    if (!r.conflicts.isEmpty()) {
+        QStringList people;
+        for (qint64 n : r.conflicts) people << QString::number(n);
+        out(QStringLiteral("Pessoas alteradas por operações posteriores, deixadas como estão: %1")
+                .arg(people.join(QStringLiteral(", "))));
+    }
+    if (r.operation)
+        out(QStringLiteral("Operação %1 desfeita pela operação %2: %3 mudanças restauradas.")
+                .arg(id)
+                .arg(r.operation)
+                .arg(r.restored));
+    else
+        out(QStringLiteral("Nada a desfazer na operação %1.").arg(id));
     return 0;
 }
 
@@ -308,6 +385,10 @@ int main(int argc, char** argv) {
         if (command == QLatin1String("atualiza") && args.size() == 2) return atualiza(address(1));
         if (command == QLatin1String("verifica") && args.size() == 2) return verifica(address(1));
         if (command == QLatin1String("sql") && args.size() == 3) return runSql(address(1), args[2]);
+        if (command == QLatin1String("historico") && (args.size() == 2 || args.size() == 3))
+            return historico(address(1), args.value(2));
+        if (command == QLatin1String("desfazer") && args.size() == 3)
+            return desfazer(address(1), args[2]);
         if (command == QLatin1String("conta") && args.size() == 3)
             return conta(address(1), args[2]);
         if (command == QLatin1String("copiar") && args.size() == 3)
