@@ -118,6 +118,8 @@ class Backend : public std::enable_shared_from_this<Backend> {
                              std::vector<std::vector<QVariant>>& rows) = 0;
     virtual std::unique_ptr<TableRows> tableRows(const QString& table,
                                                  const QList<Field>& fields) = 0;
+    // A table just filled (a temporary list of numbers): its statistics, for the planner.
+    virtual void analyze(const QString&) {}
     // (ordem, value) into a temporary table, in order.
     virtual qint64 copyValues(const QString& tempTable, const QList<QVariant>& values) = 0;
 

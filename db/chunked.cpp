@@ -1,5 +1,6 @@
 #include "db/chunked.h"
 
+#include "db/backend.h"
 #include "db/dialect.h"
 #include "db/recordset.h"
 
@@ -39,6 +40,7 @@ NumberList::NumberList(Database& db, const Recordset& selection, const QString& 
         Transaction tx(db_);
         count_ = selection.copyColumnTo(table_, column);
         tx.commit();
+        backendOf(db_).analyze(table_);
     } catch (...) {
         dropTable();
         throw;

@@ -170,7 +170,11 @@ std::unique_ptr<StatementRun> PgBackend::statement(const QString& jetSql) {
 
 void PgBackend::optimize() {
     requireOpen();
-    conn_->run(QStringLiteral("ANALYZE"));
+    // Outside a transaction the tables are also vacuumed: after a whole copy their visibility is
+    // unset, and a statement over every person (marking the whole listing) then reads the
+    // people's table twice instead of the number index alone.
+    conn_->run(conn_->transDepth > 0 ? QStringLiteral("ANALYZE")
+                                     : QStringLiteral("VACUUM ANALYZE"));
 }
 
 QStringList PgBackend::check(bool, int) {

@@ -69,6 +69,11 @@ class PgBackend final : public Backend {
         pg::materialize(*conn_, sql, fields, rows);
     }
     std::unique_ptr<TableRows> tableRows(const QString& table, const QList<Field>& fields) override;
+    // The server gathers no statistics of a temporary table by itself: without them it takes a
+    // list of a million numbers for 200 and plans a lookup of each.
+    void analyze(const QString& table) override {
+        conn_->run(QStringLiteral("ANALYZE ") + sqlIdentifier(pg::physical(table)));
+    }
     qint64 copyValues(const QString& tempTable, const QList<QVariant>& values) override {
         return pg::copyValues(*conn_, tempTable, values);
     }

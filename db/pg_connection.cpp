@@ -77,6 +77,24 @@ Result Connection::guarded(bool savepoint, Send send) {
     return r;
 }
 
+namespace {
+// Whether our rewriting made the statement an update of the marks table.
+bool updatesMarks(const QString& rewritten) {
+    static const QRegularExpression re(QStringLiteral(R"(^\s*UPDATE\s+"?telmora_marcas"?\s)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(rewritten).hasMatch();
+}
+}  // namespace
+
+void Connection::afterMarksUpdate(qint64 rows) {
+    // The server's statistics of the marks describe them as they were until its own next pass,
+    // a minute or more later: a statement that follows "everybody marked" would be planned for
+    // one marked person (a nested loop over a million: minutes). Counted again now, in a few
+    // tens of milliseconds, when a large share of the people changed.
+    constexpr qint64 kMany = 50000;
+    if (rows >= kMany) raw(conn, QStringLiteral("ANALYZE telmora_marcas"));
+}
+
 Result Connection::run(const QString& given, const QList<QVariant>& params) {
     requireOpen();
     revive();
@@ -84,10 +102,12 @@ Result Connection::run(const QString& given, const QList<QVariant>& params) {
     const QString sql = withMarks(given);
     const Params p(params);
     const QByteArray text = utf8(sql);
-    return guarded(transDepth > 0 && !isTransactionControl(sql), [&] {
+    Result r = guarded(transDepth > 0 && !isTransactionControl(sql), [&] {
         return Result(PQexecParams(conn, text.constData(), int(p.pointers.size()), nullptr,
                                    p.pointers.data(), nullptr, nullptr, 0));
     });
+    if (sql != given && updatesMarks(sql)) afterMarksUpdate(r.affected());
+    return r;
 }
 
 Connection::Prepared& Connection::prepare(const QString& jetSql) {
@@ -103,7 +123,10 @@ Connection::Prepared& Connection::prepare(const QString& jetSql) {
     }
     Prepared p;
     p.select = dialect::analyse(jetSql, Target::Postgres).isSelect;
-    p.sql = utf8(withMarks(dialect::translate(jetSql, Target::Postgres)));
+    const QString translated = dialect::translate(jetSql, Target::Postgres);
+    const QString rewritten = withMarks(translated);
+    p.marks = rewritten != translated && updatesMarks(rewritten);
+    p.sql = utf8(rewritten);
     p.name = "telmora_p" + QByteArray::number(++preparedNames);
     return *prepared.insert(jetSql, p);
 }
@@ -124,6 +147,7 @@ Result Connection::runPrepared(Prepared& p, const QList<QVariant>& params) {
     if (!p.select) {
         ++changes;
         affected = r.affected();
+        if (p.marks) afterMarksUpdate(affected);
     }
     return r;
 }

@@ -74,6 +74,7 @@ struct Connection {
         QByteArray name;
         QByteArray sql;
         bool select = false;
+        bool marks = false;   // our rewriting made it an update of the marks table
         qint64 session = -1;  // the session the server prepared it in
     };
     QHash<QString, Prepared> prepared;
@@ -113,6 +114,9 @@ struct Connection {
     }
 
   private:
+    // After an update of the marks table that changed rows people: its statistics counted again
+    // when many changed.
+    void afterMarksUpdate(qint64 rows);
     // Runs once (and once more on a renewed session when the server lost the first), inside its
     // own savepoint within a transaction; throws the server's failure in Portuguese.
     template <typename Send>
