@@ -41,9 +41,14 @@ QString Operation::user() {
 }
 
 Operation::Operation(Database& db, const QString& kind, const QString& description) : db_(db) {
-    if (SqliteBackend* f = fileOf(db_)) {
-        journal::file::begin(*f, kind, description, 0);
-        begun_ = true;
+    // Naming the operation never stops the work: the changes are journaled all the same, as
+    // changes of their own.
+    try {
+        if (SqliteBackend* f = fileOf(db_)) {
+            journal::file::begin(*f, kind, description, 0);
+            begun_ = true;
+        }
+    } catch (const Error&) {
     }
 }
 
@@ -56,7 +61,10 @@ Operation::~Operation() {
 }
 
 qint64 Operation::id() const {
-    if (SqliteBackend* f = fileOf(db_)) return journal::file::current(*f);
+    try {
+        if (SqliteBackend* f = fileOf(db_)) return journal::file::current(*f);
+    } catch (const Error&) {
+    }
     return 0;
 }
 

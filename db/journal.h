@@ -3,7 +3,8 @@
 // their occurrences (OCORRENCIAS), kept in tables of the engine's own and written by the
 // database itself, in the same transaction as the change: one row per operation (when, who,
 // which computer, what kind) in `telmora_operacoes`, and in `telmora_mudancas` one row per changed
-// field (value before and after), or per deleted or inserted row (the whole row, kept in
+// field (value before and after), per inserted row (where it is: the row itself is the table's
+// until a later change journals it) and per deleted row (the whole row, kept in
 // `telmora_linhas_<table>`). The marks are
 // a working selection and are not journaled.
 //

@@ -23,6 +23,8 @@ constexpr Journaled kJournaled[] = {
     {"OCORRENCIAS", "numero_cliente"},
 };
 
+const char* const kTriggerSuffixes[] = {"_oi", "_ou", "_od", "_i", "_u", "_d"};  // _od: older
+
 // A statement of the engine's own, as written (no rewriting for the marks), finalized with it.
 class Raw {
   public:
@@ -139,21 +141,30 @@ void installCounter(SqliteBackend& c) {
     sqlite3_rollback_hook(c.handle, onRollback, counter);
 }
 
+// Whether a change starts an operation: none was begun, or the change belongs to no named
+// operation and comes in another transaction than the last one journaled.
 const char* const kNewOperation =
-    "WHERE id IS NULL OR (explicita = 0 AND tx IS NOT telmora_transacao())";
+    "(SELECT id IS NULL OR (explicita = 0 AND tx IS NOT telmora_transacao()) FROM "
+    "telmora_op_atual)";
 
-// The statements a trigger runs first: the operation's row at its first change.
-QString operationStart() {
+// The operation's row at its first change: run by a trigger of its own before the change (only
+// when a new operation begins), or guarded by the same condition inside the deletion's trigger
+// (which must see the operation before it writes, whatever the order of triggers).
+QString operationStart(bool guarded) {
+    const QString where = guarded ? QStringLiteral(
+                                        " WHERE id IS NULL OR (explicita = 0 AND tx IS NOT "
+                                        "telmora_transacao())")
+                                  : QString();
     return QStringLiteral(
                "INSERT INTO telmora_operacoes(quando, usuario, computador, tipo, descricao, "
                "desfaz) SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), usuario, "
-               "computador, tipo, descricao, desfaz FROM telmora_op_atual %1; "
+               "computador, tipo, descricao, desfaz FROM telmora_op_atual%1; "
                "UPDATE telmora_op_atual SET id = (SELECT max(id) FROM telmora_operacoes), tx = "
-               "telmora_transacao() %1; ")
-        .arg(QLatin1String(kNewOperation));
+               "telmora_transacao()%1; ")
+        .arg(where);
 }
 
-// The table that keeps whole rows of a journaled table (deleted or inserted), one per change:
+// The table that keeps whole rows of a journaled table as they were deleted, one per change:
 // its columns as the table's, without types, so a value is kept as it was stored.
 QString shadowOf(const QString& table) {
     return QStringLiteral("telmora_linhas_") + table.toLower();
@@ -208,28 +219,36 @@ void makeTriggers(SqliteBackend& c, const Journaled& j, bool marksApart) {
         conditions << QStringLiteral("old.%1 IS NOT new.%1 COLLATE BINARY").arg(q);
     }
     const QString name = QStringLiteral("telmora_diario_") + lower;
-    c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1_i").arg(name));
-    c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1_u").arg(name));
-    c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1_d").arg(name));
-    c.exec(QStringLiteral("CREATE TEMP TRIGGER %1_i AFTER INSERT ON main.%2 BEGIN %3"
+    for (const char* suffix : kTriggerSuffixes)
+        c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1%2").arg(name, QLatin1String(suffix)));
+    const QString start = operationStart(false);
+    const QString newOperation = QLatin1String(kNewOperation);
+    const QString whenChanged = conditions.join(QStringLiteral(" OR "));
+    c.exec(QStringLiteral("CREATE TEMP TRIGGER %1_oi BEFORE INSERT ON main.%2 WHEN %3 BEGIN %4 END")
+               .arg(name, quoted(table), newOperation, start));
+    c.exec(QStringLiteral("CREATE TEMP TRIGGER %1_ou BEFORE UPDATE OF %2 ON main.%3 WHEN %4 AND "
+                          "(%5) BEGIN %6 END")
+               .arg(name, changed.join(QStringLiteral(", ")), quoted(table), newOperation,
+                    whenChanged, start));
+    // An insertion keeps only where the row is: the row itself is the table's until a later
+    // change journals it (its fields, or the whole row when it is deleted).
+    c.exec(QStringLiteral("CREATE TEMP TRIGGER %1_i AFTER INSERT ON main.%2 BEGIN "
                           "INSERT INTO telmora_mudancas(operacao, tabela, acao, linha, numero) "
-                          "VALUES (%4, %5, 'I', new.rowid, new.%6); %7 END")
-               .arg(name, quoted(table), operationStart(), op, literal(table), quoted(person),
-                    rowImage(table, QStringLiteral("new"), cols, marksApart, clientes)));
+                          "VALUES (%3, %4, 'I', new.rowid, new.%5); END")
+               .arg(name, quoted(table), op, literal(table), quoted(person)));
     // Before the deletion: the person's mark is still in the marks table then.
-    c.exec(QStringLiteral("CREATE TEMP TRIGGER %1_d BEFORE DELETE ON main.%2 BEGIN %3"
+    c.exec(QStringLiteral("CREATE TEMP TRIGGER %1_d BEFORE DELETE ON main.%2 BEGIN %7"
                           "INSERT INTO telmora_mudancas(operacao, tabela, acao, linha, numero) "
-                          "VALUES (%4, %5, 'D', old.rowid, old.%6); %7 END")
-               .arg(name, quoted(table), operationStart(), op, literal(table), quoted(person),
-                    rowImage(table, QStringLiteral("old"), cols, marksApart, clientes)));
-    c.exec(
-        QStringLiteral("CREATE TEMP TRIGGER %1_u AFTER UPDATE OF %2 ON main.%3 WHEN %4 BEGIN "
-                       "%5 INSERT INTO telmora_mudancas(operacao, tabela, acao, linha, numero, "
-                       "campo, antes, depois) SELECT %6, %7, 'U', new.rowid, new.%8, * FROM (%9); "
-                       "END")
-            .arg(name, changed.join(QStringLiteral(", ")), quoted(table),
-                 conditions.join(QStringLiteral(" OR ")), operationStart(), op, literal(table),
-                 quoted(person), values.join(QStringLiteral(" UNION ALL "))));
+                          "VALUES (%3, %4, 'D', old.rowid, old.%5); %6 END")
+               .arg(name, quoted(table), op, literal(table), quoted(person),
+                    rowImage(table, QStringLiteral("old"), cols, marksApart, clientes),
+                    operationStart(true)));
+    c.exec(QStringLiteral("CREATE TEMP TRIGGER %1_u AFTER UPDATE OF %2 ON main.%3 WHEN %4 BEGIN "
+                          "INSERT INTO telmora_mudancas(operacao, tabela, acao, linha, numero, "
+                          "campo, antes, depois) SELECT %5, %6, 'U', new.rowid, new.%7, * FROM "
+                          "(%8); END")
+               .arg(name, changed.join(QStringLiteral(", ")), quoted(table), whenChanged, op,
+                    literal(table), quoted(person), values.join(QStringLiteral(" UNION ALL "))));
 }
 
 QString computer() {
@@ -245,7 +264,7 @@ bool enabled(SqliteBackend& c) {
 void suspend(SqliteBackend& c) {
     if (!enabled(c)) return;
     for (const Journaled& j : kJournaled)
-        for (const char* suffix : {"_i", "_u", "_d"})
+        for (const char* suffix : kTriggerSuffixes)
             c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.telmora_diario_%1%2")
                        .arg(QString::fromLatin1(j.table).toLower(), QLatin1String(suffix)));
     c.exec(QStringLiteral("DROP TABLE temp.telmora_op_atual"));
@@ -385,7 +404,6 @@ QList<ChangeRow> personChanges(SqliteBackend& c, qint64 numero) {
         r.before = s.text(8);
         r.after = s.text(9);
         if (r.action == QLatin1String("D")) r.before = wholeRow(c, r.table, r.id);
-        if (r.action == QLatin1String("I")) r.after = wholeRow(c, r.table, r.id);
         list << r;
     }
     return list;

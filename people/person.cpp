@@ -6,6 +6,7 @@
 
 #include "db/dialect.h"
 #include "db/engine.h"
+#include "db/journal.h"
 #include "db/recordset.h"
 #include "ground/settings/settings.h"
 #include "ground/text_rules/text_rules.h"
@@ -282,7 +283,9 @@ SaveOutcome PersonEngine::save(db::Recordset& rs, Person& person, const Edit& ed
     const int shownAt = rs.absolutePosition();
     bool rowWritten = false;
     // The person and the group links are one transaction: a failure anywhere leaves nothing of
-    // this save written.
+    // this save written. The history shows it as one save.
+    db::Operation op(*connection_.database(), db::operation::kSave,
+                     edit.isNew ? QStringLiteral("Inclusão") : QStringLiteral("Alteração"));
     std::optional<db::Transaction> tx;
     try {
         tx.emplace(*connection_.database());
@@ -337,6 +340,7 @@ Deletion PersonEngine::remove(db::Recordset& rs, const QString& imagesFolder) {
         hasNumber = !n.isNull();
         number = n.toLongLong();
         // All of it or nothing: a person is never left without part of what belongs to it.
+        db::Operation op(*d, db::operation::kDelete, QStringLiteral("Pessoa %1").arg(number));
         db::Transaction tx(*d);
         if (hasNumber) {
             d->execute(QStringLiteral("delete * from CLIENTES_GRUPOS where numero_cliente=") +

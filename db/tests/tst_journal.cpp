@@ -170,7 +170,7 @@ class TestJournal : public QObject {
         QCOMPARE(ops.value(0).user, db::Operation::user());
     }
 
-    // A deletion keeps the whole row, the person's mark with it; an insertion the new row.
+    // A deletion keeps the whole row, the person's mark with it; an insertion where the row is.
     void wholeRowsOfDeletionsAndInsertions() {
         QTemporaryDir dir;
         auto d = db::Database::open(registry(dir, 4));
@@ -184,7 +184,6 @@ class TestJournal : public QObject {
         QVERIFY(changes.first().before.contains(QStringLiteral("email=p1@x.com.br")));
         // The oldest entry of person 1 is the insertion the registry was filled with.
         QCOMPARE(changes.last().action, QStringLiteral("I"));
-        QVERIFY(changes.last().after.contains(QStringLiteral("cidade=Recife")));
     }
 
     // A named operation takes every change of its transactions; without one, each transaction

@@ -7,6 +7,7 @@
 
 #include "db/connection.h"
 #include "db/engine.h"
+#include "db/journal.h"
 #include "db/recordset.h"
 #include "db/schema.h"
 #include "ground/settings/settings.h"
@@ -424,6 +425,37 @@ class TstPersonEngine : public QObject {
         QCOMPARE(r.stored(2, QStringLiteral("sel")).toString(), "S");
         r.engine.setMark(nullptr, false, 1, true);
         QCOMPARE(r.stored(1, QStringLiteral("sel")).toString(), "S");
+    }
+
+    // The history: a save is one operation with the person's changed fields and new group
+    // links; a deletion one with the whole person, links and occurrences; a mark none.
+    void saveAndDeletionAreJournaledAsOneOperationEach() {
+        Registry r;
+        db::Database& d = *r.connection.database();
+        r.showNumber(1);
+        Person p = PersonEngine::fromRow(*r.rows);
+        p.groups = r.engine.memberships(p.numero) << 3;
+        p.nome = QStringLiteral("ANA MARIA");
+        QCOMPARE(r.engine.save(*r.rows, p, Edit{false, true, false}), SaveOutcome::Saved);
+        auto ops = db::journal::operations(d, 1);
+        QCOMPARE(ops.value(0).kind, db::operation::kSave);
+        QStringList changed;
+        for (const auto& c : db::journal::personChanges(d, 1))
+            if (c.operation == ops[0].id) changed << c.table + QLatin1Char(' ') + c.field;
+        QVERIFY2(changed.contains(QStringLiteral("CLIENTES nome")), qPrintable(changed.join(',')));
+        QVERIFY(changed.contains(QStringLiteral("CLIENTES_GRUPOS ")));  // the new link to 3
+        QVERIFY(!changed.contains(QStringLiteral("CLIENTES sel")));
+
+        r.engine.setMark(nullptr, false, 1, true);
+        QCOMPARE(db::journal::operations(d, 1).value(0).id, ops[0].id);
+
+        r.showNumber(1);
+        QTemporaryDir images;
+        QVERIFY(r.engine.remove(*r.rows, images.path() + QLatin1Char('/')).done);
+        ops = db::journal::operations(d, 1);
+        QCOMPARE(ops.value(0).kind, db::operation::kDelete);
+        QCOMPARE(ops[0].changes, qint64(1 + 3 + 1));  // the person, three links, an occurrence
+        QCOMPARE(ops[0].people, qint64(1));
     }
 };
 
