@@ -436,6 +436,70 @@ class Restorer {
         }
     }
 
+    // The deletions (or insertions) of one table with journal ids lo..hi, newest first in the
+    // walk, put back at once: their order does not matter among them. People listed in
+    // temp.telmora_conflitos are left out. Returns the journal rows put back.
+    qint64 putRun(qint64 operation, const QString& table, const QString& action, qint64 lo,
+                  qint64 hi) {
+        const QString where = QStringLiteral(
+                                  "m.operacao = ?1 AND m.id BETWEEN ?2 AND ?3 AND m.tabela = %1 "
+                                  "AND m.acao = %2 AND (m.numero IS NULL OR m.numero NOT IN "
+                                  "(SELECT numero FROM temp.telmora_conflitos))")
+                                  .arg(literal(table), literal(action));
+        auto run = [&](const QString& key, const QString& sql) {
+            Raw& s = statement(key, [&] { return sql; });
+            s.bind(1, operation).bind(2, lo).bind(3, hi).run();
+            return qint64(sqlite3_changes(c_.handle));
+        };
+        if (action == QLatin1String("I"))
+            return run(QStringLiteral("RI\n") + table,
+                       QStringLiteral("DELETE FROM main.%1 WHERE rowid IN (SELECT m.linha FROM "
+                                      "main.telmora_mudancas m WHERE %2)")
+                           .arg(quoted(table), where));
+        {
+            // A row added since holds the place of one of them: one at a time, as put() does.
+            Raw& taken = statement(QStringLiteral("RT\n") + table, [&] {
+                return QStringLiteral(
+                           "SELECT 1 FROM main.telmora_mudancas m WHERE %1 AND EXISTS "
+                           "(SELECT 1 FROM main.%2 WHERE rowid = m.linha) LIMIT 1")
+                    .arg(where, quoted(table));
+            });
+            taken.bind(1, operation).bind(2, lo).bind(3, hi);
+            const bool one = taken.step();
+            taken.reset();
+            if (one) {
+                qint64 n = 0;
+                Raw each(c_, QStringLiteral("SELECT m.id, m.linha FROM main.telmora_mudancas m "
+                                            "WHERE %1 ORDER BY m.id DESC")
+                                 .arg(where));
+                each.bind(1, operation).bind(2, lo).bind(3, hi);
+                while (each.step()) {
+                    restoreRow(table, each.integer(1), each.integer(0));
+                    ++n;
+                }
+                return n;
+            }
+        }
+        QStringList cols;
+        for (const QString& col : columnsOf(c_, table)) cols << quoted(col);
+        const QString list = cols.join(QStringLiteral(", "));
+        QStringList fromShadow;
+        for (const QString& col : cols) fromShadow << QStringLiteral("s.") + col;
+        const qint64 n = run(QStringLiteral("RD\n") + table,
+                             QStringLiteral("INSERT INTO main.%1(rowid, %2) SELECT m.linha, %3 "
+                                            "FROM main.telmora_mudancas m JOIN main.%4 s ON "
+                                            "s.mudanca = m.id WHERE %5 ORDER BY m.linha")
+                                 .arg(quoted(table), list, fromShadow.join(QStringLiteral(", ")),
+                                      shadowOf(table), where));
+        if (marksApart_ && table.compare(QLatin1String("CLIENTES"), Qt::CaseInsensitive) == 0)
+            run(QStringLiteral("RM"),
+                QStringLiteral("INSERT OR REPLACE INTO main.telmora_marcas(id, sel) SELECT "
+                               "m.linha, s.sel FROM main.telmora_mudancas m JOIN "
+                               "main.telmora_linhas_clientes s ON s.mudanca = m.id WHERE %1")
+                    .arg(where));
+        return n;
+    }
+
   private:
     template <typename Make>
     Raw& statement(const QString& key, Make make) {
@@ -500,6 +564,14 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
         while (s.step()) result.conflicts << s.integer(0);
     }
     const QSet<qint64> conflicts(result.conflicts.begin(), result.conflicts.end());
+    c.exec(
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS telmora_conflitos (numero INTEGER "
+                       "PRIMARY KEY)"));
+    c.exec(QStringLiteral("DELETE FROM temp.telmora_conflitos"));
+    {
+        Raw add(c, QStringLiteral("INSERT OR IGNORE INTO temp.telmora_conflitos VALUES (?1)"));
+        for (qint64 n : result.conflicts) add.bind(1, n).run();
+    }
     qint64 total = 0;
     {
         Raw s(c, QStringLiteral("SELECT count(*) FROM main.telmora_mudancas WHERE operacao = ?1"));
@@ -517,6 +589,18 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
         Raw rows(c, QStringLiteral("SELECT id, tabela, acao, linha, campo, antes, numero FROM "
                                    "main.telmora_mudancas WHERE operacao = ?1 AND id < ?2 ORDER "
                                    "BY id DESC LIMIT ?3"));
+        // Deletions and insertions of one table that follow each other are put back together;
+        // a changed field one at a time, in the walk's order.
+        struct Run {
+            QString table, action;
+            qint64 lo = 0, hi = 0;
+        } pending;
+        auto flush = [&] {
+            if (pending.hi == 0) return;
+            result.restored +=
+                restorer.putRun(operationId, pending.table, pending.action, pending.lo, pending.hi);
+            pending = Run{};
+        };
         qint64 below = std::numeric_limits<qint64>::max();
         qint64 done = 0;
         for (;;) {
@@ -525,12 +609,22 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
             while (rows.step()) {
                 ++read;
                 below = rows.integer(0);
+                const QString table = rows.text(1);
+                const QString action = rows.text(2);
+                if (action != QLatin1String("U")) {
+                    if (pending.hi != 0 && (pending.table != table || pending.action != action))
+                        flush();
+                    if (pending.hi == 0) pending = Run{table, action, below, below};
+                    pending.lo = below;
+                    continue;
+                }
+                flush();
                 if (!rows.isNull(6) && conflicts.contains(rows.integer(6))) continue;
-                restorer.put(rows.text(1), rows.text(2), rows.integer(3), rows.text(4),
-                             rows.integer(0), rows.value(5));
+                restorer.put(table, action, rows.integer(3), rows.text(4), below, rows.value(5));
                 ++result.restored;
             }
             rows.reset();
+            flush();
             done += read;
             if (progress) progress(done, total);
             if (cancelled && cancelled()) {

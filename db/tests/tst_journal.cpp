@@ -93,18 +93,18 @@ qint64 lastOperation(db::Database& d) {
     return count(d, QStringLiteral("select max(id) from telmora_operacoes"));
 }
 
-// People n.. deleted with their links and occurrences as the batch window deletes them: in
-// chunks of `chunk` people, one transaction each, under one operation.
+// People deleted with their links and occurrences as the batch window deletes them: in chunks
+// of `chunk` people, one transaction and three statements each, under one operation.
 qint64 deleteInChunks(db::Database& d, const QList<int>& people, int chunk) {
     db::Operation op(d, db::operation::kBatch, QStringLiteral("Exclusão em massa"));
     for (int from = 0; from < people.size(); from += chunk) {
+        QStringList numbers;
+        for (int n : people.mid(from, chunk)) numbers << QString::number(n);
+        const QString in = QStringLiteral(" in (") + numbers.join(',') + QLatin1Char(')');
         db::Transaction tx(d);
-        for (int n : people.mid(from, chunk)) {
-            db::execute(d, QStringLiteral("delete from OCORRENCIAS where numero_cliente=?1"), {n});
-            db::execute(d, QStringLiteral("delete from CLIENTES_GRUPOS where numero_cliente=?1"),
-                        {n});
-            db::execute(d, QStringLiteral("delete from CLIENTES where numero=?1"), {n});
-        }
+        d.execute(QStringLiteral("delete from OCORRENCIAS where numero_cliente") + in);
+        d.execute(QStringLiteral("delete from CLIENTES_GRUPOS where numero_cliente") + in);
+        d.execute(QStringLiteral("delete from CLIENTES where numero") + in);
         tx.commit();
     }
     return op.id();
@@ -276,6 +276,32 @@ class TestJournal : public QObject {
         // The undo undone: the deletion again.
         db::journal::undo(*d, ops[0].id);
         QCOMPARE(count(*d, QStringLiteral("select count(*) from CLIENTES")), qint64(6));
+    }
+
+    // A deleted person whose place in the file a new person took since comes back all the
+    // same, after the others, with their own mark; the new person keeps theirs.
+    void aDeletedPersonWhosePlaceWasTakenComesBack() {
+        QTemporaryDir dir;
+        auto d = db::Database::open(registry(dir, 4));
+        const qint64 op = deleteInChunks(*d, {3, 4}, 2);
+        d->execute(
+            QStringLiteral("insert into CLIENTES (numero, nome, sel) values (5, 'Nova', "
+                           "'S')"));
+        const auto r = db::journal::undo(*d, op);
+        QVERIFY(r.conflicts.isEmpty());
+        QStringList people;
+        auto rs = d->openRecordset(QStringLiteral("CLIENTES"), db::RecordsetType::Snapshot);
+        for (; !rs->eof(); rs->moveNext())
+            people << rs->value(QStringLiteral("numero")).toString() +
+                          rs->value(QStringLiteral("sel")).toString();
+        QCOMPARE(people.size(), 5);
+        QVERIFY2(people.mid(0, 2) == QStringList({"1S", "2N"}), qPrintable(people.join(',')));
+        QVERIFY(people.contains(QStringLiteral("3N")));
+        QVERIFY(people.contains(QStringLiteral("4S")));
+        QVERIFY(people.contains(QStringLiteral("5S")));
+        QCOMPARE(count(*d, QStringLiteral("select count(*) from CLIENTES_GRUPOS where "
+                                          "numero_cliente=4")),
+                 qint64(2));
     }
 
     // People a later operation changed are listed and left as they are; the others come back.
