@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "db/journal.h"
 #include "middle/theme/accessible_names.h"
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
@@ -44,6 +45,8 @@ bool Program::start() {
     settings_.load();
     const settings::LineResult user = settings::readNomeUsu(context_.folders.dataFolder);
     context_.userName = user.ok() ? user.line : QString();
+    // The history writes who changed what by this name (the computer's login without one).
+    db::Operation::setUser(context_.userName);
 
     if (settings_.usar_abertura) {
         form1_ = std::make_unique<theme::Form1>(
