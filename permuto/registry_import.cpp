@@ -21,6 +21,7 @@
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "db/recordset.h"
+#include "db/statement.h"
 #include "ground/text_rules/text_rules.h"
 #include "middle/frame/frame.h"
 #include "middle/frame/photo_files.h"
@@ -510,10 +511,9 @@ int groupNumber(db::Database& db, Indice& indice, const QString& name) {
     if (g) return g;
     g = indice.novoGrupo(name);
     if (g)
-        db.execute(
-            QStringLiteral("insert into GRUPOS (nome, numero, situacao) values (%1, %2, ' ')")
-                .arg(db::sqlText(name))
-                .arg(g));
+        db::execute(
+            db, QStringLiteral("insert into GRUPOS (nome, numero, situacao) values (?1, ?2, ' ')"),
+            {name, g});
     return g;
 }
 
@@ -726,15 +726,14 @@ ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 e
                 }
                 case Acao::Atualizar: {
                     db.execute(updateStatement(d.prep, d.alvo));
-                    for (const int n : groups) {
-                        auto has = db.openRecordset(
-                            QStringLiteral("select numero_grupo from CLIENTES_GRUPOS where "
-                                           "numero_cliente=%1 and numero_grupo=%2")
-                                .arg(d.alvo)
-                                .arg(n),
-                            db::RecordsetType::Snapshot);
-                        if (has->eof()) rows.addLink(d.alvo, n);
-                    }
+                    for (const int n : groups)
+                        if (db::scalar(
+                                db,
+                                QStringLiteral("select numero_grupo from CLIENTES_GRUPOS "
+                                               "where numero_cliente=?1 and numero_grupo=?2"),
+                                {d.alvo, n})
+                                .isNull())
+                            rows.addLink(d.alvo, n);
                     if (o.fotos && !r.pessoa.foto.isEmpty())
                         fotos.add({d.alvo, r.linha, false, r.pessoa.foto});
                     ++pending.atualizados;
