@@ -87,12 +87,22 @@ bool updatesMarks(const QString& rewritten) {
 }  // namespace
 
 void Connection::afterMarksUpdate(qint64 rows) {
-    // The server's statistics of the marks describe them as they were until its own next pass,
-    // a minute or more later: a statement that follows "everybody marked" would be planned for
-    // one marked person (a nested loop over a million: minutes). Counted again now, in a few
-    // tens of milliseconds, when a large share of the people changed.
+    // The server's statistics of the marks describe them as they were until its own next pass, a
+    // minute or more later: a statement that reads the marks after "everybody marked" would be
+    // planned for one marked person (a nested loop over a million: minutes). They are counted
+    // again, once, before the next statement that chooses people by their marks (a statement
+    // that sets everybody's mark needs no plan, and marking everybody stays one pass).
     constexpr qint64 kMany = 50000;
-    if (rows >= kMany) raw(conn, QStringLiteral("ANALYZE telmora_marcas"));
+    if (rows >= kMany) marksStale = true;
+}
+
+void Connection::beforeMarksRead(const QString& rewritten) {
+    if (!marksStale || !rewritten.contains(QLatin1String("telmora_marcas"))) return;
+    static const QRegularExpression chooses(QStringLiteral(R"(\b(WHERE|JOIN)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (!chooses.match(rewritten).hasMatch()) return;
+    marksStale = false;
+    raw(conn, QStringLiteral("ANALYZE telmora_marcas"));
 }
 
 Result Connection::run(const QString& given, const QList<QVariant>& params) {
@@ -100,6 +110,7 @@ Result Connection::run(const QString& given, const QList<QVariant>& params) {
     revive();
     // CLIENTES.sel read from and written to the marks table, as on a file.
     const QString sql = withMarks(given);
+    if (sql != given) beforeMarksRead(sql);
     const Params p(params);
     const QByteArray text = utf8(sql);
     Result r = guarded(transDepth > 0 && !isTransactionControl(sql), [&] {
@@ -126,6 +137,7 @@ Connection::Prepared& Connection::prepare(const QString& jetSql) {
     const QString translated = dialect::translate(jetSql, Target::Postgres);
     const QString rewritten = withMarks(translated);
     p.marks = rewritten != translated && updatesMarks(rewritten);
+    p.readsMarks = rewritten != translated;
     p.sql = utf8(rewritten);
     p.name = "telmora_p" + QByteArray::number(++preparedNames);
     return *prepared.insert(jetSql, p);
@@ -134,6 +146,7 @@ Connection::Prepared& Connection::prepare(const QString& jetSql) {
 Result Connection::runPrepared(Prepared& p, const QList<QVariant>& params) {
     requireOpen();
     revive();
+    if (p.readsMarks) beforeMarksRead(QString::fromUtf8(p.sql));
     const Params values(params);
     Result r = guarded(transDepth > 0, [&] {
         if (p.session != session) {

@@ -74,8 +74,9 @@ struct Connection {
         QByteArray name;
         QByteArray sql;
         bool select = false;
-        bool marks = false;   // our rewriting made it an update of the marks table
-        qint64 session = -1;  // the session the server prepared it in
+        bool marks = false;       // our rewriting made it an update of the marks table
+        bool readsMarks = false;  // our rewriting made it read or write the marks table
+        qint64 session = -1;      // the session the server prepared it in
     };
     QHash<QString, Prepared> prepared;
     qint64 session = 0;
@@ -114,9 +115,11 @@ struct Connection {
     }
 
   private:
-    // After an update of the marks table that changed rows people: its statistics counted again
-    // when many changed.
+    // After an update of the marks table that changed rows people: its statistics are stale when
+    // many changed, and counted again before the next statement that chooses people by them.
     void afterMarksUpdate(qint64 rows);
+    void beforeMarksRead(const QString& rewritten);
+    bool marksStale = false;
     // Runs once (and once more on a renewed session when the server lost the first), inside its
     // own savepoint within a transaction; throws the server's failure in Portuguese.
     template <typename Send>
