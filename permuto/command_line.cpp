@@ -8,6 +8,7 @@
 #include "db/dialect.h"
 #include "db/feedback.h"
 #include "db/recordset.h"
+#include "db/statement.h"
 #include "ground/settings/settings.h"
 #include "middle/keyring/password_store.h"
 #include "permuto/registry.h"
@@ -114,13 +115,13 @@ int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out
                 return usage(err);
             if (options.contains(QStringLiteral("grupo"))) {
                 const QString name = options.value(QStringLiteral("grupo"));
-                auto rs = db.openRecordset(QStringLiteral("select numero from GRUPOS where nome=") +
-                                           db::sqlText(name));
-                if (rs->eof()) {
+                const QVariant grupo = db::scalar(
+                    db, QStringLiteral("select numero from GRUPOS where nome=?1"), {name});
+                if (grupo.isNull()) {
                     err << "Grupo não encontrado: " << name << Qt::endl;
                     return kSaidaFalha;
                 }
-                o.grupo = rs->value(0).toInt();
+                o.grupo = grupo.toInt();
             }
             if (options.contains(QStringLiteral("fotos"))) {
                 const QString images = pastaFotos(dbPath);

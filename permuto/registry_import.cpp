@@ -32,30 +32,6 @@ namespace permuto {
 
 // ---- Import ---------------------------------------------------------------------------------
 
-QString Recusa::texto() const {
-    return QStringLiteral("linha %1: %2").arg(linha).arg(motivo);
-}
-
-QString ResultadoImportacao::mensagem() const {
-    if (naoTexto) return erro + QStringLiteral("\rNada foi importado.");
-    QString m = QStringLiteral(
-                    "%1 incluído(s), %2 atualizado(s), %3 já existente(s) não "
-                    "importado(s), %4 recusado(s).")
-                    .arg(incluidos)
-                    .arg(atualizados)
-                    .arg(pulados)
-                    .arg(recusados);
-    if (fotos) m += QStringLiteral(" %1 foto(s) gravada(s).").arg(fotos);
-    if (comSobra)
-        m += QStringLiteral(
-                 " %1 pessoa(s) gravada(s) sem parte do que o arquivo traz (não coube nos campos); "
-                 "o que ficou de fora está na lista.")
-                 .arg(comSobra);
-    if (cancelado) m = QStringLiteral("Importação cancelada. ") + m;
-    if (!erro.isEmpty()) m = QStringLiteral("A leitura do arquivo parou: ") + erro + u'\r' + m;
-    return m;
-}
-
 namespace {
 
 // A database's path as the photo folders need it: a file named without its folder is in the
@@ -102,10 +78,6 @@ bool gravaFoto(const QString& folder, qint64 numero, const QByteArray& bytes, bo
 }
 
 }  // namespace
-
-QString motivoSobra(const QString& deixado) {
-    return QStringLiteral("ficou de fora: ") + deixado;
-}
 
 namespace {
 
@@ -484,10 +456,20 @@ class NewRows {
 };
 
 // The statement that updates a person already there with what the file brings: the columns it
-// fills (never the number nor the registration date), the derived columns with them.
-QString updateStatement(const Preparada& prep, qint64 alvo) {
+// fills (never the number nor the registration date), the derived columns with them; the texts
+// bound in order.
+struct Update {
+    QString sql;
+    QList<QVariant> values;
+};
+Update updateStatement(const Preparada& prep, qint64 alvo) {
     const Pessoa& p = prep.p;
+    Update u;
     QStringList sets;
+    auto bound = [&](const QString& column, const QString& value) {
+        u.values << value;
+        sets << column + QStringLiteral("=?") + QString::number(u.values.size());
+    };
     for (int c = 0; c < kCampoCount; ++c) {
         if (c == cNumero || c == cDtCadastro || p[c].isEmpty()) continue;
         if (isDate(c)) {
@@ -496,13 +478,15 @@ QString updateStatement(const Preparada& prep, qint64 alvo) {
                 sets << columnName(c) + QStringLiteral("=#") +
                             day->toString(QStringLiteral("MM/dd/yyyy")) + u'#';
         } else {
-            sets << columnName(c) + u'=' + db::sqlText(p[c]);
+            bound(columnName(c), p[c]);
         }
     }
-    sets << QStringLiteral("nome_sem_acento=") + db::sqlText(prep.nomeSemAcento);
-    if (!p[cEmail].isEmpty()) sets << QStringLiteral("dominio=") + db::sqlText(prep.dominio);
-    return QStringLiteral("update CLIENTES set ") + sets.join(u',') +
-           QStringLiteral(" where numero=") + QString::number(alvo);
+    bound(QStringLiteral("nome_sem_acento"), prep.nomeSemAcento);
+    if (!p[cEmail].isEmpty()) bound(QStringLiteral("dominio"), prep.dominio);
+    u.values << alvo;
+    u.sql = QStringLiteral("update CLIENTES set ") + sets.join(u',') +
+            QStringLiteral(" where numero=?") + QString::number(u.values.size());
+    return u;
 }
 
 // The group of a name, made when missing; 0 when no number is left for a new one.
@@ -725,7 +709,8 @@ ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 e
                     break;
                 }
                 case Acao::Atualizar: {
-                    db.execute(updateStatement(d.prep, d.alvo));
+                    const Update u = updateStatement(d.prep, d.alvo);
+                    db::execute(db, u.sql, u.values);
                     for (const int n : groups)
                         if (db::scalar(
                                 db,

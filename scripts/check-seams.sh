@@ -130,7 +130,7 @@ done
 
 # 7. Values spliced into statements outside db/.
 splice_allowed="selection/filter.cpp selection/marking.cpp panel/panel_engine.cpp"
-splice_left="batch/file_operations.cpp batch/batch_engine.cpp permuto/registry_import.cpp permuto/command_line.cpp people/person.cpp"
+splice_left="batch/file_operations.cpp batch/batch_engine.cpp people/person.cpp"
 for file in $(sources $folders | grep -v '/tests/' | grep -v 'testkit/' | grep -v '^db/' | grep -v '/fuzz/'); do
     case " $splice_allowed $splice_left " in *" $file "*) continue ;; esac
     if hits=$(grep -nE '\bsqlText\(' "$file"); then
