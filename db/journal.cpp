@@ -9,6 +9,8 @@
 
 #include "db/backend.h"
 #include "db/journal_file.h"
+#include "db/journal_server.h"
+#include "db/pg_backend.h"
 #include "db/sqlite_backend.h"
 
 namespace db {
@@ -22,6 +24,11 @@ QString& userName() {
 
 SqliteBackend* fileOf(Database& db) {
     return dynamic_cast<SqliteBackend*>(&backendOf(db));
+}
+
+pg::Connection* serverOf(Database& db) {
+    auto* b = dynamic_cast<PgBackend*>(&backendOf(db));
+    return b && b->isOpen() ? &b->connection() : nullptr;
 }
 
 }  // namespace
@@ -47,6 +54,9 @@ Operation::Operation(Database& db, const QString& kind, const QString& descripti
         if (SqliteBackend* f = fileOf(db_)) {
             journal::file::begin(*f, kind, description, 0);
             begun_ = true;
+        } else if (pg::Connection* s = serverOf(db_)) {
+            journal::server::begin(*s, kind, description);
+            begun_ = true;
         }
     } catch (const Error&) {
     }
@@ -56,6 +66,7 @@ Operation::~Operation() {
     if (!begun_) return;
     try {
         if (SqliteBackend* f = fileOf(db_)) journal::file::end(*f);
+        if (pg::Connection* s = serverOf(db_)) journal::server::end(*s);
     } catch (...) {
     }
 }
@@ -63,6 +74,7 @@ Operation::~Operation() {
 qint64 Operation::id() const {
     try {
         if (SqliteBackend* f = fileOf(db_)) return journal::file::current(*f);
+        if (pg::Connection* s = serverOf(db_)) return journal::server::current(*s);
     } catch (const Error&) {
     }
     return 0;
@@ -72,16 +84,19 @@ namespace journal {
 
 bool enabled(Database& db) {
     if (SqliteBackend* f = fileOf(db)) return file::enabled(*f);
+    if (pg::Connection* s = serverOf(db)) return server::enabled(*s);
     return false;
 }
 
 QList<OperationRow> operations(Database& db, int limit) {
     if (SqliteBackend* f = fileOf(db)) return file::operations(*f, limit);
+    if (pg::Connection* s = serverOf(db)) return server::operations(*s, limit);
     return {};
 }
 
 QList<ChangeRow> personChanges(Database& db, qint64 numero) {
     if (SqliteBackend* f = fileOf(db)) return file::personChanges(*f, numero);
+    if (pg::Connection* s = serverOf(db)) return server::personChanges(*s, numero);
     return {};
 }
 
@@ -89,7 +104,9 @@ UndoResult undo(Database& db, qint64 operationId,
                 const std::function<void(qint64, qint64)>& progress,
                 const std::function<bool()>& cancelled) {
     if (SqliteBackend* f = fileOf(db)) return file::undo(*f, operationId, progress, cancelled);
-    throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
+    throw Error(
+        QStringLiteral("Desfazer uma operação num banco de dados de servidor ainda não "
+                       "é possível."));
 }
 
 }  // namespace journal

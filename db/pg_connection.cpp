@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "db/dialect_target.h"
+#include "db/journal_server.h"
 #include "db/marks.h"
 #include "db/pg_support.h"
 #include "db/values.h"
@@ -237,6 +238,7 @@ std::unique_ptr<Connection> connect(const Address& address) {
     sessionSettings(*c);
     ensureDialect(*c);
     prepareMarks(*c);
+    journal::server::prepare(*c);
     return c;
 }
 

@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 
 #include "db/dialect_target.h"
+#include "db/journal_server.h"
 #include "db/pg_support.h"
 
 namespace db::pg {
@@ -68,6 +69,7 @@ void createTable(Connection& c, const TableDef& table) {
         throw;
     }
     c.schemaChanged();
+    journal::server::prepare(c);
 }
 
 void appendField(Connection& c, const QString& table, const Field& field) {
@@ -83,6 +85,7 @@ void appendField(Connection& c, const QString& table, const Field& field) {
                   .arg(sqlIdentifier(physical(t.name)), sqlIdentifier(physical(field.name)),
                        tagged(field.name)));
     c.schemaChanged();
+    journal::server::prepare(c);
 }
 
 void createIndex(Connection& c, const QString& table, const Index& index, bool ifMissing) {

@@ -1,0 +1,285 @@
+// The journal of a registry on a server: its tables, the database's functions and triggers that
+// write it (a statement's rows at once, from its transition tables), the session's operation and
+// the journal's reading.
+#include "db/journal_server.h"
+
+#include <QSysInfo>
+
+#include "db/pg_impl.h"
+#include "db/pg_support.h"
+
+namespace db::journal::server {
+namespace {
+
+struct Journaled {
+    const char* table;  // as the registry names it
+    const char* person;
+};
+constexpr Journaled kJournaled[] = {
+    {"CLIENTES", "numero"},
+    {"CLIENTES_GRUPOS", "numero_cliente"},
+    {"OCORRENCIAS", "numero_cliente"},
+};
+
+QString literal(const QString& text) {
+    QString t = text;
+    return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QLatin1String("''")) +
+           QLatin1Char('\'');
+}
+
+QString ident(const QString& name) {
+    QString n = name;
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+bool exists(pg::Connection& c, const QString& relation) {
+    pg::Result r = c.run(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {relation});
+    return r.text(0, 0) == QLatin1String("t");
+}
+
+QStringList columnsOf(pg::Connection& c, const QString& physicalTable) {
+    pg::Result r = c.run(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = "
+                                        "to_regclass($1) AND attnum > 0 AND NOT attisdropped "
+                                        "ORDER BY attnum"),
+                         {physicalTable});
+    QStringList cols;
+    for (int i = 0; i < r.rows(); ++i)
+        if (r.text(i, 0) != QLatin1String("rowid")) cols << r.text(i, 0);
+    return cols;
+}
+
+// The operation of a change: the session's named one, or one of its own per transaction, its
+// row written at its first change.
+const char* const kOperationFunction =
+    "CREATE OR REPLACE FUNCTION telmora_diario_op() RETURNS bigint LANGUAGE plpgsql AS $f$ "
+    "DECLARE op bigint; kind text; BEGIN "
+    "op := nullif(current_setting('telmora.op_id', true), '')::bigint; "
+    "kind := nullif(current_setting('telmora.op_tipo', true), ''); "
+    "IF op IS NOT NULL AND (kind IS NOT NULL OR current_setting('telmora.op_tx', true) = "
+    "txid_current()::text) THEN RETURN op; END IF; "
+    "INSERT INTO telmora_operacoes(usuario, computador, tipo, descricao, desfaz) VALUES "
+    "(coalesce(nullif(current_setting('telmora.op_usuario', true), ''), session_user::text), "
+    "nullif(current_setting('telmora.op_computador', true), ''), coalesce(kind, 'alteração'), "
+    "nullif(current_setting('telmora.op_descricao', true), ''), "
+    "nullif(current_setting('telmora.op_desfaz', true), '')::bigint) RETURNING id INTO op; "
+    "PERFORM set_config('telmora.op_id', op::text, false); "
+    "PERFORM set_config('telmora.op_tx', txid_current()::text, false); "
+    "RETURN op; END $f$";
+
+// The statements that make one table's functions and triggers.
+QStringList tableTriggers(const QString& table, const QString& person, const QStringList& cols) {
+    const QString t = table.toLower();
+    const QString name = QStringLiteral("telmora_diario_") + t;
+    const bool clientes = t == QLatin1String("clientes");
+    const QString p = ident(person);
+    QStringList values, differs;
+    for (const QString& col : cols) {
+        if (clientes && col == QLatin1String("sel")) continue;
+        values << QStringLiteral("(%1, o.%2::text, n.%2::text)").arg(literal(col), ident(col));
+        differs << QStringLiteral(
+                       "o.%1::text COLLATE \"C\" IS DISTINCT FROM n.%1::text COLLATE "
+                       "\"C\"")
+                       .arg(ident(col));
+    }
+    const QString wholeRow = clientes ? QStringLiteral(
+                                            "to_jsonb(o) || jsonb_build_object('sel', (SELECT "
+                                            "m.sel FROM telmora_marcas m WHERE m.id = o.rowid))")
+                                      : QStringLiteral("to_jsonb(o)");
+    const QString body = QStringLiteral(
+        "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ DECLARE op "
+        "bigint; BEGIN IF NOT EXISTS (%2) THEN RETURN NULL; END IF; op := telmora_diario_op(); "
+        "%3; RETURN NULL; END $f$");
+    QStringList sql;
+    for (const char* suffix : {"_i", "_u", "_d"})
+        sql << QStringLiteral("DROP TRIGGER IF EXISTS %1%2 ON %3")
+                   .arg(name, QLatin1String(suffix), ident(t));
+    sql << body.arg(name + QStringLiteral("_i"), QStringLiteral("SELECT 1 FROM telmora_novos"),
+                    QStringLiteral("INSERT INTO telmora_mudancas(operacao, tabela, acao, linha, "
+                                   "numero) SELECT op, %1, 'I', n.rowid, n.%2 FROM telmora_novos "
+                                   "n ORDER BY n.rowid")
+                        .arg(literal(table), p));
+    sql << body.arg(name + QStringLiteral("_d"), QStringLiteral("SELECT 1 FROM telmora_velhos"),
+                    QStringLiteral("INSERT INTO telmora_mudancas(operacao, tabela, acao, linha, "
+                                   "numero, inteira) SELECT op, %1, 'D', o.rowid, o.%2, %3 FROM "
+                                   "telmora_velhos o ORDER BY o.rowid")
+                        .arg(literal(table), p, wholeRow));
+    sql << body.arg(
+        name + QStringLiteral("_u"),
+        QStringLiteral("SELECT 1 FROM telmora_velhos o JOIN telmora_novos n ON n.rowid = o.rowid "
+                       "WHERE %1")
+            .arg(differs.join(QStringLiteral(" OR "))),
+        QStringLiteral("INSERT INTO telmora_mudancas(operacao, tabela, acao, linha, numero, "
+                       "campo, antes, depois) SELECT op, %1, 'U', n.rowid, n.%2, f.campo, "
+                       "f.antes, f.depois FROM telmora_velhos o JOIN telmora_novos n ON n.rowid "
+                       "= o.rowid CROSS JOIN LATERAL (VALUES %3) AS f(campo, antes, depois) "
+                       "WHERE f.antes COLLATE \"C\" IS DISTINCT FROM f.depois COLLATE \"C\" "
+                       "ORDER BY n.rowid")
+            .arg(literal(table), p, values.join(QStringLiteral(", "))));
+    sql << QStringLiteral(
+               "CREATE TRIGGER %1_i AFTER INSERT ON %2 REFERENCING NEW TABLE AS "
+               "telmora_novos FOR EACH STATEMENT EXECUTE FUNCTION %1_i()")
+               .arg(name, ident(t));
+    sql << QStringLiteral(
+               "CREATE TRIGGER %1_d AFTER DELETE ON %2 REFERENCING OLD TABLE AS "
+               "telmora_velhos FOR EACH STATEMENT EXECUTE FUNCTION %1_d()")
+               .arg(name, ident(t));
+    sql << QStringLiteral(
+               "CREATE TRIGGER %1_u AFTER UPDATE ON %2 REFERENCING OLD TABLE AS "
+               "telmora_velhos NEW TABLE AS telmora_novos FOR EACH STATEMENT EXECUTE "
+               "FUNCTION %1_u()")
+               .arg(name, ident(t));
+    // What the triggers were made for: they are made again only when the columns change.
+    sql << QStringLiteral("COMMENT ON FUNCTION %1_u() IS %2")
+               .arg(name, literal(cols.join(QLatin1Char(','))));
+    return sql;
+}
+
+QString madeFor(pg::Connection& c, const QString& table) {
+    pg::Result r =
+        c.run(QStringLiteral("SELECT obj_description(to_regprocedure($1), 'pg_proc')"),
+              {QStringLiteral("telmora_diario_") + table.toLower() + QStringLiteral("_u()")});
+    return r.rows() ? r.text(0, 0) : QString();
+}
+
+}  // namespace
+
+bool enabled(pg::Connection& c) {
+    return c.isOpen() && exists(c, QStringLiteral("telmora_mudancas"));
+}
+
+void prepare(pg::Connection& c) {
+    QStringList sql;
+    bool any = false;
+    try {
+        for (const Journaled& j : kJournaled) {
+            const QString table = QLatin1String(j.table);
+            if (!exists(c, table.toLower())) continue;
+            any = true;
+            const QStringList cols = columnsOf(c, table.toLower());
+            if (madeFor(c, table) != cols.join(QLatin1Char(',')))
+                sql << tableTriggers(table, QLatin1String(j.person), cols);
+        }
+        if (!any) return;
+        if (!sql.isEmpty() || !exists(c, QStringLiteral("telmora_mudancas"))) {
+            sql.prepend(QString::fromUtf8(kOperationFunction));
+            sql.prepend(QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS telmora_mudancas_numero ON telmora_mudancas(numero) "
+                "INCLUDE (id)"));
+            sql.prepend(
+                QStringLiteral("CREATE INDEX IF NOT EXISTS telmora_mudancas_operacao ON "
+                               "telmora_mudancas(operacao) INCLUDE (id)"));
+            sql.prepend(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS telmora_mudancas (id bigserial PRIMARY KEY, operacao "
+                "bigint NOT NULL, tabela text NOT NULL, acao text NOT NULL, linha bigint NOT "
+                "NULL, numero bigint, campo text, antes text, depois text, inteira jsonb)"));
+            sql.prepend(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS telmora_operacoes (id bigserial PRIMARY KEY, quando "
+                "timestamp(0) NOT NULL DEFAULT localtimestamp(0), usuario text, computador text, "
+                "tipo text NOT NULL, descricao text, desfaz bigint)"));
+            const bool outer = c.transDepth == 0;
+            if (outer) pg::raw(c.conn, QStringLiteral("BEGIN"));
+            try {
+                // One desk at a time makes them.
+                pg::raw(c.conn, QStringLiteral("SELECT pg_advisory_xact_lock(74836501)"));
+                for (const QString& s : sql) pg::raw(c.conn, s);
+                if (outer) pg::raw(c.conn, QStringLiteral("COMMIT"));
+            } catch (const Error&) {
+                if (outer) PQclear(PQexec(c.conn, "ROLLBACK"));
+                if (!outer) throw;
+                return;  // a login that may not change the database keeps no journal
+            }
+        }
+        c.run(QStringLiteral("SELECT set_config('telmora.op_usuario', $1, false), "
+                             "set_config('telmora.op_computador', $2, false)"),
+              {Operation::user(), QSysInfo::machineHostName()});
+    } catch (const Error&) {
+        if (c.transDepth > 0) throw;
+    }
+}
+
+void begin(pg::Connection& c, const QString& kind, const QString& description) {
+    c.run(QStringLiteral(
+              "SELECT CASE WHEN n = 0 THEN set_config('telmora.op_tipo', $1, false) || "
+              "set_config('telmora.op_descricao', $2, false) || set_config('telmora.op_id', '', "
+              "false) || set_config('telmora.op_desfaz', '', false) END, "
+              "set_config('telmora.op_nivel', (n + 1)::text, false), "
+              "set_config('telmora.op_usuario', $3, false) FROM (SELECT "
+              "coalesce(nullif(current_setting('telmora.op_nivel', true), ''), '0')::int AS n) s"),
+          {kind, description, Operation::user()});
+}
+
+void end(pg::Connection& c) {
+    c.run(QStringLiteral(
+        "SELECT CASE WHEN n <= 1 THEN set_config('telmora.op_tipo', '', false) || "
+        "set_config('telmora.op_descricao', '', false) || set_config('telmora.op_id', '', false) "
+        "|| set_config('telmora.op_desfaz', '', false) END, set_config('telmora.op_nivel', "
+        "greatest(n - 1, 0)::text, false) FROM (SELECT "
+        "coalesce(nullif(current_setting('telmora.op_nivel', true), ''), '0')::int AS n) s"));
+}
+
+qint64 current(pg::Connection& c) {
+    pg::Result r = c.run(QStringLiteral(
+        "SELECT CASE WHEN nullif(current_setting('telmora.op_tipo', true), '') IS NOT NULL THEN "
+        "nullif(current_setting('telmora.op_id', true), '') END"));
+    return r.rows() && !r.isNull(0, 0) ? r.text(0, 0).toLongLong() : 0;
+}
+
+QList<OperationRow> operations(pg::Connection& c, int limit) {
+    QList<OperationRow> list;
+    if (!enabled(c)) return list;
+    pg::Result r = c.run(
+        QStringLiteral(
+            "SELECT o.id, to_char(o.quando, 'YYYY-MM-DD HH24:MI:SS'), o.usuario, o.computador, "
+            "o.tipo, o.descricao, coalesce(o.desfaz, 0), coalesce((SELECT min(u.id) FROM "
+            "telmora_operacoes u WHERE u.desfaz = o.id), 0), (SELECT count(*) FROM "
+            "telmora_mudancas m WHERE m.operacao = o.id), (SELECT count(DISTINCT numero) FROM "
+            "telmora_mudancas m WHERE m.operacao = o.id) FROM telmora_operacoes o ORDER BY o.id "
+            "DESC LIMIT $1"),
+        {limit});
+    for (int i = 0; i < r.rows(); ++i) {
+        OperationRow o;
+        o.id = r.text(i, 0).toLongLong();
+        o.when = QDateTime::fromString(r.text(i, 1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        o.user = r.text(i, 2);
+        o.computer = r.text(i, 3);
+        o.kind = r.text(i, 4);
+        o.description = r.text(i, 5);
+        o.undoes = r.text(i, 6).toLongLong();
+        o.undoneBy = r.text(i, 7).toLongLong();
+        o.changes = r.text(i, 8).toLongLong();
+        o.people = r.text(i, 9).toLongLong();
+        list << o;
+    }
+    return list;
+}
+
+QList<ChangeRow> personChanges(pg::Connection& c, qint64 numero) {
+    QList<ChangeRow> list;
+    if (!enabled(c)) return list;
+    pg::Result r = c.run(
+        QStringLiteral(
+            "SELECT m.id, m.operacao, to_char(o.quando, 'YYYY-MM-DD HH24:MI:SS'), o.usuario, "
+            "o.tipo, m.tabela, m.acao, m.campo, CASE WHEN m.acao = 'D' THEN (SELECT "
+            "string_agg(e.key || '=' || e.value, '; ') FROM jsonb_each_text(m.inteira) e WHERE "
+            "e.key <> 'rowid' AND coalesce(e.value, '') <> '') ELSE m.antes END, m.depois FROM "
+            "telmora_mudancas m JOIN telmora_operacoes o ON o.id = m.operacao WHERE m.numero = $1 "
+            "ORDER BY m.id DESC"),
+        {numero});
+    for (int i = 0; i < r.rows(); ++i) {
+        ChangeRow ch;
+        ch.id = r.text(i, 0).toLongLong();
+        ch.operation = r.text(i, 1).toLongLong();
+        ch.when = QDateTime::fromString(r.text(i, 2), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        ch.user = r.text(i, 3);
+        ch.kind = r.text(i, 4);
+        ch.table = r.text(i, 5);
+        ch.action = r.text(i, 6);
+        ch.field = r.text(i, 7);
+        ch.before = r.text(i, 8);
+        ch.after = r.text(i, 9);
+        list << ch;
+    }
+    return list;
+}
+
+}  // namespace db::journal::server

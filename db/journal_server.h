@@ -1,0 +1,29 @@
+#pragma once
+// Private to db/: the journal of a registry on a server (journal.h). Its tables, functions and
+// triggers are the database's own, so every program's changes are journaled; the current
+// operation is known to the session (its settings telmora.op_*), and a change made outside a
+// named operation is an operation of its own, one per transaction.
+#include <QString>
+
+#include "db/journal.h"
+
+namespace db::pg {
+struct Connection;
+}
+
+namespace db::journal::server {
+
+// Makes the journal's tables, functions and triggers on the journaled tables that exist (when
+// missing, or when a table's columns changed) and tells the session who it is. A login that may
+// not change the database keeps no journal.
+void prepare(pg::Connection& c);
+bool enabled(pg::Connection& c);
+
+void begin(pg::Connection& c, const QString& kind, const QString& description);
+void end(pg::Connection& c);
+qint64 current(pg::Connection& c);
+
+QList<OperationRow> operations(pg::Connection& c, int limit);
+QList<ChangeRow> personChanges(pg::Connection& c, qint64 numero);
+
+}  // namespace db::journal::server
