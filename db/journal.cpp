@@ -104,9 +104,8 @@ UndoResult undo(Database& db, qint64 operationId,
                 const std::function<void(qint64, qint64)>& progress,
                 const std::function<bool()>& cancelled) {
     if (SqliteBackend* f = fileOf(db)) return file::undo(*f, operationId, progress, cancelled);
-    throw Error(
-        QStringLiteral("Desfazer uma operação num banco de dados de servidor ainda não "
-                       "é possível."));
+    if (pg::Connection* s = serverOf(db)) return server::undo(*s, operationId, progress, cancelled);
+    throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
 }
 
 }  // namespace journal

@@ -282,4 +282,131 @@ QList<ChangeRow> personChanges(pg::Connection& c, qint64 numero) {
     return list;
 }
 
+UndoResult undo(pg::Connection& c, qint64 operationId,
+                const std::function<void(qint64, qint64)>& progress,
+                const std::function<bool()>& cancelled) {
+    if (!enabled(c)) throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
+    UndoResult result;
+    {
+        pg::Result r = c.run(QStringLiteral("SELECT (SELECT min(id) FROM telmora_operacoes WHERE "
+                                            "desfaz = $1) FROM telmora_operacoes WHERE id = $1"),
+                             {operationId});
+        if (r.rows() == 0)
+            throw Error(QStringLiteral("A operação %1 não existe no histórico.").arg(operationId));
+        if (!r.isNull(0, 0))
+            throw Error(QStringLiteral("A operação %1 já foi desfeita pela operação %2.")
+                            .arg(operationId)
+                            .arg(r.text(0, 0)));
+    }
+    QStringList conflictList;
+    {
+        pg::Result r = c.run(QStringLiteral("SELECT DISTINCT later.numero FROM telmora_mudancas "
+                                            "later WHERE later.operacao > $1 AND later.numero IN "
+                                            "(SELECT numero FROM telmora_mudancas WHERE operacao "
+                                            "= $1) ORDER BY 1"),
+                             {operationId});
+        for (int i = 0; i < r.rows(); ++i) {
+            result.conflicts << r.text(i, 0).toLongLong();
+            conflictList << r.text(i, 0);
+        }
+    }
+    const QString conflicts = QLatin1Char('{') + conflictList.join(',') + QLatin1Char('}');
+    const qint64 total =
+        c.run(QStringLiteral("SELECT count(*) FROM telmora_mudancas WHERE operacao = $1"),
+              {operationId})
+            .text(0, 0)
+            .toLongLong();
+    const QString kept = QStringLiteral(
+        "m.operacao = $1 AND m.id BETWEEN $2 AND $3 AND m.tabela = $4 AND m.acao = $5 AND "
+        "(m.numero IS NULL OR NOT (m.numero = ANY ($6::bigint[])))");
+
+    constexpr qint64 kChunk = 5000;
+    pg::beginTrans(c);
+    try {
+        begin(c, operation::kUndo, QStringLiteral("Desfaz a operação %1").arg(operationId));
+        c.run(QStringLiteral("SELECT set_config('telmora.op_desfaz', $1, false)"),
+              {QString::number(operationId)});
+        struct Run {
+            QString table, action;
+            qint64 lo = 0, hi = 0;
+        } pending;
+        auto flush = [&] {
+            if (pending.hi == 0) return;
+            const QString t = ident(pending.table.toLower());
+            const QList<QVariant> values{operationId,   pending.lo,     pending.hi,
+                                         pending.table, pending.action, conflicts};
+            if (pending.action == QLatin1String("I"))
+                result.restored += c.change(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT "
+                                                           "m.linha FROM telmora_mudancas m "
+                                                           "WHERE %2)")
+                                                .arg(t, kept),
+                                            values)
+                                       .affected();
+            else
+                // The row as it was, its row id (its place in the stored order) included: the
+                // server never gives a row id twice.
+                result.restored +=
+                    c.change(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT "
+                                            "(jsonb_populate_record(NULL::%1, m.inteira)).* FROM "
+                                            "telmora_mudancas m WHERE %2 ORDER BY m.linha")
+                                 .arg(t, kept),
+                             values)
+                        .affected();
+            pending = Run{};
+        };
+        qint64 below = std::numeric_limits<qint64>::max();
+        qint64 done = 0;
+        for (;;) {
+            pg::Result rows = c.run(
+                QStringLiteral("SELECT id, tabela, acao, linha, campo, antes, numero FROM "
+                               "telmora_mudancas WHERE operacao = $1 AND id < $2 ORDER BY id DESC "
+                               "LIMIT $3"),
+                {operationId, below, kChunk});
+            for (int i = 0; i < rows.rows(); ++i) {
+                below = rows.text(i, 0).toLongLong();
+                const QString table = rows.text(i, 1);
+                const QString action = rows.text(i, 2);
+                if (action != QLatin1String("U")) {
+                    if (pending.hi != 0 && (pending.table != table || pending.action != action))
+                        flush();
+                    if (pending.hi == 0) pending = Run{table, action, below, below};
+                    pending.lo = below;
+                    continue;
+                }
+                flush();
+                if (!rows.isNull(i, 6) && result.conflicts.contains(rows.text(i, 6).toLongLong()))
+                    continue;
+                c.change(QStringLiteral("UPDATE %1 SET %2 = $1 WHERE rowid = $2")
+                             .arg(ident(table.toLower()), ident(rows.text(i, 4))),
+                         {rows.isNull(i, 5) ? QVariant() : QVariant(rows.text(i, 5)),
+                          rows.text(i, 3).toLongLong()});
+                ++result.restored;
+            }
+            flush();
+            done += rows.rows();
+            if (progress) progress(done, total);
+            if (cancelled && cancelled()) {
+                result.cancelled = true;
+                break;
+            }
+            if (rows.rows() < kChunk) break;
+        }
+        if (!result.cancelled) result.operation = current(c);
+        end(c);
+        if (result.cancelled) {
+            pg::rollback(c);
+            result.restored = 0;
+        } else {
+            pg::commitTrans(c);
+        }
+    } catch (...) {
+        try {
+            pg::rollback(c);
+        } catch (...) {
+        }
+        throw;
+    }
+    return result;
+}
+
 }  // namespace db::journal::server

@@ -25,5 +25,8 @@ qint64 current(pg::Connection& c);
 
 QList<OperationRow> operations(pg::Connection& c, int limit);
 QList<ChangeRow> personChanges(pg::Connection& c, qint64 numero);
+UndoResult undo(pg::Connection& c, qint64 operationId,
+                const std::function<void(qint64, qint64)>& progress,
+                const std::function<bool()>& cancelled);
 
 }  // namespace db::journal::server

@@ -237,7 +237,6 @@ class TestJournal : public QObject {
     // A batch deletion in chunks, undone: every table as it was, marks included; the undo is an
     // operation of its own, and an operation is undone once.
     void undoOfABatchDeletionRestoresEverything() {
-        FIXTURE_FILE_ONLY("the undo runs on files only for now");
         QTemporaryDir dir;
         auto d = db::Database::open(registry(dir, 12));
         const QList<QVariantList> before = dump(*d);
@@ -280,7 +279,6 @@ class TestJournal : public QObject {
     // A deleted person whose place in the file a new person took since comes back all the
     // same, after the others, with their own mark; the new person keeps theirs.
     void aDeletedPersonWhosePlaceWasTakenComesBack() {
-        FIXTURE_FILE_ONLY("the undo runs on files only for now");
         QTemporaryDir dir;
         auto d = db::Database::open(registry(dir, 4));
         const qint64 op = deleteInChunks(*d, {3, 4}, 2);
@@ -306,7 +304,6 @@ class TestJournal : public QObject {
 
     // People a later operation changed are listed and left as they are; the others come back.
     void laterChangesAreListedAndKept() {
-        FIXTURE_FILE_ONLY("the undo runs on files only for now");
         QTemporaryDir dir;
         auto d = db::Database::open(registry(dir, 4));
         qint64 op = 0;
@@ -337,7 +334,6 @@ class TestJournal : public QObject {
 
     // Cancelled after a chunk: nothing changed, and the operation can still be undone.
     void cancelledUndoChangesNothing() {
-        FIXTURE_FILE_ONLY("the undo runs on files only for now");
         QTemporaryDir dir;
         auto d = db::Database::open(registry(dir, 6));
         const qint64 op = deleteInChunks(*d, {1, 2, 3, 4, 5, 6}, 6);
