@@ -124,6 +124,25 @@ Result Connection::run(const QString& given, const QList<QVariant>& params) {
 
 Connection::Prepared& Connection::prepare(const QString& jetSql) {
     requireOpen();
+    auto make = [&](Prepared& p) {
+        const QString translated = dialect::translate(jetSql, Target::Postgres);
+        const QString rewritten = withMarks(translated);
+        p.select = dialect::analyse(jetSql, Target::Postgres).isSelect;
+        p.marks = rewritten != translated && updatesMarks(rewritten);
+        p.readsMarks = rewritten != translated;
+        p.sql = utf8(rewritten);
+    };
+    // A long text is a statement made for one run (a block of a file's rows): translated, run
+    // once and not kept, neither here nor on the server.
+    constexpr qsizetype kLong = 4096;
+    if (jetSql.size() > kLong) {
+        if (oneOffText != jetSql) {
+            oneOff = Prepared{};
+            make(oneOff);
+            oneOffText = jetSql;
+        }
+        return oneOff;
+    }
     auto it = prepared.find(jetSql);
     if (it != prepared.end()) return *it;
     // A bounded number kept: past it the server forgets them all and they are prepared again as
@@ -134,12 +153,7 @@ Connection::Prepared& Connection::prepare(const QString& jetSql) {
         prepared.clear();
     }
     Prepared p;
-    p.select = dialect::analyse(jetSql, Target::Postgres).isSelect;
-    const QString translated = dialect::translate(jetSql, Target::Postgres);
-    const QString rewritten = withMarks(translated);
-    p.marks = rewritten != translated && updatesMarks(rewritten);
-    p.readsMarks = rewritten != translated;
-    p.sql = utf8(rewritten);
+    make(p);
     p.name = "telmora_p" + QByteArray::number(++preparedNames);
     return *prepared.insert(jetSql, p);
 }
@@ -150,6 +164,9 @@ Result Connection::runPrepared(Prepared& p, const QList<QVariant>& params) {
     if (p.readsMarks) beforeMarksRead(QString::fromUtf8(p.sql));
     const Params values(params);
     Result r = guarded(transDepth > 0, [&] {
+        if (p.name.isEmpty())
+            return Result(PQexecParams(conn, p.sql.constData(), int(values.pointers.size()),
+                                       nullptr, values.pointers.data(), nullptr, nullptr, 0));
         if (p.session != session) {
             Result made(PQprepare(conn, p.name.constData(), p.sql.constData(), 0, nullptr));
             if (failed(made)) return made;

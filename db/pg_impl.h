@@ -79,6 +79,8 @@ struct Connection {
         qint64 session = -1;      // the session the server prepared it in
     };
     QHash<QString, Prepared> prepared;
+    Prepared oneOff;  // the last long text (made for one run), never prepared on the server
+    QString oneOffText;
     qint64 session = 0;
     qint64 preparedNames = 0;
 
@@ -111,6 +113,7 @@ struct Connection {
         names.clear();
         hasMark.clear();
         prepared.clear();
+        oneOffText.clear();
         ++changes;
     }
 

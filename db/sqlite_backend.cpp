@@ -247,7 +247,9 @@ std::unique_ptr<Stmt> SqliteBackend::takeIdle(const QString& sql) {
 
 void SqliteBackend::putIdle(const QString& sql, std::unique_ptr<Stmt> s) {
     constexpr size_t kKept = 64;
-    if (!handle || !s) return;
+    // A long text is a statement made for one run (a block of a file's rows): not kept.
+    constexpr qsizetype kLong = 4096;
+    if (!handle || !s || sql.size() > kLong) return;
     s->reset();
     if (idle_.size() >= kKept) idle_.erase(idle_.begin());
     idle_.emplace_back(sql, std::move(s));

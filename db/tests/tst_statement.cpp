@@ -152,6 +152,27 @@ class TstStatement : public QObject {
                  QStringLiteral("Zé"));
     }
 
+    // Long texts (a block of a file's rows made into one statement, run once and not kept) run as
+    // any other, one after another, and leave nothing in use.
+    void longTextsRunOnce() {
+        QTemporaryDir dir;
+        auto d = fixture::make(dir);
+        const int before = d->preparedStatementCount();
+        for (int round = 0; round < 3; ++round) {
+            QStringList numbers;
+            for (int n = 0; n < 3000; ++n) numbers << QString::number(n % 9);
+            const QString sql = QStringLiteral("update PESSOAS set usuario=%1 where numero in (%2)")
+                                    .arg(round + 10)
+                                    .arg(numbers.join(QLatin1Char(',')));
+            QVERIFY(sql.size() > 4096);
+            QCOMPARE(d->execute(sql), qint64(8));
+            QCOMPARE(
+                db::scalar(*d, QStringLiteral("select min(usuario) from PESSOAS")).toLongLong(),
+                qint64(round + 10));
+        }
+        QCOMPARE(d->preparedStatementCount(), before);
+    }
+
     // What the engine refuses is said as for a statement of text, and leaves nothing open;
     // a select is not a change; work in a transaction rolls back with it.
     void refusalsAndTransactions() {
