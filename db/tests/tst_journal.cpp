@@ -1,6 +1,7 @@
 // The journal of changes: every write to people, their group links and occurrences leaves its
 // entries in the same transaction, under the operation that made it; an undo puts the registry
 // back exactly, leaves people changed since as they are, and is itself an operation.
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -347,6 +348,48 @@ class TestJournal : public QObject {
         QCOMPARE(lastOperation(*d), operations);
         QVERIFY(!db::journal::undo(*d, op).cancelled);
         QCOMPARE(count(*d, QStringLiteral("select count(*) from CLIENTES")), qint64(6));
+    }
+
+    // The companion killed while it undoes, after its first chunk: the deletion is either wholly
+    // undone or not at all (here: not at all, since the undo is one transaction).
+    void killedUndoLeavesTheOperationWholeOrNotAtAll() {
+        QTemporaryDir dir;
+        const QString where = registry(dir, 3000);
+        qint64 op = 0;
+        qint64 remaining = 0;
+        {
+            auto d = db::Database::open(where);
+            QList<int> everybody;
+            for (int i = 1; i <= 3000; ++i) everybody << i;
+            op = deleteInChunks(*d, everybody, 1000);
+            remaining = count(*d, QStringLiteral("select count(*) from CLIENTES"));
+        }
+        QProcess p;
+        p.start(QStringLiteral(TELMORA_DB_BIN),
+                {QStringLiteral("desfazer"), where, QString::number(op)});
+        QVERIFY(p.waitForStarted());
+        QByteArray seen;
+        while (!seen.contains("Desfazendo") && p.state() == QProcess::Running) {
+            p.waitForReadyRead(100);
+            seen += p.readAllStandardError();
+        }
+        QVERIFY2(seen.contains("Desfazendo"), seen.constData());
+        p.kill();
+        p.waitForFinished();
+        auto d = db::Database::open(where);
+        const qint64 people = count(*d, QStringLiteral("select count(*) from CLIENTES"));
+        const qint64 undos = count(
+            *d, QStringLiteral("select count(*) from telmora_operacoes where desfaz=?1"), {op});
+        if (undos == 0) {
+            QCOMPARE(people, remaining);
+            QCOMPARE(count(*d, QStringLiteral("select count(*) from CLIENTES_GRUPOS")), qint64(0));
+        } else {
+            QCOMPARE(people, qint64(3000));
+        }
+        // Whatever the kill left, the operation can be undone (again) and ends whole.
+        if (undos == 0) db::journal::undo(*d, op);
+        QCOMPARE(count(*d, QStringLiteral("select count(*) from CLIENTES")), qint64(3000));
+        QCOMPARE(count(*d, QStringLiteral("select count(*) from CLIENTES_GRUPOS")), qint64(4500));
     }
 
     // One person's changes, the newest first, with their operation.
