@@ -373,9 +373,10 @@ class TestJournal : public QObject {
             p.waitForReadyRead(100);
             seen += p.readAllStandardError();
         }
-        QVERIFY2(seen.contains("Desfazendo"), seen.constData());
-        p.kill();
+        p.kill();  // after the first chunk, or after the end when it was that quick
         p.waitForFinished();
+        seen += p.readAllStandardError();
+        QVERIFY2(seen.contains("Desfazendo"), seen.constData());
         auto d = db::Database::open(where);
         const qint64 people = count(*d, QStringLiteral("select count(*) from CLIENTES"));
         const qint64 undos = count(
