@@ -128,6 +128,74 @@ SelectShape analyse(const QString& jetSql) {
     return analyse(jetSql, Target::SQLite);
 }
 
+namespace {
+
+// The select list of a select's core: *, ref.*, or plain columns of its first table (those go
+// into shape.columns); false for anything else (expressions, aggregates, a join's *).
+bool listsRowsOfTable(const std::vector<Token>& t, const std::vector<qsizetype>& solid,
+                      const std::vector<int>& depth, size_t listStart, size_t from, bool join,
+                      SelectShape& shape) {
+    static const char* aggregates[] = {"COUNT", "MAX", "MIN", "SUM", "AVG", "FIRST", "LAST"};
+    std::vector<std::vector<size_t>> items(1);
+    for (size_t m = listStart; m < from; ++m) {
+        if (depth[m] == 0 && t[size_t(solid[m])].kind == Kind::Comma) {
+            items.emplace_back();
+            continue;
+        }
+        items.back().push_back(m);
+    }
+    bool ok = true;
+    for (const auto& item : items) {
+        auto text = [&](size_t n) { return t[size_t(solid[item[n]])].text; };
+        auto kind = [&](size_t n) { return t[size_t(solid[item[n]])].kind; };
+        if (item.size() == 1 && kind(0) == Kind::Op && text(0) == QLatin1String("*")) {
+            ok = ok && !join && items.size() == 1;
+        } else if (item.size() == 3 && text(1) == QLatin1String(".") &&
+                   text(2) == QLatin1String("*")) {
+            ok = ok && text(0).compare(shape.tableRef, Qt::CaseInsensitive) == 0 &&
+                 items.size() == 1;
+        } else if (item.size() == 1 && (kind(0) == Kind::Word || kind(0) == Kind::Ident)) {
+            shape.columns << text(0);
+        } else if (item.size() == 3 && text(1) == QLatin1String(".") &&
+                   (kind(2) == Kind::Word || kind(2) == Kind::Ident) &&
+                   text(0).compare(shape.tableRef, Qt::CaseInsensitive) == 0) {
+            shape.columns << text(2);
+        } else {
+            ok = false;
+        }
+        for (size_t n = 0; n < item.size(); ++n)
+            for (const char* w : aggregates)
+                if (is(t[size_t(solid[item[n]])], w)) ok = false;
+    }
+    return ok;
+}
+
+// With a filter, ordering columns get a unary plus so that SQLite filters first and sorts the
+// few rows left instead of walking an index over the whole table; the plus keeps the column's
+// collation.
+void plusOnOrderColumns(std::vector<Token>& t, const std::vector<qsizetype>& solid,
+                        const std::vector<int>& depth, size_t order) {
+    size_t m = order + 1;
+    if (m < solid.size() && is(t[size_t(solid[m])], "BY")) ++m;
+    bool atItemStart = true;
+    for (; m < solid.size(); ++m) {
+        Token& tok = t[size_t(solid[m])];
+        if (depth[m] == 0 && tok.kind == Kind::Comma) {
+            atItemStart = true;
+            continue;
+        }
+        if (atItemStart && (tok.kind == Kind::Word || tok.kind == Kind::Ident)) {
+            if (tok.kind == Kind::Ident) {
+                tok = {Kind::Word, sqlIdentifier(tok.text)};
+            }
+            tok.text.prepend(QLatin1Char('+'));
+        }
+        atItemStart = false;
+    }
+}
+
+}  // namespace
+
 SelectShape analyse(const QString& jetSql, Target target) {
     SelectShape shape;
     const bool server = target == Target::Postgres;
@@ -214,64 +282,14 @@ SelectShape analyse(const QString& jetSql, Target target) {
     }
 
     // The select list: *, ref.*, or plain columns of that table.
-    static const char* aggregates[] = {"COUNT", "MAX", "MIN", "SUM", "AVG", "FIRST", "LAST"};
-    std::vector<std::vector<size_t>> items(1);
-    for (size_t m = listStart; m < from; ++m) {
-        if (depth[m] == 0 && t[size_t(solid[m])].kind == Kind::Comma) {
-            items.emplace_back();
-            continue;
-        }
-        items.back().push_back(m);
-    }
-    bool ok = true;
-    for (const auto& item : items) {
-        auto text = [&](size_t n) { return t[size_t(solid[item[n]])].text; };
-        auto kind = [&](size_t n) { return t[size_t(solid[item[n]])].kind; };
-        if (item.size() == 1 && kind(0) == Kind::Op && text(0) == QLatin1String("*")) {
-            ok = ok && !join && items.size() == 1;
-        } else if (item.size() == 3 && text(1) == QLatin1String(".") &&
-                   text(2) == QLatin1String("*")) {
-            ok = ok && text(0).compare(shape.tableRef, Qt::CaseInsensitive) == 0 &&
-                 items.size() == 1;
-        } else if (item.size() == 1 && (kind(0) == Kind::Word || kind(0) == Kind::Ident)) {
-            shape.columns << text(0);
-        } else if (item.size() == 3 && text(1) == QLatin1String(".") &&
-                   (kind(2) == Kind::Word || kind(2) == Kind::Ident) &&
-                   text(0).compare(shape.tableRef, Qt::CaseInsensitive) == 0) {
-            shape.columns << text(2);
-        } else {
-            ok = false;
-        }
-        for (size_t n = 0; n < item.size(); ++n)
-            for (const char* w : aggregates)
-                if (is(t[size_t(solid[item[n]])], w)) ok = false;
-    }
+    const bool ok = listsRowsOfTable(t, solid, depth, listStart, from, join, shape);
     if (!ok) return shape;
     shape.rowsOfOneTable = true;
     shape.ordered = order != 0;
 
-    // The row ids in the query's order. With a filter, ordering columns get a unary plus so that
-    // SQLite filters first and sorts the few rows left instead of walking an index over the
-    // whole table; the plus keeps the column's collation.
-    if (where != 0 && order != 0 && !server) {
-        size_t m = order + 1;
-        if (m < solid.size() && is(t[size_t(solid[m])], "BY")) ++m;
-        bool atItemStart = true;
-        for (; m < solid.size(); ++m) {
-            Token& tok = t[size_t(solid[m])];
-            if (depth[m] == 0 && tok.kind == Kind::Comma) {
-                atItemStart = true;
-                continue;
-            }
-            if (atItemStart && (tok.kind == Kind::Word || tok.kind == Kind::Ident)) {
-                if (tok.kind == Kind::Ident) {
-                    tok = {Kind::Word, sqlIdentifier(tok.text)};
-                }
-                tok.text.prepend(QLatin1Char('+'));
-            }
-            atItemStart = false;
-        }
-    }
+    // The row ids in the query's order (on a file, the ordering columns of a filtered select
+    // behind a unary plus).
+    if (where != 0 && order != 0 && !server) plusOnOrderColumns(t, solid, depth, order);
     const QString ref = tableTok.kind == Kind::Ident || shape.tableRef != shape.table
                             ? sqlIdentifier(server ? shape.tableRef.toLower() : shape.tableRef)
                             : shape.tableRef;

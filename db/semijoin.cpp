@@ -91,6 +91,67 @@ bool isWord(const Piece& p, const char* w) {
 
 }  // namespace
 
+namespace {
+
+struct Joined {
+    QString name, key;  // the joined table and its column matched to T0's key
+    QString t0Key;
+    QSet<QString> columns;
+    QStringList conditions;
+};
+
+// The ORDER BY of the first table's columns, each key behind a unary plus, so the few rows left
+// are sorted rather than the whole table walked in index order (the plus keeps the column's
+// collation); nothing when a key is not a plain piece of text.
+std::optional<QString> orderKeys(const QString& sql, const std::vector<Piece>& p, size_t order,
+                                 size_t n) {
+    size_t m = order + 1;
+    if (m < n && isWord(p[m], "by")) ++m;
+    if (m >= n) return std::nullopt;
+    QStringList keys;
+    size_t start = m;
+    for (size_t q = m; q <= n; ++q) {
+        if (q < n && !(p[q].depth == 0 && sql.mid(p[q].begin, 1) == QLatin1String(","))) continue;
+        if (q == start) return std::nullopt;
+        QString key = sql.mid(p[start].begin, p[q - 1].end - p[start].begin);
+        if (p[start].kind == Kind::Word) key.prepend(QLatin1Char('+'));
+        keys << key;
+        start = q + 1;
+    }
+    return QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
+}
+
+// The keyset statement: the first table's row ids, its own conditions, and a semi-join on each
+// joined table with that table's conditions.
+QString assemble(const QString& t0Text, const QList<Joined>& joined, const QStringList& outer,
+                 bool ordered, QString orderText, Target target) {
+    QStringList conditions;
+    for (const QString& c : outer) conditions << QLatin1Char('(') + c + QLatin1Char(')');
+    // Where the first table's rows are read anyway (a condition of its own, an order), the
+    // planner is steered to read them in one pass and look each key up in the joined rows
+    // (the plus hides the key's index); otherwise the matching keys lead, through the index.
+    const QString steer = outer.isEmpty() && !ordered ? QString() : QStringLiteral("+");
+    for (const Joined& j : joined) {
+        QString sub = steer + t0Text + QLatin1Char('.') + j.t0Key + QStringLiteral(" IN (SELECT ") +
+                      j.key + QStringLiteral(" FROM ") + j.name;
+        if (!j.conditions.isEmpty()) {
+            QStringList parts;
+            for (const QString& c : j.conditions) parts << QLatin1Char('(') + c + QLatin1Char(')');
+            sub += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+        }
+        conditions << sub + QLatin1Char(')');
+    }
+    // On the server rows that sort alike come in any order: the row id settles them.
+    if (target == Target::Postgres && !orderText.isEmpty())
+        orderText += QStringLiteral(", ") + t0Text + QStringLiteral(".rowid");
+    const QString jet = QStringLiteral("SELECT ") + t0Text + QStringLiteral(".rowid FROM ") +
+                        t0Text + QStringLiteral(" WHERE ") +
+                        conditions.join(QStringLiteral(" AND ")) + orderText;
+    return translate(jet, target);
+}
+
+}  // namespace
+
 std::optional<QString> semiJoinKeyset(
     const QString& sql, const std::function<QSet<QString>(const QString&)>& columnsOf) {
     return semiJoinKeyset(sql, columnsOf, Target::SQLite);
@@ -124,12 +185,6 @@ std::optional<QString> semiJoinKeyset(const QString& sql,
     for (size_t k = from + 1; k < fromEnd; ++k)
         if (p[k].kind != Kind::Open && p[k].kind != Kind::Close) f.push_back(&p[k]);
     if (f.empty() || f[0]->kind != Kind::Word) return std::nullopt;
-    struct Joined {
-        QString name, key;  // the joined table and its column matched to T0's key
-        QString t0Key;
-        QSet<QString> columns;
-        QStringList conditions;
-    };
     const QString t0 = f[0]->word;
     const QString t0Text = sql.mid(f[0]->begin, f[0]->end - f[0]->begin);
     const QSet<QString> t0Columns = columnsOf(t0);
@@ -236,48 +291,12 @@ std::optional<QString> semiJoinKeyset(const QString& sql,
     QString orderText;
     if (order) {
         if (tableOf(order + 1, n) > 0 || tableOf(order + 1, n) == -2) return std::nullopt;
-        size_t m = order + 1;
-        if (m < n && isWord(p[m], "by")) ++m;
-        if (m >= n) return std::nullopt;
-        // Each key gets a unary plus, so the few rows left are sorted rather than the whole
-        // table walked in index order (the plus keeps the column's collation).
-        QStringList keys;
-        size_t start = m;
-        for (size_t q = m; q <= n; ++q) {
-            if (q < n && !(p[q].depth == 0 && sql.mid(p[q].begin, 1) == QLatin1String(",")))
-                continue;
-            if (q == start) return std::nullopt;
-            QString key = sql.mid(p[start].begin, p[q - 1].end - p[start].begin);
-            if (p[start].kind == Kind::Word) key.prepend(QLatin1Char('+'));
-            keys << key;
-            start = q + 1;
-        }
-        orderText = QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
+        const auto keys = orderKeys(sql, p, order, n);
+        if (!keys) return std::nullopt;
+        orderText = *keys;
     }
 
-    QStringList conditions;
-    for (const QString& c : outer) conditions << QLatin1Char('(') + c + QLatin1Char(')');
-    // Where the first table's rows are read anyway (a condition of its own, an order), the
-    // planner is steered to read them in one pass and look each key up in the joined rows
-    // (the plus hides the key's index); otherwise the matching keys lead, through the index.
-    const QString steer = outer.isEmpty() && !order ? QString() : QStringLiteral("+");
-    for (const Joined& j : joined) {
-        QString sub = steer + t0Text + QLatin1Char('.') + j.t0Key + QStringLiteral(" IN (SELECT ") +
-                      j.key + QStringLiteral(" FROM ") + j.name;
-        if (!j.conditions.isEmpty()) {
-            QStringList parts;
-            for (const QString& c : j.conditions) parts << QLatin1Char('(') + c + QLatin1Char(')');
-            sub += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
-        }
-        conditions << sub + QLatin1Char(')');
-    }
-    // On the server rows that sort alike come in any order: the row id settles them.
-    if (target == Target::Postgres && !orderText.isEmpty())
-        orderText += QStringLiteral(", ") + t0Text + QStringLiteral(".rowid");
-    const QString jet = QStringLiteral("SELECT ") + t0Text + QStringLiteral(".rowid FROM ") +
-                        t0Text + QStringLiteral(" WHERE ") +
-                        conditions.join(QStringLiteral(" AND ")) + orderText;
-    return translate(jet, target);
+    return assemble(t0Text, joined, outer, order != 0, orderText, target);
 }
 
 std::optional<QString> notInKeyset(
