@@ -60,7 +60,20 @@ void frmFiltrar::build() {
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
 
-    // Marks.
+    left->addWidget(buildMarksFrame());
+    left->addWidget(buildGroupsFrame(), 1);
+    right->addWidget(buildPersonFrame());
+    right->addWidget(buildOccurrencesFrame());
+    right->addWidget(buildOrderFrame());
+    right->addStretch();
+    root->addLayout(buildBottomRow());
+
+    connectSignals();
+    resize(760, 520);
+}
+
+// Marks.
+QGroupBox* frmFiltrar::buildMarksFrame() {
     auto* fraMarcados = new QGroupBox(QStringLiteral("Filtrar os marcados:"), this);
     fraMarcados->setObjectName(QStringLiteral("fraMarcados"));
     auto* lm = new QVBoxLayout(fraMarcados);
@@ -73,9 +86,11 @@ void frmFiltrar::build() {
         marks->addButton(option1_[i], i);
         lm->addWidget(option1_[i]);
     }
-    left->addWidget(fraMarcados);
+    return fraMarcados;
+}
 
-    // Groups.
+// Groups.
+QGroupBox* frmFiltrar::buildGroupsFrame() {
     auto* fraGrupos = new QGroupBox(QStringLiteral("Filtrar os GRUPOS selecionados:"), this);
     fraGrupos->setObjectName(QStringLiteral("fraGrupos"));
     auto* lg = new QVBoxLayout(fraGrupos);
@@ -92,9 +107,11 @@ void frmFiltrar::build() {
     gb->addWidget(cmdDesmarcar_);
     gb->addWidget(chkSemGrupo_);
     lg->addLayout(gb);
-    left->addWidget(fraGrupos, 1);
+    return fraGrupos;
+}
 
-    // Sex and birth.
+// Sex and birth.
+QGroupBox* frmFiltrar::buildPersonFrame() {
     auto* fraPessoa = new QGroupBox(this);
     fraPessoa->setObjectName(QStringLiteral("fraPessoa"));
     auto* lp = new QGridLayout(fraPessoa);
@@ -114,9 +131,11 @@ void frmFiltrar::build() {
     chkUsarMes_ = new QCheckBox(QStringLiteral("Usar somente o mes das datas acima"), fraPessoa);
     chkUsarMes_->setObjectName(QStringLiteral("chkUsarMes"));
     lp->addWidget(chkUsarMes_, 2, 0, 1, 4);
-    right->addWidget(fraPessoa);
+    return fraPessoa;
+}
 
-    // Occurrences.
+// Occurrences.
+QGroupBox* frmFiltrar::buildOccurrencesFrame() {
     auto* fraOcorr = new QGroupBox(QStringLiteral("Ocorrências"), this);
     fraOcorr->setObjectName(QStringLiteral("fraOcorrencias"));
     auto* lo = new QGridLayout(fraOcorr);
@@ -143,9 +162,11 @@ void frmFiltrar::build() {
     lo->addWidget(txtDtOcorrDe_, 2, 1);
     lo->addWidget(buddyLabel(QStringLiteral("e"), txtDtOcorrAte_, fraOcorr), 2, 2);
     lo->addWidget(txtDtOcorrAte_, 2, 3);
-    right->addWidget(fraOcorr);
+    return fraOcorr;
+}
 
-    // Order.
+// Order.
+QGroupBox* frmFiltrar::buildOrderFrame() {
     auto* fraClass = new QGroupBox(this);
     fraClass->setObjectName(QStringLiteral("fraClassificacao"));
     auto* lc = new QGridLayout(fraClass);
@@ -162,10 +183,11 @@ void frmFiltrar::build() {
     optGrupo_ = new QCheckBox(QStringLiteral("Grupo"), fraClass);
     optGrupo_->setObjectName(QStringLiteral("optClassificacao_7"));
     lc->addWidget(optGrupo_, 2, 1);
-    right->addWidget(fraClass);
-    right->addStretch();
+    return fraClass;
+}
 
-    // Saved filters and the way out.
+// Saved filters and the way out.
+QHBoxLayout* frmFiltrar::buildBottomRow() {
     auto* bottom = new QHBoxLayout;
     cmbFiltragens_ = new QComboBox(this);
     cmbFiltragens_->setObjectName(QStringLiteral("cmbFiltragens"));
@@ -189,8 +211,10 @@ void frmFiltrar::build() {
     cmdVoltar_->setDefault(false);
     cmdVoltar_->setAutoDefault(false);
     bottom->addWidget(cmdVoltar_);
-    root->addLayout(bottom);
+    return bottom;
+}
 
+void frmFiltrar::connectSignals() {
     connect(cmdVoltar_, &QPushButton::clicked, this, [this] { cmdVoltar(); });
     connect(cmdFiltSalvar_, &QPushButton::clicked, this, [this] { cmdFiltSalvar(); });
     connect(cmdDesmarcar_, &QPushButton::clicked, lstGrupos3_, &QListWidget::clearSelection);
@@ -202,7 +226,6 @@ void frmFiltrar::build() {
             [this](int index) { loadSavedFilter(index); });
     for (QLineEdit* e : {txtNascimento1_, txtNascimento2_, txtDtOcorrDe_, txtDtOcorrAte_})
         connect(e, &QLineEdit::editingFinished, this, [this, e] { dateLeft(e); });
-    resize(760, 520);
 }
 
 void frmFiltrar::fill() {

@@ -16,6 +16,8 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -60,6 +62,13 @@ class frmFiltrar : public QDialog {
 
   private:
     void build();
+    QGroupBox* buildMarksFrame();
+    QGroupBox* buildGroupsFrame();
+    QGroupBox* buildPersonFrame();
+    QGroupBox* buildOccurrencesFrame();
+    QGroupBox* buildOrderFrame();
+    QHBoxLayout* buildBottomRow();
+    void connectSignals();
     void fill();
     void dateLeft(QLineEdit* input);
     void noGroupToggled(bool on);
