@@ -23,6 +23,13 @@ constexpr Journaled kJournaled[] = {
     {"OCORRENCIAS", "numero_cliente"},
 };
 
+QString personOf(const QString& table) {
+    for (const Journaled& j : kJournaled)
+        if (table.compare(QLatin1String(j.table), Qt::CaseInsensitive) == 0)
+            return QLatin1String(j.person);
+    return QStringLiteral("numero");
+}
+
 const char* const kTriggerSuffixes[] = {"_oi", "_ou", "_od", "_i", "_u", "_d"};  // _od: older
 
 // A statement of the engine's own, as written (no rewriting for the marks), finalized with it.
@@ -418,22 +425,15 @@ class Restorer {
         marksApart_ = hasTable(c, QStringLiteral("main"), QStringLiteral("telmora_marcas"));
     }
 
-    void put(const QString& table, const QString& action, qint64 row, const QString& field,
-             qint64 change, sqlite3_value* before) {
-        if (action == QLatin1String("I")) {
-            Raw& s = statement(QStringLiteral("I\n") + table, [&] {
-                return QStringLiteral("DELETE FROM main.%1 WHERE rowid = ?1").arg(quoted(table));
-            });
-            s.bind(1, row).run();
-        } else if (action == QLatin1String("U")) {
-            Raw& s = statement(QStringLiteral("U\n") + table + QLatin1Char('\n') + field, [&] {
-                return QStringLiteral("UPDATE main.%1 SET %2 = ?2 WHERE rowid = ?1")
-                    .arg(quoted(table), quoted(field));
-            });
-            s.bind(1, row).bindValue(2, before).run();
-        } else {
-            restoreRow(table, row, change);
-        }
+    // A changed field put back, on the row only while it still holds the same person (a
+    // compaction may have given the people other row ids since).
+    void put(const QString& table, qint64 row, const QString& field, sqlite3_value* before,
+             sqlite3_value* person) {
+        Raw& s = statement(QStringLiteral("U\n") + table + QLatin1Char('\n') + field, [&] {
+            return QStringLiteral("UPDATE main.%1 SET %2 = ?2 WHERE rowid = ?1 AND %3 IS ?3")
+                .arg(quoted(table), quoted(field), quoted(personOf(table)));
+        });
+        s.bind(1, row).bindValue(2, before).bindValue(3, person).run();
     }
 
     // The deletions (or insertions) of one table with journal ids lo..hi, newest first in the
@@ -454,8 +454,9 @@ class Restorer {
         if (action == QLatin1String("I"))
             return run(QStringLiteral("RI\n") + table,
                        QStringLiteral("DELETE FROM main.%1 WHERE rowid IN (SELECT m.linha FROM "
-                                      "main.telmora_mudancas m WHERE %2)")
-                           .arg(quoted(table), where));
+                                      "main.telmora_mudancas m WHERE %2 AND m.numero IS "
+                                      "main.%1.%3)")
+                           .arg(quoted(table), where, quoted(personOf(table))));
         {
             // A row added since holds the place of one of them: one at a time, as put() does.
             Raw& taken = statement(QStringLiteral("RT\n") + table, [&] {
@@ -620,7 +621,7 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
                 }
                 flush();
                 if (!rows.isNull(6) && conflicts.contains(rows.integer(6))) continue;
-                restorer.put(table, action, rows.integer(3), rows.text(4), below, rows.value(5));
+                restorer.put(table, rows.integer(3), rows.text(4), rows.value(5), rows.value(6));
                 ++result.restored;
             }
             rows.reset();

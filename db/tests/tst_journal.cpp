@@ -303,6 +303,32 @@ class TestJournal : public QObject {
                  qint64(2));
     }
 
+    // After a compaction the people may have other row ids: an undo never writes a field into
+    // the person now at a journaled row's old place.
+    void undoAfterACompactionTouchesNoOtherPerson() {
+        FIXTURE_FILE_ONLY("a server's row ids never change");
+        QTemporaryDir dir;
+        const QString source = registry(dir, 4);
+        qint64 op = 0;
+        {
+            auto d = db::Database::open(source);
+            db::Operation o(*d, db::operation::kBatch);
+            d->execute(QStringLiteral("update CLIENTES set cidade='Natal' where numero=4"));
+            op = o.id();
+            d->execute(QStringLiteral("delete from CLIENTES where numero=2"));
+        }
+        const QString compacted = dir.filePath(QStringLiteral("compactado.dbk"));
+        db::Database::compact(source, compacted);
+        auto d = db::Database::open(compacted);
+        d->execute(
+            QStringLiteral("insert into CLIENTES (numero, nome, cidade) values (5, 'Nova', "
+                           "'Olinda')"));
+        db::journal::undo(*d, op);
+        QCOMPARE(
+            db::scalar(*d, QStringLiteral("select cidade from CLIENTES where numero=5")).toString(),
+            QStringLiteral("Olinda"));
+    }
+
     // People a later operation changed are listed and left as they are; the others come back.
     void laterChangesAreListedAndKept() {
         QTemporaryDir dir;
