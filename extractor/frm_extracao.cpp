@@ -66,7 +66,36 @@ frmExtracao::frmExtracao(VintropUi& ui, const Folders& folders, QWidget* parent)
 }
 
 void frmExtracao::buildWindow() {
-    // Left column: the file list and its commands.
+    QVBoxLayout* left = buildFileColumn();
+
+    // Right column: operations and options.
+    auto* right = new QVBoxLayout;
+    right->addWidget(buildOperationsFrame());
+    right->addWidget(buildOptionsFrame());
+    right->addStretch();
+
+    // Counters and the status line.
+    QHBoxLayout* counters = buildCountersRow();
+    buildStatusLine();
+    QHBoxLayout* bottom = buildBottomRow();
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addSpacing(8);
+    columns->addLayout(right);
+
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(columns, 1);
+    root->addSpacing(6);
+    root->addLayout(counters);
+    root->addWidget(lblStatus);
+    root->addLayout(bottom);
+
+    connectSignals();
+}
+
+// Left column: the file list and its commands.
+QVBoxLayout* frmExtracao::buildFileColumn() {
     auto* lblArquivos = new QLabel(QStringLiteral("Arquivos"), this);
     lstArquivos = new QListWidget(this);
     lstArquivos->setObjectName(QStringLiteral("lstArquivos"));
@@ -124,8 +153,10 @@ void frmExtracao::buildWindow() {
     left->addLayout(listedRow);
     left->addSpacing(6);
     left->addLayout(arqGrid);
+    return left;
+}
 
-    // Right column: operations and options.
+QGroupBox* frmExtracao::buildOperationsFrame() {
     fraOperacoes = new QGroupBox(
         QStringLiteral("Operações (resultam em novos arquivos txt com os resultados) "), this);
     fraOperacoes->setObjectName(QStringLiteral("fraOperacoes"));
@@ -151,7 +182,10 @@ void frmExtracao::buildWindow() {
     efetuarRow->addStretch();
     efetuarRow->addWidget(cmdEfetuar);
     opsLayout->addLayout(efetuarRow);
+    return fraOperacoes;
+}
 
+QGroupBox* frmExtracao::buildOptionsFrame() {
     fraOpcoes = new QGroupBox(QStringLiteral("Opções"), this);
     fraOpcoes->setObjectName(QStringLiteral("fraOpcoes"));
     const QString orderCaptions[3] = {QStringLiteral("Não classificar"),
@@ -195,13 +229,10 @@ void frmExtracao::buildWindow() {
     chkDominio->setObjectName(QStringLiteral("chkDominio"));
     optLayout->addWidget(Check1, 5, 0, 1, 3);
     optLayout->addWidget(chkDominio, 6, 0, 1, 3);
+    return fraOpcoes;
+}
 
-    auto* right = new QVBoxLayout;
-    right->addWidget(fraOperacoes);
-    right->addWidget(fraOpcoes);
-    right->addStretch();
-
-    // Counters and the status line.
+QHBoxLayout* frmExtracao::buildCountersRow() {
     lblLidos = makeCounter(this, "lblLidos");
     lblOk = makeCounter(this, "lblOk");
     lblDespreazdo = makeCounter(this, "lblDespreazdo");
@@ -215,7 +246,10 @@ void frmExtracao::buildWindow() {
     counters->addWidget(new QLabel(QStringLiteral("Desprezados"), this));
     counters->addWidget(lblDespreazdo);
     counters->addStretch();
+    return counters;
+}
 
+void frmExtracao::buildStatusLine() {
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setFrameShape(QFrame::StyledPanel);
@@ -224,7 +258,9 @@ void frmExtracao::buildWindow() {
     lblStatus->setMinimumHeight(fontMetrics().lineSpacing() * 2 + 8);
     lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setMargin(3);
+}
 
+QHBoxLayout* frmExtracao::buildBottomRow() {
     cmdListaNegra = makeButton(this, "cmdListaNegra", QStringLiteral("Editar &Lista Negra"));
     cmdListaNegraRecarregar =
         makeButton(this, "cmdListaNegraRecarregar", QStringLiteral("&Recarregar Lista Negra"));
@@ -236,19 +272,10 @@ void frmExtracao::buildWindow() {
     bottom->addWidget(cmdAjuda);
     bottom->addStretch();
     bottom->addWidget(cmdFechar);
+    return bottom;
+}
 
-    auto* columns = new QHBoxLayout;
-    columns->addLayout(left, 1);
-    columns->addSpacing(8);
-    columns->addLayout(right);
-
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(columns, 1);
-    root->addSpacing(6);
-    root->addLayout(counters);
-    root->addWidget(lblStatus);
-    root->addLayout(bottom);
-
+void frmExtracao::connectSignals() {
     connect(cmdArqMais, &QPushButton::clicked, this, &frmExtracao::addFiles);
     connect(cmdArqMenos, &QPushButton::clicked, this, &frmExtracao::removeFile);
     connect(cmdArqSubir, &QPushButton::clicked, this, &frmExtracao::moveFileUp);

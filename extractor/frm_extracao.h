@@ -11,11 +11,13 @@
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace vintrop {
 
@@ -48,6 +50,13 @@ class frmExtracao : public QWidget, private RunObserver {
 
   private:
     void buildWindow();
+    QVBoxLayout* buildFileColumn();
+    QGroupBox* buildOperationsFrame();
+    QGroupBox* buildOptionsFrame();
+    QHBoxLayout* buildCountersRow();
+    void buildStatusLine();
+    QHBoxLayout* buildBottomRow();
+    void connectSignals();
     void addFiles();
     void removeFile();
     void moveFileUp();
