@@ -8,6 +8,7 @@
 #include "db/engine.h"
 #include "db/journal.h"
 #include "db/recordset.h"
+#include "db/statement.h"
 #include "ground/settings/settings.h"
 #include "ground/text_rules/text_rules.h"
 #include "middle/frame/photo_files.h"
@@ -144,12 +145,12 @@ Person PersonEngine::newPerson(const db::DbParameters& parameters) {
 bool PersonEngine::isRepeated(const QString& column, const QString& value, const Person& person,
                               bool isNew) {
     // The engine compares without regard to case; the person's own row is no repetition.
-    auto rs = connection_.database()->openRecordset(
-        QStringLiteral("select nome,numero from clientes where ") + column + QLatin1Char('=') +
-            db::sqlText(value),
-        db::RecordsetType::Snapshot);
-    for (; !rs->eof(); rs->moveNext())
-        if (isNew || numberText(rs->value(1)) != person.numero) return true;
+    db::Statement same(
+        *connection_.database(),
+        QStringLiteral("select numero from clientes where ") + column + QStringLiteral("=?1"));
+    same.bind(1, value);
+    while (same.next())
+        if (isNew || numberText(same.value(0)) != person.numero) return true;
     return false;
 }
 
@@ -399,9 +400,8 @@ void PersonEngine::setMark(db::Recordset* rows, bool rowIsThePerson, qint64 numb
         rows->update();
         return;
     }
-    connection_.database()->execute(QStringLiteral("update clientes set sel=") +
-                                    db::sqlText(value) + QStringLiteral(" where numero=") +
-                                    QString::number(number));
+    db::execute(*connection_.database(),
+                QStringLiteral("update clientes set sel=?1 where numero=?2"), {value, number});
 }
 
 // ---- Search ------------------------------------------------------------------------------------
