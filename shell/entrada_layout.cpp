@@ -200,11 +200,8 @@ void buildMenus(QMenuBar* bar, EntradaFrame& f) {
     entry(help, "mnu_help_about", "&Sobre");
 }
 
-void buildPanels(QWidget* c, EntradaFrame& f) {
-    // 0 groups of the person (filled by the person screen)
-    f.picGrupos = panel(c, "picGrupos", defaultPanelPlace(0), {416, 78}, false);
-
-    // 1 the occurrence panel
+// 1 the occurrence panel
+QGroupBox* buildOccurrencePanel(QWidget* c, EntradaFrame& f) {
     auto* occ =
         static_cast<QGroupBox*>(panel(c, "fraOcorrencias", defaultPanelPlace(1), {470, 150}, true));
     f.fraOcorrencias = occ;
@@ -238,8 +235,11 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     f.occurrences.cmdFecharOcorr =
         theme::placedButton(occ, "cmdFecharOcorr", QStringLiteral("Fechar"), 382, 116, 80, 22);
     occ->hide();
+    return occ;
+}
 
-    // 2 photo buttons
+// 2 photo buttons
+QWidget* buildPhotoButtons(QWidget* c, EntradaFrame& f) {
     QWidget* fotos = panel(c, "fraFotos", defaultPanelPlace(2), {164, 92}, false);
     struct B {
         const char* name;
@@ -283,26 +283,31 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     f.lblFotoNum = theme::placed<QLabel>(fotos, "lblFotoNum", 112, 74, 48, 16);
     f.lblFotoNum->setAlignment(Qt::AlignCenter);
     f.cmdFotoTam->setProperty("tag", QStringLiteral("&Grande"));
+    return fotos;
+}
 
-    // 3 small photo
+// 3 small photo
+QFrame* buildSmallPhoto(QWidget* c, EntradaFrame& f) {
     auto* foto = static_cast<QFrame*>(panel(c, "picFoto", defaultPanelPlace(3), {137, 161}, false));
     foto->setFrameShape(QFrame::Panel);
     foto->setFrameShadow(QFrame::Sunken);
     f.imgFoto = theme::placed<QLabel>(foto, "imgFoto", 2, 2, 133, 157);
     f.imgFoto->setAlignment(Qt::AlignCenter);
+    return foto;
+}
 
-    // 4 record counter (the person screen's) and filter indicator
+// 4 record counter (the person screen's) and filter indicator
+void buildCounterPanel(QWidget* c, EntradaFrame& f) {
     f.picTotal = panel(c, "picTotal", defaultPanelPlace(4), {132, 66}, false);
     f.imgFiltrando = theme::placed<QLabel>(f.picTotal, "imgFiltrando", 12, 38, 116, 22);
     f.imgFiltrando->setText(QStringLiteral("FILTRADO"));
     f.imgFiltrando->setAlignment(Qt::AlignCenter);
     f.imgFiltrando->setToolTip(QStringLiteral("Há uma filtragem ativa"));
     f.imgFiltrando->hide();
+}
 
-    // 5 search and moves (the person screen's)
-    f.picProcurar = panel(c, "picProcurar", defaultPanelPlace(5), {132, 238}, false);
-
-    // 6 the list of every occurrence
+// 6 the list of every occurrence
+QGroupBox* buildOccurrenceList(QWidget* c, EntradaFrame& f) {
     auto* occ2 = static_cast<QGroupBox*>(
         panel(c, "fraOcorrencias2", defaultPanelPlace(6), {470, 300}, true));
     occ2->setTitle(QStringLiteral("Todas as ocorrências"));
@@ -313,8 +318,11 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     f.occurrences.cmdEsconderListaOcorr = theme::placedButton(
         occ2, "cmdEsconderListaOcorr", QStringLiteral("Fechar"), 378, 268, 80, 24);
     occ2->hide();
+    return occ2;
+}
 
-    // 7 record buttons: the person screen's, and the two of the occurrences
+// 7 record buttons: the person screen's, and the two of the occurrences
+void buildRecordButtons(QWidget* c, EntradaFrame& f) {
     f.picRegistros = panel(c, "picRegistros", defaultPanelPlace(7), {120, 152}, false);
     f.cmdOcorrencias =
         theme::placedButton(f.picRegistros, "cmdOcorrencias", QStringLiteral("Ocorrência"), 12, 80,
@@ -322,8 +330,10 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     f.cmdOcorrencias2 =
         theme::placedButton(f.picRegistros, "cmdOcorrencias2", QStringLiteral("Lista ocorr."), 12,
                             104, 104, 24, QStringLiteral("Lista de ocorrências (Ctrl+F12)"));
+}
 
-    // 8 the large photo, over the person inputs
+// 8 the large photo, over the person inputs
+QFrame* buildLargePhoto(QWidget* c, EntradaFrame& f) {
     auto* big =
         static_cast<QFrame*>(panel(c, "picFotoGrande", defaultPanelPlace(8), {378, 440}, false));
     big->setFrameShape(QFrame::Panel);
@@ -331,7 +341,11 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     f.imgFotoGrande = theme::placed<QLabel>(big, "imgFotoGrande", 2, 2, 374, 436);
     f.imgFotoGrande->setAlignment(Qt::AlignCenter);
     big->hide();
+    return big;
+}
 
+void registerPanels(EntradaFrame& f, QGroupBox* occ, QWidget* fotos, QFrame* foto, QGroupBox* occ2,
+                    QFrame* big) {
     f.panels = {f.picGrupos,   occ,  fotos,          foto, f.picTotal,
                 f.picProcurar, occ2, f.picRegistros, big};
     // What the panels' own code works with.
@@ -364,15 +378,20 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
         Q_ASSERT(f.panels[size_t(i)]->objectName() == QLatin1String(kPanels[i]));
         f.handles[size_t(i)] = handle(f.panels[size_t(i)], i);
     }
+}
 
-    // The logo, the read-only notice and the message strip.
+// The logo and the read-only notice.
+void buildLogoAndNotice(QWidget* c, EntradaFrame& f) {
     f.picLogo = theme::placed<QLabel>(c, "picLogo", 500, 306, 137, 48);
     f.picLogo->setAlignment(Qt::AlignCenter);
     f.lblReadOnly = theme::placed<QLabel>(c, "lblReadOnly", 488, 440, 164, 20);
     f.lblReadOnly->setText(QStringLiteral("Somente Leitura"));
     f.lblReadOnly->setAlignment(Qt::AlignCenter);
     f.lblReadOnly->hide();
-    // While no database is open (a first start, a file that went away): the way on.
+}
+
+// While no database is open (a first start, a file that went away): the way on.
+void buildNoDatabaseFrame(QWidget* c, EntradaFrame& f) {
     auto* none = new QFrame(c);
     none->setObjectName(QStringLiteral("fraSemBanco"));
     none->setGeometry(16, 72, 462, 205);  // over the first rows of inputs and buttons, to x 472
@@ -403,11 +422,33 @@ void buildPanels(QWidget* c, EntradaFrame& f) {
     noneLayout->addStretch(1);
     none->hide();
     f.fraSemBanco = none;
+}
 
+// The message strip.
+void buildMessageStrip(QWidget* c, EntradaFrame& f) {
     f.picMens = theme::placed<QLabel>(c, "picMens", (kClientWidth - 460) / 2,
                                       (kClientHeight - 60) / 2, 460, 60);
     f.picMens->setAlignment(Qt::AlignCenter);
     f.picMens->hide();
+}
+
+void buildPanels(QWidget* c, EntradaFrame& f) {
+    // 0 groups of the person (filled by the person screen)
+    f.picGrupos = panel(c, "picGrupos", defaultPanelPlace(0), {416, 78}, false);
+    QGroupBox* occ = buildOccurrencePanel(c, f);
+    QWidget* fotos = buildPhotoButtons(c, f);
+    QFrame* foto = buildSmallPhoto(c, f);
+    buildCounterPanel(c, f);
+    // 5 search and moves (the person screen's)
+    f.picProcurar = panel(c, "picProcurar", defaultPanelPlace(5), {132, 238}, false);
+    QGroupBox* occ2 = buildOccurrenceList(c, f);
+    buildRecordButtons(c, f);
+    QFrame* big = buildLargePhoto(c, f);
+    registerPanels(f, occ, fotos, foto, occ2, big);
+
+    buildLogoAndNotice(c, f);
+    buildNoDatabaseFrame(c, f);
+    buildMessageStrip(c, f);
 }
 
 }  // namespace
