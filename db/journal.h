@@ -4,13 +4,13 @@
 // database itself, in the same transaction as the change: one row per operation (when, who,
 // which computer, what kind) in `telmora_operacoes`, and in `telmora_mudancas` one row per changed
 // field (value before and after), per inserted row (where it is: the row itself is the table's
-// until a later change journals it) and per deleted row (the whole row, kept in
-// `telmora_linhas_<table>`). The marks are
-// a working selection and are not journaled.
+// until a later change journals it) and per deleted row (the whole row: on a file in
+// `telmora_linhas_<table>`, on a server as JSON beside it). The marks are a working selection and
+// are not journaled.
 //
 // Every change belongs to an operation. A program names its operation for as long as it runs:
 //
-//     db::Operation op(db, QStringLiteral("Alteração em massa"), QStringLiteral("grupo 3 -> 5"));
+//     db::Operation op(db, db::operation::kBatch, QStringLiteral("Alteração em massa"));
 //     ... chunks of work, each in its own transaction ...
 //
 // A change made without one (another statement of the program, or of the command-line
