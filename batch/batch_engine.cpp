@@ -6,6 +6,7 @@
 
 #include "batch/person_photos.h"
 #include "db/dialect.h"
+#include "db/journal.h"
 #include "db/recordset.h"
 #include "middle/frame/photo_files.h"
 
@@ -110,6 +111,8 @@ RunResult runCounted(db::Database& db, const Numbers& people, qint64 chunk, Batc
                      std::function<void()> onFailure) {
     RunResult result;
     ChunkCounter counter(observer, std::move(afterCommit));
+    // The whole run is one operation of the journal, whatever its chunks: undone as one.
+    db::Operation operation(db, db::operation::kBatch);
     try {
         const db::ChunkedResult r = db::runInChunks(
             db, people.count, chunk,

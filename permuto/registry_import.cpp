@@ -20,6 +20,7 @@
 #include "db/address.h"
 #include "db/connection.h"
 #include "db/dialect.h"
+#include "db/journal.h"
 #include "db/recordset.h"
 #include "db/statement.h"
 #include "ground/text_rules/text_rules.h"
@@ -639,6 +640,8 @@ Previa previaDe(const Existentes& existentes, const Produtor& produz, const Font
 ResultadoImportacao importaDe(db::Database& db, const Produtor& produz, qint64 expected,
                               const OpcoesImportacao& o, db::WorkObserver* observer,
                               ResultadoImportacao* sofar) {
+    // The whole import is one operation of the journal, whatever its chunks: undone as one.
+    db::Operation operation(db, db::operation::kImport, QStringLiteral("Permuto"));
     ResultadoImportacao total, pending;
     const Existentes existentes(db);
     // Skipping repeats needs only to know a key was met; updating them needs whose it is.

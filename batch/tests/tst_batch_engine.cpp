@@ -8,6 +8,7 @@
 #include "batch/consistency.h"
 #include "batch/person_photos.h"
 #include "batch/tests/registry.h"
+#include "db/journal.h"
 
 using batch_test::Registry;
 
@@ -205,6 +206,28 @@ class TestBatchEngine : public QObject {
         QCOMPARE(links(r, 2), 0);
         QCOMPARE(r.count("select count(*) from OCORRENCIAS"), 0);
         QCOMPARE(QDir(images).entryList(QDir::Files), QStringList{"00020P01.jpg"});
+    }
+
+    // A run of many chunks is one operation of the journal: undone as one, everybody back.
+    void aChunkedRunIsOneOperation() {
+        Registry r;
+        fill(r);
+        if (!db::journal::enabled(*r.db)) QSKIP("this registry keeps no journal");
+        const qint64 before = db::journal::operations(*r.db).size();
+        auto sel = r.selection();
+        db::NumberList list(*r.db, *sel);
+        const auto res =
+            batch::deletePeople(*r.db, batch::Numbers::of(list), QString(), nullptr, 2);
+        QVERIFY(res.ok());
+        QCOMPARE(r.count("select count(*) from CLIENTES"), 0);
+        const auto ops = db::journal::operations(*r.db);
+        QCOMPARE(ops.size(), before + 1);  // three chunks of two, one operation
+        QCOMPARE(ops.first().kind, db::operation::kBatch);
+        QCOMPARE(ops.first().people, qint64(6));
+        const auto undone = db::journal::undo(*r.db, ops.first().id);
+        QVERIFY(undone.conflicts.isEmpty());
+        QCOMPARE(r.count("select count(*) from CLIENTES"), 6);
+        QCOMPARE(r.count("select count(*) from CLIENTES_GRUPOS"), 6);
     }
 
     // A cancel between chunks: what was reported is exactly what is on disk.
