@@ -1,6 +1,7 @@
 #include "db/pg_backend.h"
 
 #include "db/dialect.h"
+#include "db/pg_support.h"
 
 namespace db {
 
@@ -42,15 +43,15 @@ class ServerStatement final : public StatementRun {
             throw Error(QStringLiteral("Não há registro atual."));
         if (result_.isNull(current_, column)) return {};
         switch (PQftype(result_.get(), column)) {
-            case 16:  // bool
+            case pg::kBool:
                 return qint64(result_.text(current_, column) == QLatin1String("t") ? -1 : 0);
-            case 20:  // int8
-            case 21:  // int2
-            case 23:  // int4
+            case pg::kInt8:
+            case pg::kInt2:
+            case pg::kInt4:
                 return result_.integer(current_, column);
-            case 700:   // float4
-            case 701:   // float8
-            case 1700:  // numeric
+            case pg::kFloat4:
+            case pg::kFloat8:
+            case pg::kNumeric:
                 return result_.text(current_, column).toDouble();
             default:
                 return result_.text(current_, column);
