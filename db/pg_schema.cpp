@@ -3,6 +3,7 @@
 
 #include "db/dialect_target.h"
 #include "db/journal_server.h"
+#include "db/pg_listen.h"
 #include "db/pg_support.h"
 
 namespace db::pg {
@@ -70,6 +71,7 @@ void createTable(Connection& c, const TableDef& table) {
     }
     c.schemaChanged();
     journal::server::prepare(c);
+    prepareLive(c);
 }
 
 void appendField(Connection& c, const QString& table, const Field& field) {
