@@ -100,11 +100,25 @@ QList<ChangeRow> personChanges(Database& db, qint64 numero) {
     return {};
 }
 
+QList<qint64> conflicts(Database& db, qint64 operationId) {
+    if (SqliteBackend* f = fileOf(db)) return file::conflicts(*f, operationId);
+    if (pg::Connection* s = serverOf(db)) return server::conflicts(*s, operationId);
+    return {};
+}
+
 UndoResult undo(Database& db, qint64 operationId,
                 const std::function<void(qint64, qint64)>& progress,
-                const std::function<bool()>& cancelled) {
-    if (SqliteBackend* f = fileOf(db)) return file::undo(*f, operationId, progress, cancelled);
-    if (pg::Connection* s = serverOf(db)) return server::undo(*s, operationId, progress, cancelled);
+                const std::function<bool()>& cancelled, bool conflictsToo) {
+    if (SqliteBackend* f = fileOf(db))
+        return file::undo(*f, operationId, progress, cancelled, conflictsToo);
+    if (pg::Connection* s = serverOf(db))
+        return server::undo(*s, operationId, progress, cancelled, conflictsToo);
+    throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
+}
+
+qint64 restoreField(Database& db, qint64 changeId) {
+    if (SqliteBackend* f = fileOf(db)) return file::restoreField(*f, changeId);
+    if (pg::Connection* s = serverOf(db)) return server::restoreField(*s, changeId);
     throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
 }
 

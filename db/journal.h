@@ -35,7 +35,8 @@ inline const QString kImport = QStringLiteral("importação");
 inline const QString kMerge = QStringLiteral("junção");
 inline const QString kUndo = QStringLiteral("desfazer");
 inline const QString kSql = QStringLiteral("sql");
-inline const QString kChange = QStringLiteral("alteração");  // a change made without a name
+inline const QString kChange = QStringLiteral("alteração");     // a change made without a name
+inline const QString kRestore = QStringLiteral("restauração");  // a field's earlier value put back
 }  // namespace operation
 
 // Names the operation of every change made through this database while it lives. Operations
@@ -102,14 +103,25 @@ struct UndoResult {
     bool cancelled = false;   // nothing was changed
 };
 
+// The people an operation changed that a later operation changed too (an undo leaves them as
+// they are unless asked otherwise), by number.
+QList<qint64> conflicts(Database& db, qint64 operationId);
+
 // Puts back what the operation changed, newest change first, in one transaction walked in
 // chunks (progress hears (done, total); cancel, asked after each chunk, rolls everything back):
 // after a crash the operation is wholly undone or not at all. People that a later operation
-// changed are left as they are and listed. The undo is itself an operation (kind "desfazer").
-// Throws an Error for an operation that does not exist or was already undone.
+// changed are left as they are and listed, unless conflictsToo puts them back as well (still
+// listed). The undo is itself an operation (kind "desfazer"). Throws an Error for an operation
+// that does not exist or was already undone.
 UndoResult undo(Database& db, qint64 operationId,
                 const std::function<void(qint64 done, qint64 total)>& progress = {},
-                const std::function<bool()>& cancelled = {});
+                const std::function<bool()>& cancelled = {}, bool conflictsToo = false);
+
+// Puts back the value one field had before the change changeId (a field's change of
+// personChanges): a new change of its own, journaled as an operation of kind "restauração".
+// Returns that operation's number (0 when the field already holds that value). Throws an Error
+// for a change that is not a field's or whose row is no longer in the registry.
+qint64 restoreField(Database& db, qint64 changeId);
 
 }  // namespace journal
 }  // namespace db

@@ -541,9 +541,67 @@ class Restorer {
 
 }  // namespace
 
+QList<qint64> conflicts(SqliteBackend& c, qint64 operationId) {
+    QList<qint64> list;
+    if (!hasTable(c, QStringLiteral("main"), QStringLiteral("telmora_mudancas"))) return list;
+    Raw s(c, QStringLiteral("SELECT DISTINCT later.numero FROM main.telmora_mudancas later "
+                            "WHERE later.operacao > ?1 AND later.numero IN (SELECT numero "
+                            "FROM main.telmora_mudancas WHERE operacao = ?1) ORDER BY 1"));
+    s.bind(1, operationId);
+    while (s.step()) list << s.integer(0);
+    return list;
+}
+
+qint64 restoreField(SqliteBackend& c, qint64 changeId) {
+    if (!enabled(c)) throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
+    Raw s(c, QStringLiteral("SELECT tabela, acao, linha, campo, antes, numero FROM "
+                            "main.telmora_mudancas WHERE id = ?1"));
+    s.bind(1, changeId);
+    if (!s.step())
+        throw Error(QStringLiteral("A mudança %1 não existe no histórico.").arg(changeId));
+    const QString table = s.text(0);
+    const QString field = s.text(3);
+    if (s.text(1) != QLatin1String("U") || field.isEmpty())
+        throw Error(QStringLiteral("Só o valor anterior de um campo pode ser restaurado."));
+    // The field's name comes from the journal: it must still be a column of the table.
+    if (!columnsOf(c, table).contains(field, Qt::CaseInsensitive))
+        throw Error(QStringLiteral("O campo %1 não existe mais em %2.").arg(field, table));
+    const bool clientes = table.compare(QLatin1String("CLIENTES"), Qt::CaseInsensitive) == 0;
+    const qint64 numero = s.integer(5);
+    c.beginTrans();
+    try {
+        begin(c, operation::kRestore,
+              QStringLiteral("Restaura o campo %1 da pessoa %2").arg(field).arg(numero), 0);
+        // A person is found by number (a compaction may have given the row another id); a
+        // group link or an occurrence by its row, while it still belongs to the same person.
+        Raw put(c, clientes ? QStringLiteral("UPDATE main.%1 SET %2 = ?1 WHERE %3 IS ?2")
+                                  .arg(quoted(table), quoted(field), quoted(personOf(table)))
+                            : QStringLiteral("UPDATE main.%1 SET %2 = ?1 WHERE rowid = ?3 AND "
+                                             "%3 IS ?2")
+                                  .arg(quoted(table), quoted(field), quoted(personOf(table))));
+        put.bindValue(1, s.value(4)).bindValue(2, s.value(5)).bind(3, s.integer(2));
+        put.run();
+        const bool found = sqlite3_changes(c.handle) > 0;
+        const qint64 id = current(c);
+        end(c);
+        if (!found) {
+            c.rollback();
+            throw Error(QStringLiteral("O registro desta mudança não está mais no cadastro."));
+        }
+        c.commitTrans();
+        return id;
+    } catch (...) {
+        if (c.inTransaction()) try {
+                c.rollback();
+            } catch (...) {
+            }
+        throw;
+    }
+}
+
 UndoResult undo(SqliteBackend& c, qint64 operationId,
                 const std::function<void(qint64, qint64)>& progress,
-                const std::function<bool()>& cancelled) {
+                const std::function<bool()>& cancelled, bool conflictsToo) {
     if (!enabled(c)) throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
     UndoResult result;
     {
@@ -557,21 +615,16 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
                             .arg(operationId)
                             .arg(s.integer(0)));
     }
-    {
-        Raw s(c, QStringLiteral("SELECT DISTINCT later.numero FROM main.telmora_mudancas later "
-                                "WHERE later.operacao > ?1 AND later.numero IN (SELECT numero "
-                                "FROM main.telmora_mudancas WHERE operacao = ?1) ORDER BY 1"));
-        s.bind(1, operationId);
-        while (s.step()) result.conflicts << s.integer(0);
-    }
-    const QSet<qint64> conflicts(result.conflicts.begin(), result.conflicts.end());
+    result.conflicts = file::conflicts(c, operationId);
+    QSet<qint64> conflicts;
+    if (!conflictsToo) conflicts = QSet<qint64>(result.conflicts.begin(), result.conflicts.end());
     c.exec(
         QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS telmora_conflitos (numero INTEGER "
                        "PRIMARY KEY)"));
     c.exec(QStringLiteral("DELETE FROM temp.telmora_conflitos"));
     {
         Raw add(c, QStringLiteral("INSERT OR IGNORE INTO temp.telmora_conflitos VALUES (?1)"));
-        for (qint64 n : result.conflicts) add.bind(1, n).run();
+        for (qint64 n : conflicts) add.bind(1, n).run();
     }
     qint64 total = 0;
     {

@@ -30,6 +30,8 @@ QList<OperationRow> operations(SqliteBackend& c, int limit);
 QList<ChangeRow> personChanges(SqliteBackend& c, qint64 numero);
 UndoResult undo(SqliteBackend& c, qint64 operationId,
                 const std::function<void(qint64, qint64)>& progress,
-                const std::function<bool()>& cancelled);
+                const std::function<bool()>& cancelled, bool conflictsToo);
+QList<qint64> conflicts(SqliteBackend& c, qint64 operationId);
+qint64 restoreField(SqliteBackend& c, qint64 changeId);
 
 }  // namespace db::journal::file

@@ -282,9 +282,71 @@ QList<ChangeRow> personChanges(pg::Connection& c, qint64 numero) {
     return list;
 }
 
+QList<qint64> conflicts(pg::Connection& c, qint64 operationId) {
+    QList<qint64> list;
+    if (!enabled(c)) return list;
+    pg::Result r = c.run(QStringLiteral("SELECT DISTINCT later.numero FROM telmora_mudancas "
+                                        "later WHERE later.operacao > $1 AND later.numero IN "
+                                        "(SELECT numero FROM telmora_mudancas WHERE operacao "
+                                        "= $1) ORDER BY 1"),
+                         {operationId});
+    for (int i = 0; i < r.rows(); ++i) list << r.text(i, 0).toLongLong();
+    return list;
+}
+
+qint64 restoreField(pg::Connection& c, qint64 changeId) {
+    if (!enabled(c)) throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
+    pg::Result r = c.run(QStringLiteral("SELECT tabela, acao, linha, campo, antes, numero FROM "
+                                        "telmora_mudancas WHERE id = $1"),
+                         {changeId});
+    if (r.rows() == 0)
+        throw Error(QStringLiteral("A mudança %1 não existe no histórico.").arg(changeId));
+    const QString table = r.text(0, 0);
+    const QString field = r.text(0, 3);
+    if (r.text(0, 1) != QLatin1String("U") || field.isEmpty())
+        throw Error(QStringLiteral("Só o valor anterior de um campo pode ser restaurado."));
+    const QString physical = table.toLower();
+    if (!columnsOf(c, physical).contains(field, Qt::CaseInsensitive))
+        throw Error(QStringLiteral("O campo %1 não existe mais em %2.").arg(field, table));
+    QString person = QStringLiteral("numero");
+    for (const Journaled& j : kJournaled)
+        if (table == QLatin1String(j.table)) person = QLatin1String(j.person);
+    const bool clientes = table == QLatin1String("CLIENTES");
+    const QVariant before = r.isNull(0, 4) ? QVariant() : QVariant(r.text(0, 4));
+    const qint64 numero = r.text(0, 5).toLongLong();
+    pg::beginTrans(c);
+    try {
+        begin(c, operation::kRestore,
+              QStringLiteral("Restaura o campo %1 da pessoa %2").arg(field).arg(numero));
+        // A person by number; a group link or an occurrence by its row, while it still belongs
+        // to the same person.
+        const qint64 found =
+            clientes ? c.change(QStringLiteral("UPDATE %1 SET %2 = $1 WHERE %3 = $2")
+                                    .arg(ident(physical), ident(field), ident(person)),
+                                {before, numero})
+                           .affected()
+                     : c.change(QStringLiteral("UPDATE %1 SET %2 = $1 WHERE %3 = $2 AND rowid = $3")
+                                    .arg(ident(physical), ident(field), ident(person)),
+                                {before, numero, r.text(0, 2).toLongLong()})
+                           .affected();
+        const qint64 id = current(c);
+        end(c);
+        if (found == 0)
+            throw Error(QStringLiteral("O registro desta mudança não está mais no cadastro."));
+        pg::commitTrans(c);
+        return id;
+    } catch (...) {
+        try {
+            pg::rollback(c);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 UndoResult undo(pg::Connection& c, qint64 operationId,
                 const std::function<void(qint64, qint64)>& progress,
-                const std::function<bool()>& cancelled) {
+                const std::function<bool()>& cancelled, bool conflictsToo) {
     if (!enabled(c)) throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
     UndoResult result;
     {
@@ -298,18 +360,10 @@ UndoResult undo(pg::Connection& c, qint64 operationId,
                             .arg(operationId)
                             .arg(r.text(0, 0)));
     }
+    result.conflicts = server::conflicts(c, operationId);
     QStringList conflictList;
-    {
-        pg::Result r = c.run(QStringLiteral("SELECT DISTINCT later.numero FROM telmora_mudancas "
-                                            "later WHERE later.operacao > $1 AND later.numero IN "
-                                            "(SELECT numero FROM telmora_mudancas WHERE operacao "
-                                            "= $1) ORDER BY 1"),
-                             {operationId});
-        for (int i = 0; i < r.rows(); ++i) {
-            result.conflicts << r.text(i, 0).toLongLong();
-            conflictList << r.text(i, 0);
-        }
-    }
+    if (!conflictsToo)
+        for (qint64 n : result.conflicts) conflictList << QString::number(n);
     const QString conflicts = QLatin1Char('{') + conflictList.join(',') + QLatin1Char('}');
     const qint64 total =
         c.run(QStringLiteral("SELECT count(*) FROM telmora_mudancas WHERE operacao = $1"),
@@ -374,7 +428,8 @@ UndoResult undo(pg::Connection& c, qint64 operationId,
                     continue;
                 }
                 flush();
-                if (!rows.isNull(i, 6) && result.conflicts.contains(rows.text(i, 6).toLongLong()))
+                if (!conflictsToo && !rows.isNull(i, 6) &&
+                    result.conflicts.contains(rows.text(i, 6).toLongLong()))
                     continue;
                 c.change(QStringLiteral("UPDATE %1 SET %2 = $1 WHERE rowid = $2")
                              .arg(ident(table.toLower()), ident(rows.text(i, 4))),

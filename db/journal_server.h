@@ -27,6 +27,8 @@ QList<OperationRow> operations(pg::Connection& c, int limit);
 QList<ChangeRow> personChanges(pg::Connection& c, qint64 numero);
 UndoResult undo(pg::Connection& c, qint64 operationId,
                 const std::function<void(qint64, qint64)>& progress,
-                const std::function<bool()>& cancelled);
+                const std::function<bool()>& cancelled, bool conflictsToo);
+QList<qint64> conflicts(pg::Connection& c, qint64 operationId);
+qint64 restoreField(pg::Connection& c, qint64 changeId);
 
 }  // namespace db::journal::server

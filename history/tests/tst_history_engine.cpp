@@ -1,0 +1,250 @@
+// The history's engine on a small registry: one person's changes newest first, a field's earlier
+// value put back as a journaled change of its own (value and type as they were), the people a
+// later operation changed listed with their names, and the undo with and without them, with
+// progress and cancel.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "db/feedback.h"
+#include "db/schema.h"
+#include "db/statement.h"
+#include "db/tests/fixture.h"
+#include "history/history_engine.h"
+
+namespace {
+
+struct Recorder : db::Feedback {
+    QStringList messages;
+    void message(const QString& text) override { messages << text; }
+};
+
+// People 1..n in Recife, each in group 1, with a birth date.
+std::unique_ptr<db::Database> registry(const QTemporaryDir& dir, int n) {
+    Recorder r;
+    const QString path = fixture::location(dir, QStringLiteral("historico.dbk"));
+    if (!db::Cria_Banco(path, {}, r)) qFatal("Cria_Banco: %s", qPrintable(r.messages.join(' ')));
+    auto d = db::Database::open(path);
+    db::Transaction tx(*d);
+    for (int i = 1; i <= n; ++i) {
+        db::execute(*d,
+                    QStringLiteral("insert into CLIENTES (numero, nome, email, cidade, "
+                                   "dtnascimento) values (?1, ?2, ?3, 'Recife', ?4)"),
+                    {i, QStringLiteral("Pessoa %1").arg(i), QStringLiteral("p%1@x.com.br").arg(i),
+                     QDate(1980, 1, 1).addDays(i)});
+        db::execute(*d,
+                    QStringLiteral("insert into CLIENTES_GRUPOS (numero_cliente, numero_grupo) "
+                                   "values (?1, 1)"),
+                    {i});
+    }
+    tx.commit();
+    return d;
+}
+
+QVariant field(db::Database& d, const QString& name, qint64 numero) {
+    return db::scalar(d, QStringLiteral("select %1 from CLIENTES where numero=?1").arg(name),
+                      {numero});
+}
+
+// The change of `field` from `before` in one person's history.
+db::journal::ChangeRow changeOf(history::HistoryEngine& e, qint64 numero, const QString& name,
+                                const QString& before) {
+    for (const db::journal::ChangeRow& c : e.personChanges(numero))
+        if (c.field.compare(name, Qt::CaseInsensitive) == 0 && c.before == before) return c;
+    return {};
+}
+
+struct Scripted : db::WorkObserver {
+    QList<qint64> heard;
+    bool stop = false;
+    void progress(qint64 done, qint64) override { heard << done; }
+    bool cancelRequested() override { return stop; }
+};
+
+}  // namespace
+
+class TestHistoryEngine : public QObject {
+    Q_OBJECT
+  private slots:
+    void personChangesNewestFirst() {
+        QTemporaryDir dir;
+        auto d = registry(dir, 3);
+        history::HistoryEngine e(*d);
+        QVERIFY(e.available());
+        d->execute(QStringLiteral("update CLIENTES set cidade='Olinda' where numero=2"));
+        d->execute(QStringLiteral("update CLIENTES set cidade='Natal' where numero=2"));
+        d->execute(QStringLiteral("update CLIENTES set cidade='Natal' where numero=3"));
+        const auto list = e.personChanges(2);
+        QStringList seen;
+        for (const auto& c : list)
+            seen << QStringLiteral("%1 %2 %3>%4").arg(c.action, c.field, c.before, c.after);
+        QCOMPARE(seen.mid(0, 2), (QStringList{"U cidade Olinda>Natal", "U cidade Recife>Olinda"}));
+        QVERIFY(list[0].operation > list[1].operation);
+        QVERIFY(history::HistoryEngine::restorable(list[0]));
+        // The person's insertion (the last of the list) is no field's change.
+        QCOMPARE(list.last().action, QStringLiteral("I"));
+        QVERIFY(!history::HistoryEngine::restorable(list.last()));
+    }
+
+    // A field's earlier value comes back with its type, as a change of its own that the
+    // history lists in turn; the other fields and people stay as they are.
+    void restoreFieldPutsTheEarlierValueBack_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a text") << QStringLiteral("cidade")
+                                << QStringLiteral(
+                                       "update CLIENTES set cidade='Olinda', "
+                                       "email='novo@x.com.br' where numero=2");
+        QTest::newRow("a text to null") << QStringLiteral("email")
+                                        << QStringLiteral(
+                                               "update CLIENTES set email=null where "
+                                               "numero=2");
+        QTest::newRow("a date") << QStringLiteral("dtnascimento")
+                                << QStringLiteral(
+                                       "update CLIENTES set dtnascimento=#5/6/2001# "
+                                       "where numero=2");
+        QTest::newRow("a name with an apostrophe")
+            << QStringLiteral("nome")
+            << QStringLiteral("update CLIENTES set nome='D''Ávila' where numero=2");
+    }
+    void restoreFieldPutsTheEarlierValueBack() {
+        QFETCH(QString, name);
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        auto d = registry(dir, 3);
+        history::HistoryEngine e(*d);
+        const QVariant original = field(*d, name, 2);
+        const QVariant other = field(*d, name, 3);
+        d->execute(change);
+        QVERIFY(field(*d, name, 2) != original);
+        db::journal::ChangeRow c;
+        for (const db::journal::ChangeRow& each : e.personChanges(2))
+            if (each.field.compare(name, Qt::CaseInsensitive) == 0 && c.id == 0) c = each;
+        QVERIFY(c.id > 0);
+
+        const qint64 op = e.restoreField(c);
+        QVERIFY(op > c.operation);
+        QCOMPARE(field(*d, name, 2), original);
+        QCOMPARE(field(*d, name, 2).typeId(), original.typeId());
+        QCOMPARE(field(*d, name, 3), other);
+        const auto ops = e.lastOperations(1);
+        QCOMPARE(ops.first().id, op);
+        QCOMPARE(ops.first().kind, db::operation::kRestore);
+        QCOMPARE(ops.first().changes, 1);
+        const db::journal::ChangeRow back = e.personChanges(2).first();
+        QCOMPARE(back.field, c.field);
+        QCOMPARE(back.operation, op);
+        QCOMPARE(back.before, c.after);
+        QCOMPARE(back.after, c.before);
+        // Put back again: the field already holds the value, nothing is written.
+        QCOMPARE(e.restoreField(c), qint64(0));
+        QCOMPARE(e.lastOperations(1).first().id, op);
+    }
+
+    void restoreFieldOfAGroupLink() {
+        QTemporaryDir dir;
+        auto d = registry(dir, 2);
+        history::HistoryEngine e(*d);
+        d->execute(
+            QStringLiteral("update CLIENTES_GRUPOS set numero_grupo=7 where numero_cliente=1"));
+        const db::journal::ChangeRow c = changeOf(e, 1, QStringLiteral("numero_grupo"), "1");
+        QVERIFY(c.id > 0);
+        QVERIFY(e.restoreField(c) > 0);
+        QCOMPARE(db::scalar(*d, QStringLiteral("select numero_grupo from CLIENTES_GRUPOS where "
+                                               "numero_cliente=1"))
+                     .toInt(),
+                 1);
+        QCOMPARE(db::scalar(*d, QStringLiteral("select numero_grupo from CLIENTES_GRUPOS where "
+                                               "numero_cliente=2"))
+                     .toInt(),
+                 1);
+    }
+
+    void restoreFieldRefusals() {
+        QTemporaryDir dir;
+        auto d = registry(dir, 2);
+        history::HistoryEngine e(*d);
+        d->execute(QStringLiteral("update CLIENTES set cidade='Olinda' where numero=1"));
+        const db::journal::ChangeRow c = e.personChanges(1).first();
+        // Not a field's change.
+        const db::journal::ChangeRow inserted = e.personChanges(1).last();
+        QVERIFY_THROWS_EXCEPTION(db::Error, e.restoreField(inserted));
+        // The person was deleted since: nothing is written, not even an empty operation.
+        d->execute(QStringLiteral("delete from CLIENTES_GRUPOS where numero_cliente=1"));
+        d->execute(QStringLiteral("delete from CLIENTES where numero=1"));
+        const qint64 last = e.lastOperations(1).first().id;
+        try {
+            e.restoreField(c);
+            QFAIL("no error");
+        } catch (const db::Error& error) {
+            QCOMPARE(error.description(),
+                     QStringLiteral("O registro desta mudança não está mais no cadastro."));
+        }
+        QCOMPARE(e.lastOperations(1).first().id, last);
+        QCOMPARE(db::scalar(*d, QStringLiteral("select count(*) from CLIENTES")).toInt(), 1);
+    }
+
+    // People a later operation changed are listed by number and name; the undo leaves them as
+    // they are, or puts them back too when asked.
+    void undoWithAndWithoutLaterChanges_data() {
+        QTest::addColumn<bool>("conflictsToo");
+        QTest::addColumn<QString>("cityOf2");
+        QTest::newRow("left as they are") << false << QStringLiteral("Olinda");
+        QTest::newRow("put back too") << true << QStringLiteral("Recife");
+    }
+    void undoWithAndWithoutLaterChanges() {
+        QFETCH(bool, conflictsToo);
+        QFETCH(QString, cityOf2);
+        QTemporaryDir dir;
+        auto d = registry(dir, 3);
+        history::HistoryEngine e(*d);
+        qint64 op = 0;
+        {
+            db::Operation named(*d, db::operation::kBatch, QStringLiteral("Mudança de cidade"));
+            d->execute(QStringLiteral("update CLIENTES set cidade='Olinda'"));
+            op = named.id();
+        }
+        d->execute(QStringLiteral("update CLIENTES set email='outro@x.com.br' where numero=2"));
+        const auto conflicts = e.conflicts(op);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(conflicts[0].numero, 2);
+        QCOMPARE(conflicts[0].nome, QStringLiteral("Pessoa 2"));
+
+        Scripted observer;
+        const db::journal::UndoResult r = e.undo(op, conflictsToo, &observer);
+        QVERIFY(!r.cancelled);
+        QVERIFY(r.operation > 0);
+        QCOMPARE(r.conflicts, QList<qint64>{2});
+        QCOMPARE(r.restored, conflictsToo ? 3 : 2);
+        QVERIFY(!observer.heard.isEmpty());
+        QCOMPARE(field(*d, "cidade", 1).toString(), QStringLiteral("Recife"));
+        QCOMPARE(field(*d, "cidade", 2).toString(), cityOf2);
+        QCOMPARE(field(*d, "cidade", 3).toString(), QStringLiteral("Recife"));
+        // The later change itself is never undone by this one.
+        QCOMPARE(field(*d, "email", 2).toString(), QStringLiteral("outro@x.com.br"));
+        QCOMPARE(history::stateCaption(e.lastOperations(3).last()),
+                 QStringLiteral("desfeita pela operação %1").arg(r.operation));
+        QVERIFY_THROWS_EXCEPTION(db::Error, e.undo(op, false));
+    }
+
+    void cancelledUndoChangesNothing() {
+        QTemporaryDir dir;
+        auto d = registry(dir, 3);
+        history::HistoryEngine e(*d);
+        d->execute(QStringLiteral("update CLIENTES set cidade='Olinda'"));
+        const qint64 op = e.lastOperations(1).first().id;
+        Scripted observer;
+        observer.stop = true;
+        const db::journal::UndoResult r = e.undo(op, false, &observer);
+        QVERIFY(r.cancelled);
+        QCOMPARE(r.restored, 0);
+        QCOMPARE(e.lastOperations(1).first().id, op);
+        QCOMPARE(e.lastOperations(1).first().undoneBy, 0);
+        QCOMPARE(db::scalar(*d, QStringLiteral("select count(*) from CLIENTES where "
+                                               "cidade='Olinda'"))
+                     .toInt(),
+                 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryEngine)
+#include "tst_history_engine.moc"
