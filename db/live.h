@@ -40,6 +40,10 @@ class LiveChanges : public QObject {
     // How many other desks have the database open now (their listening sessions); -1 when the
     // server does not answer.
     int otherDesks();
+    // The rows the desk's record sets keep as read (and the versions a save checks against)
+    // are read again at their next use. Only for a screen with nothing typed: a save of edits
+    // made on what was read must still find another desk's change and refuse.
+    void forgetRowsRead();
     // Whether the listening session is up.
     bool listening() const;
 

@@ -216,6 +216,10 @@ pg::Result ask(PGconn* conn, const char* sql, const QList<QVariant>& params = {}
 }
 }  // namespace
 
+void LiveChanges::forgetRowsRead() {
+    if (auto* pgb = dynamic_cast<PgBackend*>(d->work.lock().get())) ++pgb->connection().changes;
+}
+
 bool LiveChanges::touched(qint64 operation, qint64 person) {
     if (!listening() || operation <= 0) return true;  // unknown: as if it did
     pg::Result r = ask(d->conn,

@@ -142,6 +142,19 @@ void EditorBase::done(int result) {
     QDialog::done(result);
 }
 
+void EditorBase::refreshList() {
+    if (newMode_ || nameUnsaved()) return;
+    const int row = selectedRow();
+    const int chosen = row >= 0 ? numberAt(row) : -1;
+    reload();
+    for (int i = 0; i < list_->count(); ++i)
+        if (chosen >= 0 && numberAt(i) == chosen) {
+            quietly([&] { list_->setCurrentRow(i); });
+            lineSelected(i);
+            return;
+        }
+}
+
 bool EditorBase::nameUnsaved() const {
     return cmdGravar_->isEnabled();
 }

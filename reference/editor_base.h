@@ -49,8 +49,13 @@ class EditorBase : public QDialog {
     void done(int result) override;
     // Which picture the delete button shows: "enable" or "disable".
     QString excluirPicture() const;
+    // The rows read again (another desk changed the table), the chosen line chosen again when
+    // it is still there; a name being typed or a new row being added is left as it stands.
+    void refreshList();
 
   protected:
+    // Reads the table's rows into the list (each editor's own load).
+    virtual void reload() {}
     // The editor's handlers.
     virtual void novo() = 0;
     virtual void salvar() = 0;

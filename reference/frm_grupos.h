@@ -23,6 +23,7 @@ class frmGrupos : public EditorBase {
     const std::array<int, 4>& keySlots() const { return slots_; }
 
   protected:
+    void reload() override { load(); }
     void lineChosen(int row) override;
     void novo() override;
     void salvar() override;

@@ -13,6 +13,7 @@ class frmLogradouros : public EditorBase {
                    QWidget* parent = nullptr);
 
   protected:
+    void reload() override { load(); }
     void lineChosen(int row) override;
     void novo() override;
     void salvar() override;

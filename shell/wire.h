@@ -19,6 +19,11 @@ void wireMail(frmEntrada& w);
 void wireHelp(frmEntrada& w);
 void wireFile(frmEntrada& w);
 void wirePanel(frmEntrada& w);
+void wireLive(frmEntrada& w);
+
+// The main window's choosers of groups, street types and occurrence types filled again from the
+// database (the shown person's and occurrence's choices kept).
+void refreshChoosers(frmEntrada& w);
 
 // Makes the people of statement the selection, as the filter window's result does (filter sign
 // shown, first person on screen); false after the engine's message when it refused.
@@ -35,6 +40,7 @@ inline void wireWindows(frmEntrada& w) {
     wireHelp(w);
     wireFile(w);
     wirePanel(w);
+    wireLive(w);
 }
 
 }  // namespace shell

@@ -39,7 +39,47 @@ void guarded(frmEntrada& w, const std::function<void()>& work) {
             QString(), ui::Icon::Exclamation);
     }
 }
+
+void refillGroups(frmEntrada& w, db::Database& d) {
+    QComboBox* chooser = w.screen().widgets().cmbGrupos;
+    refill(chooser, reference::GroupsTable(d).enabled());
+    // The shown person's groups take their new names.
+    QListWidget* mine = w.screen().widgets().lstGrupos;
+    for (int i = 0; i < mine->count(); ++i) {
+        const int at = chooser->findData(mine->item(i)->data(Qt::UserRole));
+        if (at >= 0) mine->item(i)->setText(chooser->itemText(at));
+    }
+}
+
+void refillStreetTypes(frmEntrada& w, db::Database& d) {
+    // The shown person keeps the word typed into its address.
+    QComboBox* c = w.screen().widgets().cmbLogr;
+    const QString shown = c->currentText();
+    refill(c, reference::StreetTypesTable(d).load(), true);
+    c->setCurrentIndex(c->findText(shown, Qt::MatchExactly));
+}
+
+void refillOccurrenceTypes(frmEntrada& w, db::Database& d) {
+    QComboBox* c = w.frameWidgets().cmbTipoOcorrencia;
+    const QVariant shown = c->currentIndex() >= 0 ? c->currentData() : QVariant();
+    QPushButton* save = w.frameWidgets().cmdOcorrenciasSalvar;
+    const bool pending = save->isEnabled();
+    refill(c, reference::OccurrenceTypesTable(d).enabled());
+    // The shown occurrence keeps its type when it is still offered.
+    if (shown.isValid()) c->setCurrentIndex(c->findData(shown));
+    save->setEnabled(pending);
+}
 }  // namespace
+
+void refreshChoosers(frmEntrada& w) {
+    db::Database* d = w.connection().database();
+    if (!d || !w.connection().isOpen()) return;
+    guarded(w, [&] {
+        refillGroups(w, *d);
+        refillStreetTypes(w, *d);
+        refillOccurrenceTypes(w, *d);
+    });
+}
 
 void wireReference(frmEntrada& w) {
     w.onCommand(QStringLiteral("mnu_opc_grupos"), [&w] {
@@ -48,14 +88,7 @@ void wireReference(frmEntrada& w) {
         guarded(w, [&] {
             reference::frmGrupos window(*d, w.context().settings, w.context().ui, &w);
             run(w, window);
-            QComboBox* chooser = w.screen().widgets().cmbGrupos;
-            refill(chooser, reference::GroupsTable(*d).enabled());
-            // The shown person's groups take their new names.
-            QListWidget* mine = w.screen().widgets().lstGrupos;
-            for (int i = 0; i < mine->count(); ++i) {
-                const int at = chooser->findData(mine->item(i)->data(Qt::UserRole));
-                if (at >= 0) mine->item(i)->setText(chooser->itemText(at));
-            }
+            refillGroups(w, *d);
         });
     });
     w.onCommand(QStringLiteral("mnu_opc_logradouros"), [&w] {
@@ -64,11 +97,7 @@ void wireReference(frmEntrada& w) {
         guarded(w, [&] {
             reference::frmLogradouros window(*d, w.context().settings, w.context().ui, &w);
             run(w, window);
-            // The shown person keeps the word typed into its address.
-            QComboBox* c = w.screen().widgets().cmbLogr;
-            const QString shown = c->currentText();
-            refill(c, reference::StreetTypesTable(*d).load(), true);
-            c->setCurrentIndex(c->findText(shown, Qt::MatchExactly));
+            refillStreetTypes(w, *d);
         });
     });
     w.onCommand(QStringLiteral("mnu_opc_tipos_ocorrencias"), [&w] {
@@ -77,14 +106,7 @@ void wireReference(frmEntrada& w) {
         guarded(w, [&] {
             reference::frmOcorrencias window(*d, w.context().settings, w.context().ui, &w);
             run(w, window);
-            QComboBox* c = w.frameWidgets().cmbTipoOcorrencia;
-            const QVariant shown = c->currentIndex() >= 0 ? c->currentData() : QVariant();
-            QPushButton* save = w.frameWidgets().cmdOcorrenciasSalvar;
-            const bool pending = save->isEnabled();
-            refill(c, reference::OccurrenceTypesTable(*d).enabled());
-            // The shown occurrence keeps its type when it is still offered.
-            if (shown.isValid()) c->setCurrentIndex(c->findData(shown));
-            save->setEnabled(pending);
+            refillOccurrenceTypes(w, *d);
         });
     });
 }

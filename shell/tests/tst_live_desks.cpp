@@ -1,0 +1,183 @@
+// Two desks, two windows each with its own connection, on one registry of the test server
+// (TELMORA_PG_ADDRESS, from scripts/pg-cluster.sh; skipped without one): what one desk saves,
+// adds or deletes, the other shows without any action there; what is typed at a desk is never
+// overwritten; the status bar counts the other desks. Every wait is on the event itself.
+#include <QComboBox>
+#include <QSignalSpy>
+
+#include "db/tests/server_password_role.h"
+#include "shell/testkit/program_fixture.h"
+#include "shell/tests/server_registry.h"
+#include "shell/wire_live.h"
+
+using person_test::Screen;
+
+namespace {
+
+QString registryOnServer(const char* name) {
+    const QString address = server_test::newDatabase(name);
+    server_test::makeRegistry(address);
+    return address;
+}
+
+db::LiveChanges& listenerOf(Screen& s) {
+    auto* desk = s.w->findChild<shell::LiveDesk*>();
+    if (!desk || !desk->listener()) qFatal("the desk does not listen");
+    return *desk->listener();
+}
+
+// Waits until the desk heard a change of table from another desk.
+bool hears(Screen& s, const QString& table, const std::function<void()>& change) {
+    bool heard = false;
+    QMetaObject::Connection c = QObject::connect(
+        &listenerOf(s), &db::LiveChanges::changed, [&](const QList<db::LiveChange>& changes) {
+            for (const auto& ch : changes) heard = heard || (ch.table == table && !ch.own);
+        });
+    change();
+    const bool ok = QTest::qWaitFor([&] { return heard; }, 5000);
+    QObject::disconnect(c);
+    QCoreApplication::processEvents();
+    return ok;
+}
+
+}  // namespace
+
+class TstLiveDesks : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        if (qEnvironmentVariable("TELMORA_PG_ADDRESS").isEmpty())
+            QSKIP("needs a server: TELMORA_PG_ADDRESS (scripts/pg-cluster.sh)");
+    }
+
+    // A save at one desk is shown at the other, which does nothing; its next save of the same
+    // person goes through (it holds the row as now stored).
+    void aSaveIsShownAtTheOtherDesk() {
+        const QString address = registryOnServer("vivo_gravar");
+        Screen a(Screen::OnDatabase{}, address);
+        Screen b(Screen::OnDatabase{}, address);
+        QCOMPARE(a.text("txtNome"), QStringLiteral("ANA"));
+        b.set("txtEmail", QStringLiteral("ana@x.com.br"));
+        b.set("txtNome", QStringLiteral("ANA MARIA"));
+        b.click("cmdGravar");
+        b.ui.verifyDone();
+        QTRY_COMPARE_WITH_TIMEOUT(a.text("txtEmail"), QStringLiteral("ana@x.com.br"), 5000);
+        QCOMPARE(a.text("txtNome"), QStringLiteral("ANA MARIA"));
+        QVERIFY(!a.saveEnabled());
+        QCOMPARE(a.counter(), QStringLiteral("1 / 3"));
+
+        // Desk A saves on what it was shown: no conflict, and B sees it in turn.
+        a.set("txtCidade", QStringLiteral("RECIFE"));
+        a.click("cmdGravar");
+        a.ui.verifyDone();
+        QTRY_COMPARE_WITH_TIMEOUT(b.text("txtCidade"), QStringLiteral("RECIFE"), 5000);
+        QCOMPARE(b.text("txtEmail"), QStringLiteral("ana@x.com.br"));
+    }
+
+    // What is typed at a desk is kept when another desk saves the same person; the save's check
+    // then refuses, as before. A change of another person leaves the shown one alone.
+    void typedEditsAreNeverOverwritten() {
+        const QString address = registryOnServer("vivo_digitado");
+        Screen a(Screen::OnDatabase{}, address);
+        Screen b(Screen::OnDatabase{}, address);
+        a.set("txtEmail", QStringLiteral("digitado@x.com.br"));
+        QVERIFY(hears(a, QStringLiteral("CLIENTES"), [&] {
+            b.set("txtCidade", QStringLiteral("NATAL"));
+            b.click("cmdGravar");
+        }));
+        QCOMPARE(a.text("txtEmail"), QStringLiteral("digitado@x.com.br"));
+        QCOMPARE(a.text("txtCidade"), QString());
+        QVERIFY(a.saveEnabled());
+        a.ui.expectMessage(QStringLiteral("alterado em outro computador"));
+        a.click("cmdGravar");
+        a.ui.verifyDone();
+        QCOMPARE(a.text("txtCidade"), QStringLiteral("NATAL"));
+
+        // Another person changed at B: A's screen is not read again (its typing stays).
+        a.set("txtEmail", QStringLiteral("outra@x.com.br"));
+        b.click("CmdNavegProx");
+        QVERIFY(hears(a, QStringLiteral("CLIENTES"), [&] {
+            b.set("txtCidade", QStringLiteral("OLINDA"));
+            b.click("cmdGravar");
+        }));
+        QCOMPARE(a.text("txtEmail"), QStringLiteral("outra@x.com.br"));
+        QCOMPARE(a.text("txtNome"), QStringLiteral("ANA"));
+    }
+
+    // People added and deleted at one desk: the other's counter and selection follow, and the
+    // person it shows stays shown; a deleted shown person gives its place to the next.
+    void additionsAndDeletionsAreFollowed() {
+        const QString address = registryOnServer("vivo_contador");
+        Screen a(Screen::OnDatabase{}, address);
+        Screen b(Screen::OnDatabase{}, address);
+        a.click("CmdNavegProx");
+        QCOMPARE(a.text("txtNome"), QStringLiteral("BIA"));
+        QCOMPARE(a.counter(), QStringLiteral("2 / 3"));
+
+        b.click("cmdNovo");
+        b.set("txtNome", QStringLiteral("ABEL"));
+        b.click("cmdGravar");
+        b.ui.verifyDone();
+        QTRY_COMPARE_WITH_TIMEOUT(a.counter(), QStringLiteral("2 / 4"), 5000);
+        QCOMPARE(a.text("txtNome"), QStringLiteral("BIA"));
+        a.click("CmdNavegUlt");
+        QCOMPARE(a.text("txtNome"), QStringLiteral("ABEL"));
+
+        // B deletes CAIO, which A does not show; then BIA, which A shows.
+        a.click("CmdNavegAnt");
+        a.click("CmdNavegAnt");
+        QCOMPARE(a.text("txtNome"), QStringLiteral("BIA"));
+        b.click("CmdNavegUlt");
+        b.click("CmdNavegAnt");
+        QCOMPARE(b.text("txtNome"), QStringLiteral("CAIO"));
+        b.ui.expectMessage(ui::Answer::Yes);
+        b.click("cmdExcluir");
+        b.ui.verifyDone();
+        QTRY_COMPARE_WITH_TIMEOUT(a.counter(), QStringLiteral("2 / 3"), 5000);
+        QCOMPARE(a.text("txtNome"), QStringLiteral("BIA"));
+        b.click("CmdNavegPri");
+        b.click("CmdNavegProx");
+        QCOMPARE(b.text("txtNome"), QStringLiteral("BIA"));
+        b.ui.expectMessage(ui::Answer::Yes);
+        b.click("cmdExcluir");
+        b.ui.verifyDone();
+        QTRY_COMPARE_WITH_TIMEOUT(a.counter(), QStringLiteral("2 / 2"), 5000);
+        QCOMPARE(a.text("txtNome"), QStringLiteral("ABEL"));
+        a.ui.verifyDone();
+    }
+
+    // A group added at one desk is offered at the other at once.
+    void theChoosersFollowTheGroups() {
+        const QString address = registryOnServer("vivo_grupos");
+        Screen a(Screen::OnDatabase{}, address);
+        Screen b(Screen::OnDatabase{}, address);
+        auto* groups = a.c<QComboBox>("cmbGrupos");
+        QCOMPARE(groups->findText(QStringLiteral("CORAL")), -1);
+        b.db()->execute(QStringLiteral(
+            "insert into GRUPOS (numero, nome, situacao) values (77, 'CORAL', 'A')"));
+        QTRY_VERIFY_WITH_TIMEOUT(groups->findText(QStringLiteral("CORAL")) >= 0, 5000);
+    }
+
+    // The status bar says how many other desks have the database open.
+    void theStatusBarCountsTheOtherDesks() {
+        const QString address = registryOnServer("vivo_mesas");
+        Screen a(Screen::OnDatabase{}, address);
+        QCOMPARE(a.text("lblOutrosComputadores"),
+                 QStringLiteral("Nenhum outro computador com este banco de dados aberto"));
+        {
+            Screen b(Screen::OnDatabase{}, address);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                a.text("lblOutrosComputadores"),
+                QStringLiteral("1 outro computador com este banco de dados aberto"), 5000);
+            QCOMPARE(b.text("lblOutrosComputadores"),
+                     QStringLiteral("1 outro computador com este banco de dados aberto"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(
+            a.text("lblOutrosComputadores"),
+            QStringLiteral("Nenhum outro computador com este banco de dados aberto"), 10000);
+    }
+};
+
+QTEST_MAIN(TstLiveDesks)
+#include "tst_live_desks.moc"
