@@ -1,0 +1,196 @@
+// The history windows in the running program: "Histórico da Pessoa" (Ctrl+H) lists the shown
+// person's changes and puts a field's earlier value back with the keyboard alone, the screen
+// showing it at once; "Desfazer Operações" lists the last operations, the people changed later,
+// and undoes the chosen one (or stops when cancelled); every control is named.
+#include <QCheckBox>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "db/journal.h"
+#include "history/frm_desfazer.h"
+#include "history/frm_historico.h"
+#include "middle/testkit/accessibility_check.h"
+#include "middle/theme/focus_style.h"
+#include "shell/testkit/program_fixture.h"
+
+using person_test::Row;
+using person_test::Screen;
+
+namespace {
+
+QList<Row> rows() {
+    return {Row(1, QStringLiteral("ANA"), QStringLiteral(",cidade='RECIFE'")),
+            Row(2, QStringLiteral("BIA"), QStringLiteral(",cidade='RECIFE'")),
+            Row(3, QStringLiteral("CAIO"), QStringLiteral(",cidade='NATAL'"))};
+}
+
+QStringList column(QTreeWidget* list, int c) {
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(c);
+    return out;
+}
+
+// A batch of its own: everybody moved to Olinda, then BIA's e-mail changed by another operation.
+qint64 moveEverybody(Screen& s) {
+    qint64 op = 0;
+    {
+        db::Operation named(*s.db(), db::operation::kBatch, QStringLiteral("Mudança de cidade"));
+        s.db()->execute(QStringLiteral("update CLIENTES set cidade='OLINDA'"));
+        op = named.id();
+    }
+    s.db()->execute(QStringLiteral("update CLIENTES set email='bia@x.com.br' where numero=2"));
+    return op;
+}
+
+}  // namespace
+
+class TestHistoryWindow : public QObject {
+    Q_OBJECT
+
+    static void openUndo(Screen& s, const std::function<void(history::frmDesfazer&)>& work) {
+        s.ui.expectModal(
+            [&](QDialog& d) {
+                work(static_cast<history::frmDesfazer&>(d));
+                return int(QDialog::Accepted);
+            },
+            QStringLiteral("frmDesfazer"));
+        s.w->findChild<QAction*>(QStringLiteral("mnu_arquivo_desfazer"))->trigger();
+        s.ui.verifyDone();
+    }
+
+  private slots:
+    void initTestCase() { theme::useFocusStyle(); }
+
+    // Ctrl+H on ANA: her changes newest first; Enter on the city's earlier value, Yes, and the
+    // value is back in the registry and on the screen, itself a new change of the list.
+    void personHistoryPutsAFieldBack() {
+        Screen s(rows());
+        QCOMPARE(s.text("txtNome"), QStringLiteral("ANA"));
+        s.db()->execute(QStringLiteral("update CLIENTES set cidade='OLINDA' where numero=1"));
+        s.db()->execute(QStringLiteral("update CLIENTES set cidade='NATAL' where numero=1"));
+        s.db()->execute(QStringLiteral("update CLIENTES set cidade='CRATO' where numero=2"));
+        auto work = [&](QDialog& d) {
+            auto* list = d.findChild<QTreeWidget*>(QStringLiteral("lstMudancas"));
+            QVERIFY(d.windowTitle().contains(QStringLiteral("ANA")));
+            QCOMPARE(column(list, 5).mid(0, 2),
+                     (QStringList{QStringLiteral("OLINDA"), QStringLiteral("RECIFE")}));
+            QCOMPARE(column(list, 6).mid(0, 2),
+                     (QStringList{QStringLiteral("NATAL"), QStringLiteral("OLINDA")}));
+            QCOMPARE(column(list, 4).mid(0, 2),
+                     (QStringList{QStringLiteral("cidade"), QStringLiteral("cidade")}));
+            QVERIFY(!column(list, 1).first().isEmpty());
+            // The person's insertion is listed last and cannot be put back.
+            QVERIFY(column(list, 3).last().startsWith(QStringLiteral("inclusão")));
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_End);
+            QVERIFY(!d.findChild<QPushButton*>(QStringLiteral("cmdRestaurar"))->isEnabled());
+            QTest::keyClick(list, Qt::Key_Home);
+            QTest::keyClick(list, Qt::Key_Down);
+            s.ui.expectMessage(QStringLiteral("\"RECIFE\""), ui::Answer::Yes);
+            s.ui.expectMessage(QStringLiteral("foi restaurado"));
+            QTest::keyClick(list, Qt::Key_Return);
+            QCOMPARE(column(list, 6).first(), QStringLiteral("RECIFE"));
+            QCOMPARE(column(list, 0).first().section(' ', 1),
+                     QStringLiteral("(%1)").arg(db::operation::kRestore));
+            problems = a11y::problems(&d);
+        };
+        s.ui.expectModal(
+            [&](QDialog& d) {
+                work(d);
+                return int(QDialog::Accepted);
+            },
+            QStringLiteral("frmHistorico"));
+        s.key(Qt::Key_H, Qt::ControlModifier);
+        s.ui.verifyDone();
+        QCOMPARE(problems.join('\n'), QString());
+        QCOMPARE(s.stored(1, QStringLiteral("cidade")).toString(), QStringLiteral("RECIFE"));
+        QCOMPARE(s.stored(2, QStringLiteral("cidade")).toString(), QStringLiteral("CRATO"));
+        QCOMPARE(s.text("txtCidade"), QStringLiteral("RECIFE"));
+    }
+
+    // The batch chosen: BIA, changed later, is listed and kept; the others are put back; the
+    // list then says the operation was undone and offers no second undo.
+    void undoLeavesPeopleChangedLater() {
+        Screen s(rows());
+        const qint64 op = moveEverybody(s);
+        openUndo(s, [&](history::frmDesfazer& d) {
+            auto* list = d.findChild<QTreeWidget*>(QStringLiteral("lstOperacoes"));
+            QCOMPARE(column(list, 0).mid(0, 2),
+                     (QStringList{QString::number(op + 1), QString::number(op)}));
+            QCOMPARE(column(list, 1)[1], db::operation::kBatch);
+            QCOMPARE(column(list, 2)[1], QStringLiteral("Mudança de cidade"));
+            QCOMPARE(column(list, 5)[1], QStringLiteral("3"));
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Down);
+            auto* conflicts = d.findChild<QListWidget*>(QStringLiteral("lstConflitos"));
+            QCOMPARE(conflicts->count(), 1);
+            QCOMPARE(conflicts->item(0)->text(), QStringLiteral("2 - BIA"));
+            s.ui.expectMessage(QStringLiteral("ficarão como estão"), ui::Answer::Yes);
+            s.ui.expectMessage(QStringLiteral("A operação %1 foi desfeita: 2 mudanças").arg(op));
+            d.findChild<QPushButton*>(QStringLiteral("cmdDesfazer"))->click();
+            QCOMPARE(column(list, 1).first(), db::operation::kUndo);
+            QCOMPARE(column(list, 7)[2],
+                     QStringLiteral("desfeita pela operação %1").arg(column(list, 0).first()));
+            list->setCurrentItem(list->topLevelItem(2));
+            QVERIFY(!d.findChild<QPushButton*>(QStringLiteral("cmdDesfazer"))->isEnabled());
+            problems = a11y::problems(&d);
+        });
+        QCOMPARE(problems.join('\n'), QString());
+        QCOMPARE(s.stored(1, QStringLiteral("cidade")).toString(), QStringLiteral("RECIFE"));
+        QCOMPARE(s.stored(2, QStringLiteral("cidade")).toString(), QStringLiteral("OLINDA"));
+        QCOMPARE(s.stored(3, QStringLiteral("cidade")).toString(), QStringLiteral("NATAL"));
+        // The person on screen was read again.
+        QCOMPARE(s.text("txtCidade"), QStringLiteral("RECIFE"));
+    }
+
+    // Asked to, the undo puts BIA back as well (her later e-mail stays).
+    void undoOfPeopleChangedLaterWhenAsked() {
+        Screen s(rows());
+        const qint64 op = moveEverybody(s);
+        openUndo(s, [&](history::frmDesfazer& d) {
+            auto* list = d.findChild<QTreeWidget*>(QStringLiteral("lstOperacoes"));
+            list->setCurrentItem(list->topLevelItem(1));
+            d.findChild<QCheckBox*>(QStringLiteral("chkConflitos"))->setChecked(true);
+            s.ui.expectMessage(QStringLiteral("também voltarão"), ui::Answer::Yes);
+            s.ui.expectMessage(QStringLiteral("A operação %1 foi desfeita: 3 mudanças").arg(op));
+            d.findChild<QPushButton*>(QStringLiteral("cmdDesfazer"))->click();
+        });
+        QCOMPARE(s.stored(2, QStringLiteral("cidade")).toString(), QStringLiteral("RECIFE"));
+        QCOMPARE(s.stored(2, QStringLiteral("email")).toString(), QStringLiteral("bia@x.com.br"));
+    }
+
+    // "Cancelar" pressed while the undo runs: nothing changed, the operation can still be undone;
+    // answering No to the question does nothing at all.
+    void cancelledOrRefusedUndoChangesNothing() {
+        Screen s(rows());
+        const qint64 op = moveEverybody(s);
+        openUndo(s, [&](history::frmDesfazer& d) {
+            auto* list = d.findChild<QTreeWidget*>(QStringLiteral("lstOperacoes"));
+            list->setCurrentItem(list->topLevelItem(1));
+            auto* undo = d.findChild<QPushButton*>(QStringLiteral("cmdDesfazer"));
+            s.ui.expectMessage(QStringLiteral("Desfazer a operação %1").arg(op), ui::Answer::No);
+            undo->click();
+            auto* cancel = d.findChild<QPushButton*>(QStringLiteral("cmdCancelar"));
+            QVERIFY(!cancel->isEnabled());
+            QObject::connect(d.findChild<QProgressBar*>(QStringLiteral("prgDesfazer")),
+                             &QProgressBar::valueChanged, cancel, [cancel] {
+                                 if (cancel->isEnabled()) cancel->click();
+                             });
+            s.ui.expectMessage(QStringLiteral("Desfazer a operação %1").arg(op), ui::Answer::Yes);
+            s.ui.expectMessage(QStringLiteral("Desfazer cancelado: nada foi alterado."));
+            undo->click();
+            QCOMPARE(column(list, 1).first(), db::operation::kChange);
+            list->setCurrentItem(list->topLevelItem(1));
+            QVERIFY(undo->isEnabled());
+        });
+        QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where cidade='OLINDA'")), 3);
+    }
+
+  private:
+    QStringList problems;
+};
+
+QTEST_MAIN(TestHistoryWindow)
+#include "tst_history_window.moc"

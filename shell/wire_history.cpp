@@ -1,0 +1,103 @@
+// The history windows over the open database, and the person shown again after they changed it.
+#include "shell/wire_history.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "db/recordset.h"
+#include "history/frm_desfazer.h"
+#include "history/frm_historico.h"
+#include "middle/theme/theme.h"
+#include "middle/ui/ui.h"
+#include "people/person_screen.h"
+#include "shell/frm_entrada.h"
+#include "shell/wire.h"
+
+namespace shell {
+
+namespace {
+
+theme::Cores coresOf(frmEntrada& w) {
+    return theme::Cores::of(w.context().settings.cor_fundo, w.context().settings.cor_frente);
+}
+
+// The person on screen read again: a field put back or an undo changed the registry under it,
+// and a stale screen would write the old values back at the next save.
+void showAgain(frmEntrada& w) {
+    w.screen().Verif_tot_reg();
+    db::Recordset* rs = w.selection().recordset();
+    if (!rs || rs->recordCount() == 0) {
+        w.screen().Mostra_Campos(false);
+        return;
+    }
+    if (rs->eof() || rs->bof()) rs->moveFirst();
+    w.screen().Carrega_Pessoa(/*force=*/true);
+}
+
+bool journalKept(frmEntrada& w) {
+    if (history::HistoryEngine(*w.connection().database()).available()) return true;
+    w.context().ui.message(QStringLiteral("Este banco de dados não guarda o histórico."),
+                           ui::Buttons::Ok, ui::Icon::Exclamation);
+    return false;
+}
+
+}  // namespace
+
+void openPersonHistory(frmEntrada& w) {
+    if (!w.connection().isOpen() || !w.connection().database() || !w.Verifica_Alteracoes()) return;
+    db::Recordset* rs = w.selection().recordset();
+    if (w.screen().isNew() || !rs || rs->recordCount() == 0 || rs->eof() || rs->bof()) {
+        w.context().ui.message(QStringLiteral("Escolha uma pessoa gravada para ver o histórico."),
+                               ui::Buttons::Ok, ui::Icon::Exclamation);
+        return;
+    }
+    if (!journalKept(w)) return;
+    const qint64 numero = rs->value(QStringLiteral("numero")).toLongLong();
+    const QString nome = rs->value(QStringLiteral("nome")).toString();
+    history::frmHistorico dlg(*w.connection().database(), w.context().ui, numero, nome, coresOf(w),
+                              &w);
+    frmEntrada* win = &w;
+    dlg.restored = [win] { showAgain(*win); };
+    w.context().ui.runModal(dlg);
+}
+
+void openUndo(frmEntrada& w) {
+    if (!w.connection().isOpen() || !w.connection().database() || !w.Verifica_Alteracoes()) return;
+    if (!journalKept(w)) return;
+    history::frmDesfazer dlg(*w.connection().database(), w.context().ui, coresOf(w), &w);
+    frmEntrada* win = &w;
+    dlg.undone = [win] { showAgain(*win); };
+    w.context().ui.runModal(dlg);
+}
+
+void wireHistory(frmEntrada& w) {
+    // "Desfazer Operações" after "Recarregar" in the File menu.
+    if (QAction* reload = w.frameWidgets().mnu_arquivo_Recarregar) {
+        if (auto* file = qobject_cast<QMenu*>(reload->parent())) {
+            const QList<QAction*> actions = file->actions();
+            const int at = int(actions.indexOf(reload));
+            auto* entry = new QAction(QStringLiteral("&Desfazer Operações"), file);
+            entry->setObjectName(QStringLiteral("mnu_arquivo_desfazer"));
+            file->insertAction(actions.value(at + 1), entry);
+            w.addEntry(entry);
+        }
+    }
+    // "Histórico da pessoa" at the end of the Options menu.
+    if (QMenu* opc = w.frameWidgets().mnu_opc) {
+        auto* entry = new QAction(QStringLiteral("&Histórico da Pessoa"), opc);
+        entry->setObjectName(QStringLiteral("mnu_opc_historico"));
+        entry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+        entry->setShortcutContext(Qt::WidgetShortcut);  // the key table below runs the key
+        opc->addAction(entry);
+        w.addEntry(entry);
+    }
+    frmEntrada* win = &w;
+    w.onCommand(QStringLiteral("mnu_arquivo_desfazer"), [win] { openUndo(*win); });
+    w.onCommand(QStringLiteral("mnu_opc_historico"), [win] { openPersonHistory(*win); });
+    w.onKey(Qt::Key_H, Qt::ControlModifier, [win] {
+        openPersonHistory(*win);
+        return true;
+    });
+}
+
+}  // namespace shell

@@ -1,0 +1,14 @@
+#pragma once
+// The history windows in the main window: the Options menu's "Histórico da pessoa" (Ctrl+H) and
+// the File menu's "Desfazer Operações".
+namespace shell {
+
+class frmEntrada;
+
+// The shown person's changes (nothing when no database is open, nobody is shown, the person is
+// new or a change is not saved).
+void openPersonHistory(frmEntrada& w);
+// The last operations and their undo.
+void openUndo(frmEntrada& w);
+
+}  // namespace shell
