@@ -122,5 +122,11 @@ qint64 restoreField(Database& db, qint64 changeId) {
     throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
 }
 
+qint64 forget(Database& db, const QDateTime& before, qint64 chunk) {
+    if (SqliteBackend* f = fileOf(db)) return file::forget(*f, before, chunk);
+    if (pg::Connection* s = serverOf(db)) return server::forget(*s, before, chunk);
+    return 0;
+}
+
 }  // namespace journal
 }  // namespace db

@@ -123,5 +123,11 @@ UndoResult undo(Database& db, qint64 operationId,
 // for a change that is not a field's or whose row is no longer in the registry.
 qint64 restoreField(Database& db, qint64 changeId);
 
+// Forgets the operations older than `before` (their changes and kept rows), at most about
+// `chunk` changes in one transaction: the number of changes and operations forgotten, 0 when
+// nothing older is left. Called again and again between the events of a window, so that a long
+// journal is forgotten without blocking it.
+qint64 forget(Database& db, const QDateTime& before, qint64 chunk = 2000);
+
 }  // namespace journal
 }  // namespace db

@@ -705,4 +705,56 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
     return result;
 }
 
+qint64 forget(SqliteBackend& c, const QDateTime& before, qint64 chunk) {
+    if (!hasTable(c, QStringLiteral("main"), QStringLiteral("telmora_operacoes")) ||
+        sqlite3_db_readonly(c.handle, "main") == 1)
+        return 0;
+    const QString limit = before.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QStringList shadows;
+    {
+        Raw s(c, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name "
+                                "LIKE 'telmora\\_linhas\\_%' ESCAPE '\\'"));
+        while (s.step()) shadows << s.text(0);
+    }
+    c.beginTrans();
+    try {
+        c.exec(
+            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS telmora_esquecer (id INTEGER "
+                           "PRIMARY KEY)"));
+        c.exec(QStringLiteral("DELETE FROM temp.telmora_esquecer"));
+        {
+            Raw pick(c,
+                     QStringLiteral("INSERT INTO temp.telmora_esquecer SELECT m.id FROM "
+                                    "main.telmora_mudancas m WHERE m.operacao IN (SELECT id FROM "
+                                    "main.telmora_operacoes WHERE quando < ?1) LIMIT ?2"));
+            pick.bind(1, limit).bind(2, chunk).run();
+        }
+        for (const QString& shadow : shadows)
+            c.exec(QStringLiteral("DELETE FROM main.%1 WHERE mudanca IN (SELECT id FROM "
+                                  "temp.telmora_esquecer)")
+                       .arg(quoted(shadow)));
+        c.exec(
+            QStringLiteral("DELETE FROM main.telmora_mudancas WHERE id IN (SELECT id FROM "
+                           "temp.telmora_esquecer)"));
+        qint64 n = sqlite3_changes(c.handle);
+        if (n < chunk) {
+            // The operations whose changes are all gone.
+            Raw ops(c, QStringLiteral("DELETE FROM main.telmora_operacoes WHERE quando < ?1 AND "
+                                      "NOT EXISTS (SELECT 1 FROM main.telmora_mudancas m WHERE "
+                                      "m.operacao = telmora_operacoes.id)"));
+            ops.bind(1, limit).run();
+            n += sqlite3_changes(c.handle);
+        }
+        c.exec(QStringLiteral("DELETE FROM temp.telmora_esquecer"));
+        c.commitTrans();
+        return n;
+    } catch (...) {
+        try {
+            c.rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 }  // namespace db::journal::file

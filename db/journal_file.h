@@ -33,5 +33,6 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
                 const std::function<bool()>& cancelled, bool conflictsToo);
 QList<qint64> conflicts(SqliteBackend& c, qint64 operationId);
 qint64 restoreField(SqliteBackend& c, qint64 changeId);
+qint64 forget(SqliteBackend& c, const QDateTime& before, qint64 chunk);
 
 }  // namespace db::journal::file

@@ -464,4 +464,32 @@ UndoResult undo(pg::Connection& c, qint64 operationId,
     return result;
 }
 
+qint64 forget(pg::Connection& c, const QDateTime& before, qint64 chunk) {
+    if (!enabled(c)) return 0;
+    const QString limit = before.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    pg::beginTrans(c);
+    try {
+        qint64 n = c.change(QStringLiteral("DELETE FROM telmora_mudancas WHERE id IN (SELECT m.id "
+                                           "FROM telmora_mudancas m WHERE m.operacao IN (SELECT "
+                                           "id FROM telmora_operacoes WHERE quando < "
+                                           "$1::timestamp) LIMIT $2)"),
+                            {limit, chunk})
+                       .affected();
+        if (n < chunk)
+            n += c.change(QStringLiteral("DELETE FROM telmora_operacoes o WHERE o.quando < "
+                                         "$1::timestamp AND NOT EXISTS (SELECT 1 FROM "
+                                         "telmora_mudancas m WHERE m.operacao = o.id)"),
+                          {limit})
+                     .affected();
+        pg::commitTrans(c);
+        return n;
+    } catch (...) {
+        try {
+            pg::rollback(c);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 }  // namespace db::journal::server

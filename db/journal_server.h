@@ -30,5 +30,6 @@ UndoResult undo(pg::Connection& c, qint64 operationId,
                 const std::function<bool()>& cancelled, bool conflictsToo);
 QList<qint64> conflicts(pg::Connection& c, qint64 operationId);
 qint64 restoreField(pg::Connection& c, qint64 changeId);
+qint64 forget(pg::Connection& c, const QDateTime& before, qint64 chunk);
 
 }  // namespace db::journal::server

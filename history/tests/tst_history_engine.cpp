@@ -2,6 +2,7 @@
 // value put back as a journaled change of its own (value and type as they were), the people a
 // later operation changed listed with their names, and the undo with and without them, with
 // progress and cancel.
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include "db/statement.h"
 #include "db/tests/fixture.h"
 #include "history/history_engine.h"
+#include "history/journal_keeper.h"
 
 namespace {
 
@@ -243,6 +245,100 @@ class TestHistoryEngine : public QObject {
                                                "cidade='Olinda'"))
                      .toInt(),
                  3);
+    }
+
+    // Operations older than the kept months are forgotten with their changes and kept rows, a
+    // chunk at a time, and never while the database is inside a transaction; the newer ones stay
+    // and can still be undone.
+    void keeperForgetsOlderEntries() {
+        QTemporaryDir dir;
+        auto d = registry(dir, 30);
+        history::HistoryEngine e(*d);
+        const qint64 created = e.lastOperations(1).first().id;
+        {
+            db::Operation op(*d, db::operation::kBatch, QStringLiteral("Exclusão"));
+            d->execute(QStringLiteral("delete from CLIENTES_GRUPOS where numero_cliente<=20"));
+            d->execute(QStringLiteral("delete from CLIENTES where numero<=20"));
+        }
+        const qint64 deletion = e.lastOperations(1).first().id;
+        d->execute(QStringLiteral("update CLIENTES set cidade='Olinda' where numero=25"));
+        const qint64 recent = e.lastOperations(1).first().id;
+        // The registry's creation and the deletion were made three years ago.
+        const QDateTime now(QDate(2026, 6, 1), QTime(12, 0));
+        db::execute(*d, QStringLiteral("update telmora_operacoes set quando=?1 where id<=?2"),
+                    {QStringLiteral("2023-05-31 09:00:00"), deletion});
+        const qint64 kept = db::scalar(*d,
+                                       QStringLiteral("select count(*) from telmora_mudancas "
+                                                      "where operacao=?1"),
+                                       {recent})
+                                .toLongLong();
+
+        db::Transaction busy(*d);
+        history::JournalKeeper keeper(*d, 24, now);
+        QSignalSpy done(&keeper, &history::JournalKeeper::finished);
+        keeper.start();
+        QTest::qWait(100);
+        QVERIFY(done.isEmpty());
+        QCOMPARE(
+            db::scalar(*d, QStringLiteral("select min(id) from telmora_operacoes")).toLongLong(),
+            created);
+        busy.commit();
+        QVERIFY(done.wait(20000));
+        QVERIFY(keeper.forgotten() > 0);
+
+        QCOMPARE(db::scalar(*d,
+                            QStringLiteral("select count(*) from telmora_operacoes where "
+                                           "id<=?1"),
+                            {deletion})
+                     .toInt(),
+                 0);
+        QCOMPARE(db::scalar(*d,
+                            QStringLiteral("select count(*) from telmora_mudancas where "
+                                           "operacao<=?1"),
+                            {deletion})
+                     .toInt(),
+                 0);
+        if (!fixture::onServer())
+            QCOMPARE(db::scalar(*d, QStringLiteral("select count(*) from "
+                                                   "telmora_linhas_clientes"))
+                         .toInt(),
+                     0);
+        QCOMPARE(db::scalar(*d,
+                            QStringLiteral("select count(*) from telmora_mudancas where "
+                                           "operacao=?1"),
+                            {recent})
+                     .toLongLong(),
+                 kept);
+        QCOMPARE(e.personChanges(25).size(), 1);
+        QVERIFY(e.undo(recent, false).operation > 0);
+        QCOMPARE(field(*d, "cidade", 25).toString(), QStringLiteral("Recife"));
+    }
+
+    // Nothing is forgotten when the setting keeps everything, or when nothing is that old.
+    void keeperKeepsWhatIsNewer_data() {
+        QTest::addColumn<int>("months");
+        QTest::newRow("forget nothing") << 0;
+        QTest::newRow("nothing that old") << 24;
+    }
+    void keeperKeepsWhatIsNewer() {
+        QFETCH(int, months);
+        QTemporaryDir dir;
+        auto d = registry(dir, 3);
+        d->execute(QStringLiteral("update CLIENTES set cidade='Olinda'"));
+        db::execute(*d, QStringLiteral("update telmora_operacoes set quando=?1"),
+                    {QStringLiteral("2023-05-31 09:00:00")});
+        const QList<QVariant> none;
+        const qint64 before =
+            db::scalar(*d, QStringLiteral("select count(*) from telmora_mudancas"), none)
+                .toLongLong();
+        history::JournalKeeper keeper(*d, months, QDateTime(QDate(2024, 6, 1), QTime(12, 0)));
+        QSignalSpy done(&keeper, &history::JournalKeeper::finished);
+        keeper.start();
+        QVERIFY(done.count() == 1 || done.wait(5000));
+        QCOMPARE(keeper.forgotten(), 0);
+        QCOMPARE(db::scalar(*d, QStringLiteral("select count(*) from telmora_mudancas"), none)
+                     .toLongLong(),
+                 before);
     }
 };
 
