@@ -124,11 +124,11 @@ int nameScore(const Prepared& a, const Prepared& b, QStringList* reasons, bool& 
             }
         }
     }
-    int matched = 0, unmatched = 0, lastJ = 0;
+    int matched = 0, unmatchedA = 0, unmatchedB = 0, lastJ = 0;
     bool reordered = false, allSame = true;
     for (size_t i = 1; i < na; ++i) {
         if (matchOfA[i] < 0) {
-            ++unmatched;
+            ++unmatchedA;
             continue;
         }
         ++matched;
@@ -138,18 +138,24 @@ int nameScore(const Prepared& a, const Prepared& b, QStringList* reasons, bool& 
         wordReason(reasons, a.words[i], b.words[size_t(matchOfA[i])], kind[i]);
     }
     for (size_t j = 1; j < nb; ++j)
-        if (!usedB[j]) ++unmatched;
+        if (!usedB[j]) ++unmatchedB;
+    const bool whole = unmatchedA == 0 && unmatchedB == 0;
+    // One name holding every word of the other (a surname left out, a married name added) says
+    // more than names that differ on both sides (a surname replaced, or two people of one family).
+    const bool inside = !whole && (unmatchedA == 0 || unmatchedB == 0);
     if (reasons) {
         if (reordered) *reasons << QStringLiteral("sobrenomes em outra ordem");
-        if (unmatched == 0 && allSame && first == WordMatch::Same && !reordered && na == nb)
+        if (whole && allSame && first == WordMatch::Same && !reordered && na == nb)
             *reasons << QStringLiteral("nomes iguais sem as partículas (de, da, do, dos, das, e)");
-        if (unmatched > 0)
-            *reasons << (matched > 0 ? QStringLiteral("um dos nomes tem sobrenomes a mais ou "
-                                                      "diferentes")
+        if (inside)
+            *reasons << QStringLiteral("um dos nomes tem sobrenomes a mais");
+        else if (!whole)
+            *reasons << (matched > 0 ? QStringLiteral("sobrenomes diferentes")
                                      : QStringLiteral("só o primeiro nome coincide"));
     }
-    if (unmatched == 0) return 40;
-    return matched > 0 ? 30 : 15;
+    if (whole) return 40;
+    if (inside) return 30;
+    return matched > 0 ? 20 : 10;
 }
 
 bool nearDate(const QDate& a, const QDate& b) {

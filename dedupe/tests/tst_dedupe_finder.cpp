@@ -1,8 +1,10 @@
 // The finder's scores and reasons, phones read as numbers with their area code, and the scan of a
 // small registry: the pairs proposed, strongest first, grouped, those refused never again.
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "db/statement.h"
 #include "dedupe/finder.h"
 #include "dedupe/merge.h"
 #include "registry.h"
@@ -106,8 +108,20 @@ class TestDedupeFinder : public QObject {
         QTest::newRow("married: new surname, same e-mail and birth")
             << person("Juliana Martins", "ju@uol.com.br", {}, birth)
             << person("Juliana Martins Barbosa", "ju@uol.com.br", {}, birth) << true
-            << QStringList{"um dos nomes tem sobrenomes a mais ou diferentes", "mesmo e-mail",
+            << QStringList{"um dos nomes tem sobrenomes a mais", "mesmo e-mail",
                            "mesma data de nascimento"};
+        QTest::newRow("a surname left out, same birth")
+            << person("Lucas Pereira Rocha", {}, {}, birth) << person("Lucas Rocha", {}, {}, birth)
+            << true
+            << QStringList{"um dos nomes tem sobrenomes a mais", "mesma data de nascimento"};
+        QTest::newRow("one surname shared, same birth: not enough")
+            << person("Lucas Pereira Rocha", {}, {}, birth)
+            << person("Lucas Dias Rocha", {}, {}, birth) << false
+            << QStringList{"sobrenomes diferentes", "mesma data de nascimento"};
+        QTest::newRow("surname replaced, same birth and cell phone")
+            << person("Lucas Pereira Rocha", {}, "98123-4567", birth)
+            << person("Lucas Dias Rocha", {}, "98123-4567", birth) << true
+            << QStringList{"sobrenomes diferentes", "mesmo celular", "mesma data de nascimento"};
         QTest::newRow("same address and house number")
             << person("Rita Dias", {}, {}, {}, "40110-000", "15")
             << person("Rita Dias", {}, {}, {}, "40110000", "15") << true
@@ -247,6 +261,34 @@ class TestDedupeFinder : public QObject {
         dedupe::Finder::findAll(*d, o, &obs);
         QCOMPARE(obs.calls, 2);
         QVERIFY(obs.last > 0 && obs.last < 50);
+    }
+
+    // The labelled demo: copies with the variations desks make, each knowing its original. At the
+    // default threshold the proposals must be right (precision) and miss few (recall).
+    void labelledDemo() {
+        if (registry::onServer()) QSKIP("the demo is made as a file");
+        QTemporaryDir dir;
+        const QString path = registry::location(dir, QStringLiteral("demo.dbk"));
+        QProcess demo;
+        demo.start(QStringLiteral(TELMORA_DB_PROGRAM),
+                   {QStringLiteral("demo"), path, QStringLiteral("3000"),
+                    QStringLiteral("--duplicados"), QStringLiteral("3")});
+        QVERIFY(demo.waitForFinished(300000));
+        QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+        auto d = db::Database::open(path);
+        QSet<QPair<qint64, qint64>> truth;
+        db::Statement q(*d, QStringLiteral("select copia_de, numero from telmora_demo_copias"));
+        while (q.next()) truth.insert(qMakePair(q.integer(0), q.integer(1)));
+        QCOMPARE(truth.size(), 90);
+        const auto found = dedupe::Finder::findAll(*d, {});
+        int right = 0;
+        for (const auto& p : found) right += truth.contains(qMakePair(p.a, p.b));
+        const double precision = double(right) / double(found.size());
+        const double recall = double(right) / double(truth.size());
+        qInfo("precision %.3f recall %.3f (%d of %d proposals right)", precision, recall, right,
+              int(found.size()));
+        QVERIFY(precision >= 0.95);
+        QVERIFY(recall >= 0.90);
     }
 };
 
