@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "db/address.h"
 #include "db/connection.h"
 #include "ground/settings/settings.h"
+#include "history/journal_keeper.h"
 #include "middle/frame/frame.h"
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
@@ -551,8 +553,21 @@ void GeneralPage::buildGeneral(QVBoxLayout* v) {
     gg->addWidget(txtSenha_, 0, 2);
     int r = 1;
     for (QCheckBox* c : {chkDicasIniciais_, chkEsc_, chkAbertura_, chkSempreMover_,
-                         chkmatriculasRepetidas_, chkNomeRepetidos_, chkMiusculas_})
+                         chkmatriculasRepetidas_, chkNomeRepetidos_})
         gg->addWidget(c, r++, 0, 1, 3);
+    // The months the history keeps share the last row (the page must stay that high).
+    gg->addWidget(chkMiusculas_, r, 0);
+    auto* lm = new QLabel(QStringLiteral("&Meses no histórico:"), general);
+    lm->setObjectName(QStringLiteral("lblMesesHistorico"));
+    spnMesesHistorico_ = new QSpinBox(general);
+    spnMesesHistorico_->setObjectName(QStringLiteral("spnMesesHistorico"));
+    spnMesesHistorico_->setRange(0, 600);
+    spnMesesHistorico_->setSpecialValueText(QStringLiteral("todos"));
+    spnMesesHistorico_->setToolTip(
+        QStringLiteral("As mudanças mais antigas que isso são esquecidas ao abrir o banco"));
+    lm->setBuddy(spnMesesHistorico_);
+    gg->addWidget(lm, r, 1);
+    gg->addWidget(spnMesesHistorico_, r, 2);
     v->addWidget(general);
     connect(chkSenha_, &QCheckBox::clicked, this, [this](bool on) {
         main_.context().settings.proteger = on;
@@ -628,6 +643,7 @@ void GeneralPage::load() {
     chkmatriculasRepetidas_->setChecked(s.repetir_matricula);
     chkNomeRepetidos_->setChecked(s.repetir_nome);
     chkMiusculas_->setChecked(s.nome_maiusculo);
+    spnMesesHistorico_->setValue(settings::readInt(history::kMonthsKey, history::kDefaultMonths));
     showColour(0, s.cor_fundo);
     showColour(1, s.cor_frente);
 }
@@ -657,6 +673,7 @@ void GeneralPage::save(settings::Settings& s) const {
     s.tecla_esc = chkEsc_->isChecked();
     s.proteger = chkSenha_->isChecked();
     if (s.proteger) s.zylkdniq7 = theme::Codifica_Senha(txtSenha_->text(), 1);
+    settings::writeInt(history::kMonthsKey, spnMesesHistorico_->value());
 }
 
 }  // namespace shell

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QVBoxLayout;
 
 namespace settings {
@@ -136,6 +137,7 @@ class GeneralPage : public ParametrosPage {
     QCheckBox *chkAbertura_ = nullptr, *chkSempreMover_ = nullptr;
     QCheckBox *chkmatriculasRepetidas_ = nullptr, *chkNomeRepetidos_ = nullptr;
     QCheckBox* chkMiusculas_ = nullptr;
+    QSpinBox* spnMesesHistorico_ = nullptr;  // months the history keeps (0: all)
     QLineEdit* txtSenha_ = nullptr;
     std::array<QRadioButton*, 4> optMostrar_{};  // 1 … 3
     QComboBox* cmbTipoOcorrencia_ = nullptr;

@@ -5,8 +5,10 @@
 #include <QMenu>
 
 #include "db/recordset.h"
+#include "ground/settings/settings.h"
 #include "history/frm_desfazer.h"
 #include "history/frm_historico.h"
+#include "history/journal_keeper.h"
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 #include "people/person_screen.h"
@@ -39,6 +41,23 @@ bool journalKept(frmEntrada& w) {
     w.context().ui.message(QStringLiteral("Este banco de dados não guarda o histórico."),
                            ui::Buttons::Ok, ui::Icon::Exclamation);
     return false;
+}
+
+// The journal's older entries forgotten in the background after each open; the work stops when
+// the database closes.
+void forgetOlderEntries(frmEntrada& w) {
+    db::Database* d = w.connection().database();
+    if (!d) return;
+    auto* keeper = new history::JournalKeeper(
+        *d, settings::readInt(history::kMonthsKey, history::kDefaultMonths), w.context().ui.now(),
+        &w);
+    keeper->setObjectName(QStringLiteral("journalKeeper"));
+    QObject::connect(keeper, &history::JournalKeeper::finished, keeper, &QObject::deleteLater);
+    w.connection().onClosing(keeper, [keeper] {
+        keeper->stop();
+        keeper->deleteLater();
+    });
+    keeper->start();
 }
 
 }  // namespace
@@ -92,6 +111,11 @@ void wireHistory(frmEntrada& w) {
         w.addEntry(entry);
     }
     frmEntrada* win = &w;
+    std::function<void()> loaded = w.connection().onLoaded;
+    w.connection().onLoaded = [win, loaded] {
+        if (loaded) loaded();
+        forgetOlderEntries(*win);
+    };
     w.onCommand(QStringLiteral("mnu_arquivo_desfazer"), [win] { openUndo(*win); });
     w.onCommand(QStringLiteral("mnu_opc_historico"), [win] { openPersonHistory(*win); });
     w.onKey(Qt::Key_H, Qt::ControlModifier, [win] {

@@ -6,11 +6,14 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 
 #include "db/journal.h"
+#include "ground/settings/settings.h"
 #include "history/frm_desfazer.h"
 #include "history/frm_historico.h"
+#include "history/journal_keeper.h"
 #include "middle/testkit/accessibility_check.h"
 #include "middle/theme/focus_style.h"
 #include "shell/testkit/program_fixture.h"
@@ -186,6 +189,57 @@ class TestHistoryWindow : public QObject {
             QVERIFY(undo->isEnabled());
         });
         QCOMPARE(s.count(QStringLiteral("select count(*) from CLIENTES where cidade='OLINDA'")), 3);
+    }
+
+    // At open, the journal's entries older than the kept months (before the program's clock,
+    // 15 March 2024) are forgotten in the background while the window is in use; "todos" (0)
+    // keeps them.
+    void olderEntriesForgottenAtOpen_data() {
+        QTest::addColumn<int>("months");
+        QTest::addColumn<int>("left");
+        QTest::newRow("24 months, never written") << -1 << 0;
+        QTest::newRow("12 months") << 12 << 0;
+        QTest::newRow("all kept") << 0 << 2;  // the city given, then changed
+        QTest::newRow("60 months") << 60 << 2;
+    }
+    void olderEntriesForgottenAtOpen() {
+        QFETCH(int, months);
+        QFETCH(int, left);
+        const QString old = QStringLiteral(
+            "select count(*) from telmora_mudancas where numero=1 and campo='cidade'");
+        Screen s(rows(),
+                 {QStringLiteral("update CLIENTES set cidade='OLINDA' where numero=1"),
+                  QStringLiteral("update telmora_operacoes set quando=#1/10/2021 8:00:00#")},
+                 [months] {
+                     if (months >= 0) settings::writeInt(history::kMonthsKey, months);
+                 });
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->findChild<history::JournalKeeper*>(), 10000);
+        QCOMPARE(s.count(old), left);
+        // The window stayed usable meanwhile and the journal still records.
+        s.db()->execute(QStringLiteral("update CLIENTES set cidade='CRATO' where numero=1"));
+        QCOMPARE(s.count(old), left + 1);
+    }
+
+    // The settings window's general page keeps the months.
+    void monthsKeptInTheSettingsWindow() {
+        Screen s(rows());
+        auto work = [&](QDialog& d) {
+            auto* months = d.findChild<QSpinBox*>(QStringLiteral("spnMesesHistorico"));
+            QVERIFY(months);
+            QCOMPARE(months->value(), history::kDefaultMonths);
+            QCOMPARE(months->specialValueText(), QStringLiteral("todos"));
+            months->setValue(6);
+            d.findChild<QPushButton*>(QStringLiteral("cmdVoltar"))->click();
+        };
+        s.ui.expectModal(
+            [&](QDialog& d) {
+                work(d);
+                return d.result();
+            },
+            QStringLiteral("frmParametros"));
+        s.w->findChild<QAction*>(QStringLiteral("mnu_arquivo_parametros"))->trigger();
+        s.ui.verifyDone();
+        QCOMPARE(settings::readInt(history::kMonthsKey, 0), 6);
     }
 
   private:
