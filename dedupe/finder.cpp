@@ -307,12 +307,12 @@ Finder::Finder(db::Database& db, Options options) : db_(db), options_(std::move(
         db_, QStringLiteral("select min(numero), max(numero), count(*) from CLIENTES") + scope);
     if (q.next()) {
         total_ = q.integer(2);
-        next_ = q.integer(0);
-        last_ = q.integer(1);
+        first_ = q.integer(0);
+        top_ = q.integer(1) + 1;
     }
     done_ = total_ == 0;
     // Ranges of numbers holding about one chunk each, adjusted as the real density shows.
-    const qint64 width = last_ - next_ + 1;
+    const qint64 width = top_ - first_;
     span_ = total_ > 0 ? std::max<qint64>(1, width * options_.chunk / total_) : 1;
     people_.reserve(size_t(total_));
     blocks_.reserve(size_t(total_) * 4);
@@ -364,7 +364,7 @@ void Finder::add(Prepared person, QList<Proposal>& found) {
             if (rejected_.contains(pair) || proposed_.contains(pair)) continue;
             proposed_.insert(pair);
             Score full = score(earlier, person, true);
-            found << Proposal{earlier.numero, person.numero, full.points, full.reasons};
+            found << Proposal{pair.first, pair.second, full.points, full.reasons};
         }
         if (block.count < std::uint32_t(options_.blockCap)) {
             links_.push_back(Link{index, block.head});
@@ -384,8 +384,8 @@ QList<Proposal> Finder::step() {
     if (!options_.scopeTable.isEmpty())
         sql += QStringLiteral(" and numero in (select numero from %1)").arg(options_.scopeTable);
     db::Statement q(db_, sql);
-    const qint64 end = std::min(last_ + 1, next_ + span_);
-    q.bind(1, next_).bind(2, end);
+    const qint64 start = std::max(first_, top_ - span_);
+    q.bind(1, start).bind(2, top_);
     qint64 rows = 0;
     while (q.next()) {
         PersonFacts p;
@@ -404,8 +404,8 @@ QList<Proposal> Finder::step() {
         ++rows;
     }
     read_ += rows;
-    next_ = end;
-    if (next_ > last_) done_ = true;
+    top_ = start;
+    if (top_ <= first_) done_ = true;
     // The next range: as wide as gives about one chunk at the density just seen.
     const qint64 width = std::max<qint64>(1, span_);
     span_ = rows > 0 ? std::clamp<qint64>(width * options_.chunk / rows, 1, width * 8) : width * 8;

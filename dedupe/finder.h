@@ -7,7 +7,9 @@
 // the e-mail, each phone with its area code, the postal code with the house number), and a person
 // is compared only with those read before that share one of them. A block stops growing at a
 // cap, so a key shared by thousands (a common name) costs a bounded number of comparisons. A pair
-// is proposed as soon as its second person is read, so proposals come while the scan runs.
+// is proposed as soon as its second person is read, so proposals come while the scan runs. The
+// newest numbers are read first: a person typed again is usually the newer record, and its
+// older twin, read later, finds it already in its blocks, so proposals come from the start.
 //
 // A proposal is never acted on here: merging is the user's decision (dedupe/merge.h).
 #include <QDate>
@@ -69,7 +71,7 @@ struct Score {
 Score score(const Prepared& a, const Prepared& b, bool withReasons = true);
 
 struct Proposal {
-    qint64 a = 0;  // the person read first
+    qint64 a = 0;  // the smaller number
     qint64 b = 0;
     int score = 0;
     QStringList reasons;
@@ -118,7 +120,7 @@ class Finder {
     db::Database& db_;
     Options options_;
     qint64 total_ = 0, read_ = 0;
-    qint64 next_ = 0, last_ = 0, span_ = 1;  // the next range of numbers to read
+    qint64 first_ = 0, top_ = 0, span_ = 1;  // the next range of numbers ends below top_
     bool done_ = false;
     std::vector<Prepared> people_;
     struct Block {
