@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
                            "DANIEL ROCHA",    "ELISA MORAES", "FÁBIO ARAÚJO"};
     for (int i = 0; i < 6; ++i)
         rows << Row(i + 1, QString::fromUtf8(names[i]),
-                    QStringLiteral(",cidade='RECIFE',endereco='RUA DAS FLORES, %1'").arg(10 + i));
+                    QStringLiteral(",cidade='RECIFE',rua='DAS FLORES, %1'").arg(10 + i));
     person_test::Screen s(rows, {QStringLiteral("insert into CLIENTES_GRUPOS "
                                                 "(numero_cliente,numero_grupo) values "
                                                 "(1,1),(2,1),(3,2),(4,3)")});
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     {
         db::Operation op(d, db::operation::kSave, QStringLiteral("Pessoa 1"));
         d.execute(QStringLiteral(
-            "update CLIENTES set endereco='RUA DO SOL, 200', cidade='OLINDA' where numero=1"));
+            "update CLIENTES set rua='DO SOL, 200', cidade='OLINDA' where numero=1"));
     }
     {
         db::Operation op(d, db::operation::kBatch, QStringLiteral("Troca de grupo (1 para 3)"));
