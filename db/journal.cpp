@@ -12,6 +12,7 @@
 #include "db/journal_server.h"
 #include "db/pg_backend.h"
 #include "db/sqlite_backend.h"
+#include "db/statement.h"
 
 namespace db {
 namespace {
@@ -120,6 +121,36 @@ qint64 restoreField(Database& db, qint64 changeId) {
     if (SqliteBackend* f = fileOf(db)) return file::restoreField(*f, changeId);
     if (pg::Connection* s = serverOf(db)) return server::restoreField(*s, changeId);
     throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
+}
+
+qint64 erasePerson(Database& db, qint64 numero) {
+    SqliteBackend* f = fileOf(db);
+    pg::Connection* s = f ? nullptr : serverOf(db);
+    // What is deleted is overwritten in the file, not only unlinked from its pages.
+    if (f) file::secureDelete(*f, true);
+    qint64 id = 0;
+    try {
+        Operation op(db, operation::kErase, QStringLiteral("Pessoa esquecida a pedido"));
+        Transaction tx(db);
+        const QList<QVariant> n{numero};
+        // The movements name their person in a 16-bit column: a larger number has none.
+        if (numero >= -32768 && numero <= 32767 && db.hasTable(QStringLiteral("MOVIMENTOS_PLANO")))
+            execute(db, QStringLiteral("delete from MOVIMENTOS_PLANO where numero_cliente=?1"), n);
+        execute(db, QStringLiteral("delete from OCORRENCIAS where numero_cliente=?1"), n);
+        execute(db, QStringLiteral("delete from CLIENTES_GRUPOS where numero_cliente=?1"), n);
+        const qint64 people =
+            execute(db, QStringLiteral("delete from CLIENTES where numero=?1"), n);
+        id = op.id();
+        if (f && file::enabled(*f)) file::purgePerson(*f, numero, id);
+        if (s && server::enabled(*s)) server::purgePerson(*s, numero, id);
+        tx.commit();
+        if (people == 0) id = 0;
+    } catch (...) {
+        if (f) file::secureDelete(*f, false);
+        throw;
+    }
+    if (f) file::secureDelete(*f, false);
+    return id;
 }
 
 qint64 forget(Database& db, const QDateTime& before, qint64 chunk) {

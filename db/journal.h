@@ -37,6 +37,7 @@ inline const QString kUndo = QStringLiteral("desfazer");
 inline const QString kSql = QStringLiteral("sql");
 inline const QString kChange = QStringLiteral("alteração");     // a change made without a name
 inline const QString kRestore = QStringLiteral("restauração");  // a field's earlier value put back
+inline const QString kErase = QStringLiteral("esquecimento");   // a person erased for good
 }  // namespace operation
 
 // Names the operation of every change made through this database while it lives. Operations
@@ -122,6 +123,13 @@ UndoResult undo(Database& db, qint64 operationId,
 // Returns that operation's number (0 when the field already holds that value). Throws an Error
 // for a change that is not a field's or whose row is no longer in the registry.
 qint64 restoreField(Database& db, qint64 changeId);
+
+// Erases one person for good, in one transaction: the person's record, group links,
+// occurrences and movements, and every entry of the journal about them (changes, kept rows, and
+// the operations left with no other change). The erasure itself is journaled as an operation of
+// kind "esquecimento" without the person's data (not even the number); on a file the freed space
+// is overwritten. Returns that operation's number (0 when there was no such person).
+qint64 erasePerson(Database& db, qint64 numero);
 
 // Forgets the operations older than `before` (their changes and kept rows), at most about
 // `chunk` changes in one transaction: the number of changes and operations forgotten, 0 when

@@ -757,4 +757,44 @@ qint64 forget(SqliteBackend& c, const QDateTime& before, qint64 chunk) {
     }
 }
 
+void secureDelete(SqliteBackend& c, bool on) {
+    if (!c.handle) return;
+    Raw s(c, on ? QStringLiteral("PRAGMA main.secure_delete = 1")
+                : QStringLiteral("PRAGMA main.secure_delete = 0"));
+    s.step();
+}
+
+void purgePerson(SqliteBackend& c, qint64 numero, qint64 keep) {
+    QStringList shadows;
+    {
+        Raw s(c, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name "
+                                "LIKE 'telmora\\_linhas\\_%' ESCAPE '\\'"));
+        while (s.step()) shadows << s.text(0);
+    }
+    c.exec(QStringLiteral(
+        "CREATE TEMP TABLE IF NOT EXISTS telmora_ops_pessoa (id INTEGER PRIMARY KEY)"));
+    c.exec(QStringLiteral("DELETE FROM temp.telmora_ops_pessoa"));
+    {
+        Raw ops(c, QStringLiteral("INSERT OR IGNORE INTO temp.telmora_ops_pessoa SELECT operacao "
+                                  "FROM main.telmora_mudancas WHERE numero = ?1"));
+        ops.bind(1, numero).run();
+    }
+    for (const QString& shadow : shadows) {
+        Raw rows(c, QStringLiteral("DELETE FROM main.%1 WHERE mudanca IN (SELECT id FROM "
+                                   "main.telmora_mudancas WHERE numero = ?1)")
+                        .arg(quoted(shadow)));
+        rows.bind(1, numero).run();
+    }
+    {
+        Raw changes(c, QStringLiteral("DELETE FROM main.telmora_mudancas WHERE numero = ?1"));
+        changes.bind(1, numero).run();
+    }
+    Raw empty(c, QStringLiteral("DELETE FROM main.telmora_operacoes WHERE id IN (SELECT id FROM "
+                                "temp.telmora_ops_pessoa) AND id IS NOT ?1 AND NOT EXISTS "
+                                "(SELECT 1 FROM main.telmora_mudancas m WHERE m.operacao = "
+                                "telmora_operacoes.id)"));
+    empty.bind(1, keep).run();
+    c.exec(QStringLiteral("DELETE FROM temp.telmora_ops_pessoa"));
+}
+
 }  // namespace db::journal::file

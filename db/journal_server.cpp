@@ -492,4 +492,17 @@ qint64 forget(pg::Connection& c, const QDateTime& before, qint64 chunk) {
     }
 }
 
+void purgePerson(pg::Connection& c, qint64 numero, qint64 keep) {
+    pg::Result touched =
+        c.run(QStringLiteral("SELECT DISTINCT operacao FROM telmora_mudancas WHERE numero = $1"),
+              {numero});
+    QStringList ops;
+    for (int i = 0; i < touched.rows(); ++i) ops << touched.text(i, 0);
+    c.change(QStringLiteral("DELETE FROM telmora_mudancas WHERE numero = $1"), {numero});
+    c.change(QStringLiteral("DELETE FROM telmora_operacoes o WHERE o.id = ANY ($1::bigint[]) AND "
+                            "o.id <> $2 AND NOT EXISTS (SELECT 1 FROM telmora_mudancas m WHERE "
+                            "m.operacao = o.id)"),
+             {QLatin1Char('{') + ops.join(QLatin1Char(',')) + QLatin1Char('}'), keep});
+}
+
 }  // namespace db::journal::server

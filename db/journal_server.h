@@ -31,5 +31,7 @@ UndoResult undo(pg::Connection& c, qint64 operationId,
 QList<qint64> conflicts(pg::Connection& c, qint64 operationId);
 qint64 restoreField(pg::Connection& c, qint64 changeId);
 qint64 forget(pg::Connection& c, const QDateTime& before, qint64 chunk);
+// Removes every journal entry of one person and the operations left with no change (but keep).
+void purgePerson(pg::Connection& c, qint64 numero, qint64 keep);
 
 }  // namespace db::journal::server
