@@ -467,6 +467,9 @@ UndoResult undo(pg::Connection& c, qint64 operationId,
 qint64 forget(pg::Connection& c, const QDateTime& before, qint64 chunk) {
     if (!enabled(c)) return 0;
     const QString limit = before.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The journal's rows are in no record set: what the caches keep stays, and so does the
+    // version of the person on screen that its save checks against another desk's change.
+    const qint64 changes = c.changes;
     pg::beginTrans(c);
     try {
         qint64 n = c.change(QStringLiteral("DELETE FROM telmora_mudancas WHERE id IN (SELECT m.id "
@@ -482,6 +485,7 @@ qint64 forget(pg::Connection& c, const QDateTime& before, qint64 chunk) {
                           {limit})
                      .affected();
         pg::commitTrans(c);
+        c.changes = changes;
         return n;
     } catch (...) {
         try {

@@ -21,7 +21,7 @@ constexpr const char* kAnnounced[] = {"clientes",     "clientes_grupos", "ocorre
                                       "telmora_fotos"};
 
 // What the function is made as: made again when this changes.
-constexpr const char* kVersion = "telmora_vivo 1";
+constexpr const char* kVersion = "telmora_vivo 2";
 
 // One notice per statement that changed rows: the table, the kind of change and the journal's
 // operation (when the statement is journaled), so that a desk can read from the journal whom it
@@ -84,7 +84,18 @@ void prepareLive(Connection& c) {
             existing << QStringLiteral("telmora_fotos");
         }
         if (!current)
-            sql << QString::fromUtf8(kFunction)
+            sql << QStringLiteral(
+                       "CREATE OR REPLACE FUNCTION telmora_fotos_fora() RETURNS trigger LANGUAGE "
+                       "plpgsql AS $f$BEGIN DELETE FROM telmora_fotos f USING telmora_fotos_velhos "
+                       "o WHERE f.numero = o.numero; RETURN NULL; END$f$")
+                << QStringLiteral("DROP TRIGGER IF EXISTS telmora_fotos_fora ON clientes")
+                // A person deleted by any program takes its photos along, as its files go on a
+                // file registry: the next person given that number never shows them.
+                << QStringLiteral(
+                       "CREATE TRIGGER telmora_fotos_fora AFTER DELETE ON clientes "
+                       "REFERENCING OLD TABLE AS telmora_fotos_velhos FOR EACH "
+                       "STATEMENT EXECUTE FUNCTION telmora_fotos_fora()")
+                << QString::fromUtf8(kFunction)
                 << QStringLiteral("COMMENT ON FUNCTION telmora_vivo_aviso() IS '%1'")
                        .arg(QLatin1String(kVersion));
         for (const char* table : kAnnounced) {

@@ -174,6 +174,7 @@ void PhotoPanel::Mostra_Foto(int photo) {
     const QString path = pathOf(photo);
     problem_.clear();
     workPerson_ = shownPerson();
+    frame::refreshPhoto(path);  // a server registry's photo as the server has it now
     const QFileInfo info(path);
     const qint64 stamp = info.exists() ? info.lastModified().toMSecsSinceEpoch() ^ info.size() : -1;
     if (path.isEmpty() || stamp < 0) {
@@ -277,10 +278,11 @@ void PhotoPanel::cmdFotoExcluirPeq() {
         return;
     const QString path = currentPhotoPath();
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    if (!QFile::remove(path)) {
-        ui_.inform(
-            QStringLiteral("Não foi possível excluir a foto ") + QDir::toNativeSeparators(path),
-            QString(), ui::Icon::Exclamation);
+    QString why;
+    if (!frame::deletePhoto(path, &why)) {
+        ui_.inform(QStringLiteral("Não foi possível excluir a foto ") +
+                       QDir::toNativeSeparators(path) + QChar(13) + why,
+                   QString(), ui::Icon::Exclamation);
         return;
     }
     photosDeleted();

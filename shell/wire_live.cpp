@@ -7,6 +7,9 @@
 #include <QStatusBar>
 
 #include "db/connection.h"
+#include "db/photos.h"
+#include "middle/frame/frame.h"
+#include "middle/frame/photo_files.h"
 #include "people/person_screen.h"
 #include "people/photos_panel.h"
 #include "reference/editor_base.h"
@@ -46,6 +49,20 @@ void LiveDesk::attach() {
     if (d == attachedTo_ && (live_ || !d)) return;
     attachedTo_ = d;
     live_.reset();
+    // The photos of a server registry are the server's; this desk's folder keeps copies.
+    if (!sharedFolder_.isEmpty()) frame::sharePhotoFolder(sharedFolder_, nullptr);
+    sharedFolder_.clear();
+    if (d) {
+        try {
+            if (auto store = db::PhotoStore::of(*d)) {
+                sharedFolder_ =
+                    frame::Pasta_Imagens(w_.connection().path(), w_.context().folders.dataFolder);
+                frame::sharePhotoFolder(sharedFolder_, store);
+            }
+        } catch (const db::Error&) {
+            // Without an answer the desk shows the copies it has.
+        }
+    }
     recount_ = reload_ = photos_ = false;
     retry_.stop();
     desks_.stop();

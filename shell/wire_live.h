@@ -5,6 +5,7 @@
 // editor their lists, the photo shown; and the status bar says how many other desks have the
 // database open.
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <memory>
 
@@ -40,6 +41,7 @@ class LiveDesk : public QObject {
     frmEntrada& w_;
     std::unique_ptr<db::LiveChanges> live_;
     const void* attachedTo_ = nullptr;
+    QString sharedFolder_;  // the photo folder whose photos the server keeps
     QLabel* lblOutrosComputadores_ = nullptr;
     QTimer retry_;
     QTimer desks_;

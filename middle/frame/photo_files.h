@@ -7,8 +7,26 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+namespace db {
+class PhotoStore;
+}
 
 namespace frame {
+
+// The photos of a server registry are kept in its database (db/photos.h) and the folder holds
+// this desk's copies: once shared, what these functions write or delete there is written or
+// deleted in the server too, and a photo is brought up to date from the server before it is read
+// or listed. Sharing a folder the first time sends the server the photos this desk took before
+// they were kept there. A null store makes it a plain folder again.
+void sharePhotoFolder(const QString& imagesFolder, std::shared_ptr<db::PhotoStore> store);
+// Brings this desk's copy of the photo at path up to date with the server's (fetched, replaced,
+// or removed when the server has it no more); nothing for a plain folder. False with a reason in
+// Portuguese when the server could not be asked: the copy then stays as it is.
+bool refreshPhoto(const QString& path, QString* error = nullptr);
+// Deletes one photo (the file, and the server's photo); false with a reason on failure.
+bool deletePhoto(const QString& path, QString* error = nullptr);
 
 // Caminho_Foto: folder (with or without a trailing "/") + person number padded to five digits,
 // "P", photo number padded to two digits, ".jpg". Longer numbers keep all their digits.

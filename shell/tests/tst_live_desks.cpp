@@ -2,10 +2,13 @@
 // (TELMORA_PG_ADDRESS, from scripts/pg-cluster.sh; skipped without one): what one desk saves,
 // adds or deletes, the other shows without any action there; what is typed at a desk is never
 // overwritten; the status bar counts the other desks. Every wait is on the event itself.
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QSignalSpy>
 
 #include "db/tests/server_password_role.h"
+#include "people/photos_panel.h"
 #include "shell/testkit/program_fixture.h"
 #include "shell/tests/server_registry.h"
 #include "shell/wire_live.h"
@@ -157,6 +160,75 @@ class TstLiveDesks : public QObject {
         b.db()->execute(QStringLiteral(
             "insert into GRUPOS (numero, nome, situacao) values (77, 'CORAL', 'A')"));
         QTRY_VERIFY_WITH_TIMEOUT(groups->findText(QStringLiteral("CORAL")) >= 0, 5000);
+    }
+
+    // A photo included at one desk shows at the other, byte for byte the same; deleted at the
+    // other, it is gone at the first; a desk that never had it fetches it when it shows it.
+    void photosAreSharedThroughTheServer() {
+        const QString address = registryOnServer("vivo_fotos");
+        Screen a(Screen::OnDatabase{}, address);
+        Screen b(Screen::OnDatabase{}, address);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(QColor(200, 30, 30));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        const QString chosen = b.box.dir.filePath(QStringLiteral("retrato.png"));
+        Sandbox::writeFile(chosen, bytes);
+
+        auto* atA = a.w->findChild<people::PhotoPanel*>();
+        auto* atB = b.w->findChild<people::PhotoPanel*>();
+        QVERIFY(atA->workPicture().isNull());
+        QVERIFY(hears(a, QStringLiteral("TELMORA_FOTOS"), [&] {
+            b.ui.expectOpenFile(chosen);
+            b.click("cmdFotoPeq");
+            b.ui.verifyDone();
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(!atA->workPicture().isNull(), 5000);
+        QCOMPARE(atA->workPicture().size(), QSize(40, 30));
+        QCOMPARE(Sandbox::readFile(atA->currentPhotoPath()), bytes);
+        QVERIFY(atA->currentPhotoPath() != atB->currentPhotoPath());  // each desk its copy
+
+        // A third desk, with an empty photo folder, shows it as it comes to the person.
+        {
+            Screen c(Screen::OnDatabase{}, address);
+            auto* atC = c.w->findChild<people::PhotoPanel*>();
+            QCOMPARE(atC->workPicture().size(), QSize(40, 30));
+        }
+
+        // Deleted at A: gone at B, its copy too.
+        QVERIFY(hears(b, QStringLiteral("TELMORA_FOTOS"), [&] {
+            a.ui.expectMessage(ui::Answer::Yes);
+            a.click("cmdFotoExcluirPeq");
+            a.ui.verifyDone();
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(atB->workPicture().isNull(), 5000);
+        QVERIFY(!QFileInfo::exists(atB->currentPhotoPath()));
+    }
+
+    // A person deleted at one desk takes its photos from the server along: the next person
+    // given its number shows none.
+    void aDeletedPersonTakesItsPhotosAlong() {
+        const QString address = registryOnServer("vivo_fotos_fora");
+        Screen a(Screen::OnDatabase{}, address);
+        const QString chosen = a.box.dir.filePath(QStringLiteral("retrato.png"));
+        QImage picture(10, 10, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        picture.save(chosen, "PNG");
+        a.click("CmdNavegUlt");
+        QCOMPARE(a.text("txtNome"), QStringLiteral("CAIO"));
+        a.ui.expectOpenFile(chosen);
+        a.click("cmdFotoPeq");
+        a.ui.verifyDone();
+        QCOMPARE(server_test::psql(QStringLiteral("SELECT count(*) FROM telmora_fotos"),
+                                   QUrl(address).path().mid(1)),
+                 QStringLiteral("1"));
+        auto d = db::Database::open(address);
+        d->execute(QStringLiteral("delete from CLIENTES where numero = 3"));
+        QCOMPARE(server_test::psql(QStringLiteral("SELECT count(*) FROM telmora_fotos"),
+                                   QUrl(address).path().mid(1)),
+                 QStringLiteral("0"));
     }
 
     // The status bar says how many other desks have the database open.

@@ -55,16 +55,18 @@ class TstTwoDesks : public QObject {
                                                QUrl(address).userName() + QStringLiteral(" - ")),
                  qPrintable(a.w->windowTitle()));
 
-        // Desk B renames the person and saves.
+        // Desk A types an e-mail (a screen with nothing typed would show desk B's save at once);
+        // desk B renames the person and saves.
+        a.set("txtEmail", QStringLiteral("ana@x.com.br"));
         b.set("txtNome", QStringLiteral("ANA MARIA"));
         b.click("cmdGravar");
         b.ui.verifyDone();
         QCOMPARE(rows(address, QStringLiteral("select nome from CLIENTES where numero=1")),
                  QStringList{"ANA MARIA"});
 
-        // Desk A, still showing "ANA", types an e-mail and saves: refused, nothing written, and
+        // Desk A, still showing "ANA" with what it typed, saves: refused, nothing written, and
         // the person shown as desk B left it.
-        a.set("txtEmail", QStringLiteral("ana@x.com.br"));
+        QCOMPARE(a.text("txtNome"), QStringLiteral("ANA"));
         a.ui.expectMessage(QStringLiteral("alterado em outro computador"));
         a.click("cmdGravar");
         a.ui.verifyDone();
@@ -118,7 +120,8 @@ class TstTwoDesks : public QObject {
         QCOMPARE(a.text("txtNome"), QStringLiteral("BIA"));
     }
 
-    // Desk B deletes the person desk A is about to walk onto: desk A is told, and walks on.
+    // Desk B deletes the person desk A is about to walk onto: desk A's selection follows (the
+    // person left out, the counter one less) and it walks on to the next.
     void personDeletedAtTheOtherDesk() {
         const QString address = registryOnServer("excluida");
         Screen a(Screen::OnDatabase{}, address);
@@ -129,10 +132,10 @@ class TstTwoDesks : public QObject {
         b.click("cmdExcluir");
         b.ui.verifyDone();
         QCOMPARE(rows(address, QStringLiteral("select count(*) from CLIENTES")), QStringList{"2"});
-        a.ui.expectMessage(QStringLiteral("excluído"));
+        QTRY_COMPARE_WITH_TIMEOUT(a.counter(), QStringLiteral("1 / 2"), 5000);
+        QCOMPARE(a.text("txtNome"), QStringLiteral("ANA"));
         a.click("CmdNavegProx");
         a.ui.verifyDone();
-        a.click("CmdNavegProx");
         QCOMPARE(a.text("txtNome"), QStringLiteral("CAIO"));
     }
 };
