@@ -9,6 +9,8 @@
 #include "history/frm_desfazer.h"
 #include "history/frm_historico.h"
 #include "history/journal_keeper.h"
+#include "history/person_data.h"
+#include "middle/frame/frame.h"
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 #include "people/person_screen.h"
@@ -60,17 +62,90 @@ void forgetOlderEntries(frmEntrada& w) {
     keeper->start();
 }
 
-}  // namespace
-
-void openPersonHistory(frmEntrada& w) {
-    if (!w.connection().isOpen() || !w.connection().database() || !w.Verifica_Alteracoes()) return;
+// The person on screen, when one is saved and shown: its record set's row.
+db::Recordset* shownPerson(frmEntrada& w, const QString& purpose) {
+    if (!w.connection().isOpen() || !w.connection().database() || !w.Verifica_Alteracoes())
+        return nullptr;
     db::Recordset* rs = w.selection().recordset();
     if (w.screen().isNew() || !rs || rs->recordCount() == 0 || rs->eof() || rs->bof()) {
-        w.context().ui.message(QStringLiteral("Escolha uma pessoa gravada para ver o histórico."),
-                               ui::Buttons::Ok, ui::Icon::Exclamation);
+        w.context().ui.message(
+            QStringLiteral("Escolha uma pessoa gravada para ") + purpose + QLatin1Char('.'),
+            ui::Buttons::Ok, ui::Icon::Exclamation);
+        return nullptr;
+    }
+    return rs;
+}
+
+QString imagesOf(frmEntrada& w) {
+    return frame::Pasta_Imagens(w.connection().path(), w.context().folders.dataFolder);
+}
+
+}  // namespace
+
+void exportPersonData(frmEntrada& w) {
+    db::Recordset* rs = shownPerson(w, QStringLiteral("gravar os dados dela"));
+    if (!rs) return;
+    const qint64 numero = rs->value(QStringLiteral("numero")).toLongLong();
+    ui::FileRequest request;
+    request.title = QStringLiteral("Dados da pessoa");
+    request.fileName = QStringLiteral("dados_pessoa_%1.html").arg(numero);
+    request.filter = QStringLiteral("Página HTML (*.html)|*.html");
+    request.defaultExt = QStringLiteral("html");
+    const QString path = w.context().ui.saveFileName(request);
+    if (path.isEmpty()) return;
+    QString why;
+    try {
+        const history::PersonData data =
+            history::collectPersonData(*w.connection().database(), numero, imagesOf(w));
+        if (history::writePersonData(data, w.context().ui.now(), path, &why)) {
+            w.context().ui.message(
+                QStringLiteral("Os dados de %1 foram gravados em %2.").arg(data.nome, path),
+                ui::Buttons::Ok, ui::Icon::Information);
+            return;
+        }
+    } catch (const db::Error& e) {
+        why = e.description();
+    }
+    w.context().ui.message(why, ui::Buttons::Ok, ui::Icon::Exclamation);
+}
+
+void forgetPerson(frmEntrada& w) {
+    db::Recordset* rs = shownPerson(w, QStringLiteral("esquecê-la"));
+    if (!rs) return;
+    const qint64 numero = rs->value(QStringLiteral("numero")).toLongLong();
+    const QString nome = rs->value(QStringLiteral("nome")).toString();
+    if (w.context().ui.message(
+            QStringLiteral("Esquecer %1 (nº %2) para sempre?\rO cadastro, os grupos, as "
+                           "ocorrências, os movimentos, as fotos e todo o histórico desta pessoa "
+                           "serão apagados. Isto não pode ser desfeito.")
+                .arg(nome)
+                .arg(numero),
+            ui::Buttons::YesNo, ui::Icon::Exclamation, QString(),
+            ui::Answer::No) != ui::Answer::Yes)
+        return;
+    history::Erasure erased;
+    try {
+        erased = history::erasePerson(*w.connection().database(), numero, imagesOf(w));
+    } catch (const db::Error& e) {
+        w.context().ui.message(
+            QStringLiteral("Não foi possível esquecer esta pessoa.\r") + e.description(),
+            ui::Buttons::Ok, ui::Icon::Exclamation);
         return;
     }
-    if (!journalKept(w)) return;
+    rs->requery();
+    showAgain(w);
+    QString done = QStringLiteral("%1 foi esquecida.").arg(nome);
+    if (!erased.photosLeft.isEmpty())
+        done += QStringLiteral("\rNão foi possível apagar estas fotos: ") +
+                erased.photosLeft.join(QStringLiteral(", "));
+    w.context().ui.message(
+        done, ui::Buttons::Ok,
+        erased.photosLeft.isEmpty() ? ui::Icon::Information : ui::Icon::Exclamation);
+}
+
+void openPersonHistory(frmEntrada& w) {
+    db::Recordset* rs = shownPerson(w, QStringLiteral("ver o histórico"));
+    if (!rs || !journalKept(w)) return;
     const qint64 numero = rs->value(QStringLiteral("numero")).toLongLong();
     const QString nome = rs->value(QStringLiteral("nome")).toString();
     history::frmHistorico dlg(*w.connection().database(), w.context().ui, numero, nome, coresOf(w),
@@ -109,6 +184,15 @@ void wireHistory(frmEntrada& w) {
         entry->setShortcutContext(Qt::WidgetShortcut);  // the key table below runs the key
         opc->addAction(entry);
         w.addEntry(entry);
+        // What the law lets a person ask: everything held about them, and to be forgotten.
+        auto* data = new QAction(QStringLiteral("Dados da Pessoa (LGPD)"), opc);
+        data->setObjectName(QStringLiteral("mnu_opc_dados_pessoa"));
+        opc->addAction(data);
+        w.addEntry(data);
+        auto* forget = new QAction(QStringLiteral("Esquecer Pessoa (LGPD)"), opc);
+        forget->setObjectName(QStringLiteral("mnu_opc_esquecer_pessoa"));
+        opc->addAction(forget);
+        w.addEntry(forget);
     }
     frmEntrada* win = &w;
     std::function<void()> loaded = w.connection().onLoaded;
@@ -118,6 +202,8 @@ void wireHistory(frmEntrada& w) {
     };
     w.onCommand(QStringLiteral("mnu_arquivo_desfazer"), [win] { openUndo(*win); });
     w.onCommand(QStringLiteral("mnu_opc_historico"), [win] { openPersonHistory(*win); });
+    w.onCommand(QStringLiteral("mnu_opc_dados_pessoa"), [win] { exportPersonData(*win); });
+    w.onCommand(QStringLiteral("mnu_opc_esquecer_pessoa"), [win] { forgetPerson(*win); });
     w.onKey(Qt::Key_H, Qt::ControlModifier, [win] {
         openPersonHistory(*win);
         return true;

@@ -1,6 +1,7 @@
 #pragma once
-// The history windows in the main window: the Options menu's "Histórico da pessoa" (Ctrl+H) and
-// the File menu's "Desfazer Operações".
+// The history windows in the main window: the Options menu's "Histórico da pessoa" (Ctrl+H),
+// "Dados da Pessoa (LGPD)" and "Esquecer Pessoa (LGPD)", and the File menu's "Desfazer
+// Operações".
 namespace shell {
 
 class frmEntrada;
@@ -10,5 +11,9 @@ class frmEntrada;
 void openPersonHistory(frmEntrada& w);
 // The last operations and their undo.
 void openUndo(frmEntrada& w);
+// Everything held about the shown person, written to an HTML file the user names.
+void exportPersonData(frmEntrada& w);
+// The shown person erased for good, after a question.
+void forgetPerson(frmEntrada& w);
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 // showing it at once; "Desfazer Operações" lists the last operations, the people changed later,
 // and undoes the chosen one (or stops when cancelled); every control is named.
 #include <QCheckBox>
+#include <QFile>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -240,6 +241,47 @@ class TestHistoryWindow : public QObject {
         s.w->findChild<QAction*>(QStringLiteral("mnu_arquivo_parametros"))->trigger();
         s.ui.verifyDone();
         QCOMPARE(settings::readInt(history::kMonthsKey, 0), 6);
+    }
+
+    // "Dados da Pessoa": the shown person's data in the file the user names, nobody else's.
+    void personDataWrittenToTheChosenFile() {
+        Screen s(rows());
+        s.db()->execute(QStringLiteral("update CLIENTES set cidade='OLINDA' where numero=1"));
+        const QString file = s.box.tempFolder + QStringLiteral("/ana.html");
+        s.ui.expectSaveFile(file);
+        s.ui.expectMessage(QStringLiteral("Os dados de ANA foram gravados em ") + file);
+        s.w->findChild<QAction*>(QStringLiteral("mnu_opc_dados_pessoa"))->trigger();
+        s.ui.verifyDone();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(f.readAll());
+        QVERIFY(html.contains(QStringLiteral("<h1>Dados da pessoa 1 - ANA</h1>")));
+        QVERIFY(html.contains(QStringLiteral("<td>RECIFE</td><td>OLINDA</td>")));
+        QVERIFY(!html.contains(QStringLiteral("BIA")));
+        // A cancelled file dialog writes nothing and says nothing.
+        s.ui.expectSaveFile(QString());
+        s.w->findChild<QAction*>(QStringLiteral("mnu_opc_dados_pessoa"))->trigger();
+        s.ui.verifyDone();
+    }
+
+    // "Esquecer Pessoa": No keeps her; Yes erases her and the next person is shown.
+    void forgetPersonAfterTheQuestion() {
+        Screen s(rows());
+        QAction* forget = s.w->findChild<QAction*>(QStringLiteral("mnu_opc_esquecer_pessoa"));
+        s.ui.expectMessage(QStringLiteral("Esquecer ANA (nº 1) para sempre?"), ui::Answer::No);
+        forget->trigger();
+        s.ui.verifyDone();
+        QCOMPARE(s.people(), 3);
+        s.ui.expectMessage(QStringLiteral("Esquecer ANA (nº 1) para sempre?"), ui::Answer::Yes);
+        s.ui.expectMessage(QStringLiteral("ANA foi esquecida."));
+        forget->trigger();
+        s.ui.verifyDone();
+        QCOMPARE(s.people(), 2);
+        QCOMPARE(s.count(QStringLiteral("select count(*) from telmora_mudancas where numero=1")),
+                 0);
+        QCOMPARE(db::journal::operations(*s.db(), 1).first().kind, db::operation::kErase);
+        QCOMPARE(s.text("txtNome"), QStringLiteral("BIA"));
+        QCOMPARE(s.rs()->recordCount(), 2);
     }
 
   private:
