@@ -13,6 +13,7 @@
 #include "batch/massa_mode.h"
 #include "db/connection.h"
 #include "middle/frame/frame.h"
+#include "middle/selection/selection.h"
 
 class QGroupBox;
 class QLabel;
@@ -36,6 +37,7 @@ class CheckMode;
 // What the window needs of the main window, handed in by the shell.
 struct MassaLink {
     db::Connection& connection;
+    selection::Selection& selection;  // the main window's current selection
     ui::Ui& ui;
     settings::Settings& settings;
     frame::Folders folders;
@@ -44,7 +46,6 @@ struct MassaLink {
     QString imagesFolder;                     // photos of the open database
     std::function<void()> Verif_tot_reg;      // recount of the current selection
     std::function<void()> reloadShownPerson;  // show the current person again, even the same one
-    std::function<void()> requerySelection;   // re-run the current selection's query
     // Filters the main window to the marked people; empty when not offered.
     std::function<void()> Filtrar_Marcados;
     // Opens the mailing labels window over the current selection (the label mode); empty when

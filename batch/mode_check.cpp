@@ -180,8 +180,8 @@ void CheckMode::efetuar() {
         out.error = e.description();
     }
 
-    if (out.deleted && l.requerySelection) l.requerySelection();
-    if (result == 2 && l.requerySelection) l.requerySelection();
+    if (out.deleted) l.selection.requery();
+    if (result == 2) l.selection.requery();
     frame_.endRun();
     if (!frame_.reportEnd(out.cancelled, out.error, out.count)) {
         if (reportOpen) report.Fecha_Arquivo_Saida(reportName, l.folders.dataFolder, false, l.ui);
@@ -230,7 +230,7 @@ void CheckMode::checkRepeated(db::Database& d, int check, int result, frame::Out
 
 void CheckMode::checkSelection(db::Database& d, int check, int result, const QString& column,
                                frame::OutputFile& report, Outcome& out) {
-    db::Recordset* selection = link().connection.mainRecordset();
+    db::Recordset* selection = link().selection.recordset();
     if (!selection) return;
     const bool empty = selection->recordCount() == 0;
     if (check == 4 && result == 2) {

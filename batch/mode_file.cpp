@@ -213,7 +213,7 @@ void FileMode::efetuar() {
         counts = markFromFile(*d, o, &frame_.observer());
     }
     frame_.showCounter(counts.included);
-    if (l.requerySelection) l.requerySelection();
+    l.selection.requery();
     if (!import && chkFiltrarMarcados_->isChecked() && l.Filtrar_Marcados)
         l.Filtrar_Marcados();
     else if (l.Verif_tot_reg)

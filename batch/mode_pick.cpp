@@ -157,7 +157,7 @@ void PickMode::fillPeople(int index) {
     std::unique_ptr<db::Recordset> rows;
     try {
         if (index == 0) {
-            if (db::Recordset* main = link().connection.mainRecordset()) rows = main->clone();
+            if (db::Recordset* main = link().selection.recordset()) rows = main->clone();
         } else if (index == 1 && d) {
             rows = everybodyByName(*d);
         } else if (d) {

@@ -130,7 +130,7 @@ void SelectionMode::efetuar() {
         occurrence.text = txtOcorr_->text();
     }
     db::Database* d = l.connection.database();
-    db::Recordset* selection = l.connection.mainRecordset();
+    db::Recordset* selection = l.selection.recordset();
     if (!d) return;
     if (op == 3) {
         const int count = selection ? selection->recordCount() : 0;
@@ -172,7 +172,7 @@ void SelectionMode::efetuar() {
         r.error = e.description();
     }
     frame_.showCounter(r.counted);
-    if (op == 3 && l.requerySelection) l.requerySelection();
+    if (op == 3) l.selection.requery();
     if (l.Verif_tot_reg) l.Verif_tot_reg();
     if (l.reloadShownPerson) l.reloadShownPerson();
     frame_.endRun();

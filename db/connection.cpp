@@ -80,9 +80,16 @@ Connection::~Connection() {
     resetState();
 }
 
+void Connection::onClosing(const QObject* holder, std::function<void()> drop) {
+    std::erase_if(closing_, [](const auto& h) { return h.first.isNull(); });
+    closing_.emplace_back(holder, std::move(drop));
+}
+
 void Connection::resetState() {
-    main_.reset();
-    occurrences_.reset();
+    // The holders' record sets go before the database they read.
+    if (db_)
+        for (const auto& [holder, drop] : closing_)
+            if (holder) drop();
     if (db_) db_->close();
     db_.reset();
     open_ = false;
@@ -129,17 +136,11 @@ bool Connection::Abre_Banco(const QString& path) {
         } catch (const Error&) {
         }
         feedback_.busy(false);
-        main_ = db_->openRecordset(QStringLiteral("clientes"), RecordsetType::Dynaset);
         if (onLoaded) onLoaded();
         auto count = db_->openRecordset(QStringLiteral("select count(*) from clientes"),
                                         RecordsetType::Snapshot);
         personCount_ = count->eof() ? 0 : count->value(0).toInt();
-        occurrences_ = db_->openRecordset(
-            QStringLiteral("select * from OCORRENCIAS where numero_cliente=") +
-                QStringLiteral("-999") + QStringLiteral(" order by numero_ocorrencia"),
-            RecordsetType::Dynaset);
         open_ = true;
-        nameListStale = true;
         return true;
     } catch (...) {
         // Never half open: the caller reports the error with nothing left open.

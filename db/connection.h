@@ -1,11 +1,16 @@
 #pragma once
 // The one open database of the program: open, validate, upgrade, close, and what the main
-// window needs right after an open (choosers, parameters, counts).
+// window needs right after an open (choosers, parameters, counts). The record sets the windows
+// move through are theirs (the shell's selection, the person screen's occurrences).
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "db/engine.h"
 #include "db/feedback.h"
@@ -57,14 +62,13 @@ class Connection {
     Database* database() const { return db_.get(); }
     const QString& path() const { return path_; }
 
-    Recordset* mainRecordset() const { return main_.get(); }
-    void setMainRecordset(std::unique_ptr<Recordset> rs) { main_ = std::move(rs); }
-    Recordset* occurrenceRecordset() const { return occurrences_.get(); }
-    void setOccurrenceRecordset(std::unique_ptr<Recordset> rs) { occurrences_ = std::move(rs); }
-
     int personCount() const { return personCount_; }
     void raisePersonCount(int seen) { personCount_ = std::max(personCount_, seen); }
-    bool nameListStale = false;
+
+    // Holders of record sets of the open database above db/ (the current selection, the person
+    // screen's occurrences) drop them through this before the database closes or another one
+    // replaces it. The call is forgotten when its holder is destroyed, whichever goes first.
+    void onClosing(const QObject* holder, std::function<void()> drop);
 
   private:
     void resetState();
@@ -73,7 +77,7 @@ class Connection {
 
     Feedback& feedback_;
     std::unique_ptr<Database> db_;
-    std::unique_ptr<Recordset> main_, occurrences_;
+    std::vector<std::pair<QPointer<const QObject>, std::function<void()>>> closing_;
     QString path_;
     bool open_ = false;
     int personCount_ = 0;

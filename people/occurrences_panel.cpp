@@ -56,6 +56,8 @@ OccurrencePanel::OccurrencePanel(QWidget* window, const OccurrenceWidgets& widge
       cmdOcorrencias_(need(widgets.cmdOcorrencias, "cmdOcorrencias")),
       cmdOcorrencias2_(need(widgets.cmdOcorrencias2, "cmdOcorrencias2")),
       cmdEsconderListaOcorr_(need(widgets.cmdEsconderListaOcorr, "cmdEsconderListaOcorr")) {
+    // The set goes before the database it reads.
+    connection_.onClosing(this, [this] { set_.reset(); });
     connect(cmdOcorrenciasAnt_, &QPushButton::clicked, this, [this] { cmdOcorrenciasAnt(); });
     connect(cmdOcorrenciasProx_, &QPushButton::clicked, this, [this] { cmdOcorrenciasProx(); });
     connect(cmdOcorrenciasNova_, &QPushButton::clicked, this, [this] { cmdOcorrenciasNova(); });
@@ -97,11 +99,10 @@ db::Recordset* OccurrencePanel::currentSet(bool* reopened) {
     const auto person = shownPerson();
     db::Database* d = connection_.database();
     if (!person || !d) return nullptr;
-    db::Recordset* rs = connection_.occurrenceRecordset();
-    if (rs && rs->source() == occurrenceSetSql(*person)) return rs;
-    connection_.setOccurrenceRecordset(openOccurrenceSet(*d, *person));
+    if (set_ && set_->source() == occurrenceSetSql(*person)) return set_.get();
+    set_ = openOccurrenceSet(*d, *person);
     if (reopened) *reopened = true;
-    return connection_.occurrenceRecordset();
+    return set_.get();
 }
 
 void OccurrencePanel::setInputsEnabled(bool on) {
@@ -284,7 +285,7 @@ void OccurrencePanel::cmdOcorrenciasSalvar() {
         if (cmbTipoOcorrencia_->currentIndex() >= 0) {
             type = cmbTipoOcorrencia_->currentData().toInt();
         } else if (!isNew) {
-            db::Recordset* rs = connection_.occurrenceRecordset();
+            db::Recordset* rs = set_.get();
             keepStoredType = rs && !rs->eof() && !rs->bof() &&
                              rs->value(QStringLiteral("tipo_ocorrencia")).toInt() != 0;
         }
@@ -386,13 +387,21 @@ void OccurrencePanel::cmdEsconderListaOcorr() {
     fraOcorrencias2_->hide();
 }
 
-void OccurrencePanel::personLoaded() {
-    Mostra_Ocorrencia(true, false);
+void OccurrencePanel::personLoaded(bool show) {
+    // Read again at every load (another desk or window may have changed them), standing on the
+    // newest: the panel's first move goes back from there.
+    set_.reset();
+    try {
+        currentSet();
+    } catch (const db::Error&) {
+        // Said when the panel is shown or used.
+    }
+    if (show) Mostra_Ocorrencia(true, false);
 }
 
 void OccurrencePanel::personSaved() {
     if (!shownPerson() || !connection_.database()) return;
-    db::Recordset* rs = connection_.occurrenceRecordset();
+    db::Recordset* rs = set_.get();
     if (rs && rs->source() == occurrenceSetSql(*shownPerson())) return;  // the set is this one's
     try {
         currentSet();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "db/connection.h"
@@ -61,13 +62,15 @@ class OccurrencePanel : public QObject {
     void cmdEsconderListaOcorr();
 
     // The person screen's moments: a person was loaded; a new person is being typed.
-    void personLoaded();
+    void personLoaded(bool show);
     void newPerson();
     // A new person was saved: the set of its number is opened (and shown when nothing is being
     // typed on the panel). The person screen's personSaved signal calls it.
     void personSaved();
 
     bool isNewOccurrence() const { return newOccurrence_; }
+    // The occurrences the panel moves through; null before it needed them.
+    const db::Recordset* occurrenceSet() const { return set_.get(); }
 
   private:
     // The shown person's number; nullopt for a new person not saved yet.
@@ -104,7 +107,8 @@ class OccurrencePanel : public QObject {
     QPushButton* cmdOcorrencias2_;
     QPushButton* cmdEsconderListaOcorr_;
 
-    QString shownSource_;  // the set and row the panel shows
+    std::unique_ptr<db::Recordset> set_;  // the shown person's occurrences, opened on demand
+    QString shownSource_;                 // the set and row the panel shows
     QByteArray shownRow_;
     bool newOccurrence_ = false;
     bool filling_ = false;

@@ -121,16 +121,6 @@ QList<int> PersonEngine::memberships(const QString& number) {
     return out;
 }
 
-void PersonEngine::openOccurrences(const QString& number) {
-    auto occurrences = connection_.database()->openRecordset(
-        QStringLiteral("select * from OCORRENCIAS where numero_cliente=") +
-            (number.isEmpty() ? QStringLiteral("-999") : number) +
-            QStringLiteral(" order by numero_ocorrencia"),
-        db::RecordsetType::Dynaset);
-    if (!occurrences->eof()) occurrences->moveLast();
-    connection_.setOccurrenceRecordset(std::move(occurrences));
-}
-
 Person PersonEngine::newPerson(const db::DbParameters& parameters) {
     Person p;
     p.estado = parameters.estado;

@@ -81,8 +81,6 @@ class PersonEngine {
     static Person fromRow(const db::Recordset& rows);
     // The groups of a person by its number ("" reads nobody's).
     QList<int> memberships(const QString& number);
-    // The person's occurrences, last one current, as the occurrence panel reads them.
-    void openOccurrences(const QString& number);
     // A new person with the database's defaults (state, city, country, group).
     static Person newPerson(const db::DbParameters& parameters);
 

@@ -113,8 +113,8 @@ void PersonScreen::Carrega_Pessoa(bool force) {
     if (frame_.photos.lblFotoNum) frame_.photos.lblFotoNum->setText(QStringLiteral("1"));
     if (showPhoto1) showPhoto1();
 
-    engine_.openOccurrences(p.numero);
-    if (settings_.mostra_ocorrencias2 > 0 && showLastOccurrence) showLastOccurrence();
+    // The occurrences are read again, and the last one shown when the panel is on show.
+    if (occurrencesLoaded) occurrencesLoaded(settings_.mostra_ocorrencias2 > 0);
 
     // Also while the window is not active (at start, or just after a question was answered):
     // the focus is then where the window takes it up again, and Home and End move at once.

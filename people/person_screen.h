@@ -130,10 +130,11 @@ class PersonScreen : public QObject {
 
     // ---- What the panels of photos and occurrences attach --------------------------------------
     // Photos and occurrences are drawn by their own panels: the photo panel shows photo 1 of
-    // the shown person, the occurrence panel its last occurrence or nothing.
+    // the shown person, the occurrence panel its last occurrence or nothing (it reads them again
+    // at every load, and shows the newest when show is true).
     std::function<void()> showPhoto1;
     std::function<void()> photosDeleted;
-    std::function<void()> showLastOccurrence;
+    std::function<void(bool show)> occurrencesLoaded;
     std::function<void()> clearOccurrencePanel;
 
     // A new person is on screen, not saved yet.

@@ -49,13 +49,10 @@ void openBatch(frmEntrada& w) {
     if (!w.connection().isOpen() || !w.Verifica_Alteracoes()) return;
     frmEntrada* win = &w;
     batch::MassaLink link{
-        w.connection(), w.context().ui, w.context().settings, w.context().folders, groupsOf(w),
-        frame::Catalogo_Campos(w.connection().database()),
+        w.connection(), w.selection(), w.context().ui, w.context().settings, w.context().folders,
+        groupsOf(w), frame::Catalogo_Campos(w.connection().database()),
         frame::Pasta_Imagens(w.connection().path(), w.context().folders.dataFolder),
         [win] { win->screen().Verif_tot_reg(); }, [win] { showCurrentAgain(*win); },
-        [win] {
-            if (db::Recordset* rs = win->selection().recordset()) rs->requery();
-        },
         [win] { filterMarked(*win); },
         // The label mode: the labels window of the menu, over the current selection.
         [win] {

@@ -21,7 +21,7 @@ void wireOccurrences(frmEntrada& w) {
         new people::OccurrencePanel(&w, o, w.screen().widgets().lblNseq, w.connection(),
                                     w.context().settings, w.context().ui, std::move(person));
     panel->setObjectName(QStringLiteral("occurrencePanel"));
-    w.screen().showLastOccurrence = [panel] { panel->personLoaded(); };
+    w.screen().occurrencesLoaded = [panel](bool show) { panel->personLoaded(show); };
     w.screen().clearOccurrencePanel = [panel] { panel->newPerson(); };
     // However the save was reached (its button, Alt+S, the unsaved-changes question, an
     // occurrence of a new person), a person saved for the first time owns the set from now on.

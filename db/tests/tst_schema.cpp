@@ -230,7 +230,6 @@ class TstSchema : public QObject {
         QVERIFY(!c.Abre_Banco(path));
         QCOMPARE(r.messages, QStringList{message});
         QVERIFY(!c.isOpen());
-        QVERIFY(c.mainRecordset() == nullptr);
         QVERIFY(c.database() == nullptr);
     }
 
@@ -244,28 +243,50 @@ class TstSchema : public QObject {
         }
         Recorder r;
         db::Connection c(r);
+        // A window's record set, opened when the window loads, is dropped before the database
+        // closes; a holder destroyed first is never called.
+        std::unique_ptr<db::Recordset> held;
+        QStringList drops;
+        QObject holder;
+        auto gone = std::make_unique<QObject>();
+        c.onClosing(&holder, [&] {
+            drops << QStringLiteral("holder");
+            QVERIFY(c.database() != nullptr);
+            held.reset();
+        });
+        c.onClosing(gone.get(), [&] { drops << QStringLiteral("gone"); });
+        gone.reset();
         int loaded = 0;
         c.onLoaded = [&] {
             ++loaded;
-            QVERIFY(c.mainRecordset() != nullptr);  // the main set exists when the window loads
+            held =
+                c.database()->openRecordset(QStringLiteral("clientes"), db::RecordsetType::Dynaset);
         };
         QVERIFY(c.Abre_Banco(path));
         QVERIFY(r.messages.isEmpty());  // a new database needs no upgrade
         QCOMPARE(loaded, 1);
         QVERIFY(c.isOpen());
-        QVERIFY(c.nameListStale);
         QCOMPARE(c.path(), path);
         QCOMPARE(c.personCount(), 2);
-        QCOMPARE(c.mainRecordset()->recordCount(), 2);
-        QVERIFY(c.mainRecordset()->updatable());
-        QVERIFY(c.occurrenceRecordset()->eof());
+        QCOMPARE(held->recordCount(), 2);
+        QVERIFY(held->updatable());
+        QVERIFY(drops.isEmpty());
         c.raisePersonCount(1);
         QCOMPARE(c.personCount(), 2);
         c.raisePersonCount(5);
         QCOMPARE(c.personCount(), 5);
+        // Opening another database drops what was held of the first before it goes.
+        QVERIFY(c.Abre_Banco(path));
+        QCOMPARE(drops, QStringList{QStringLiteral("holder")});
+        QCOMPARE(loaded, 2);
+        QVERIFY(held);
+        QCOMPARE(held->recordCount(), 2);
         c.Fecha_Banco();
         QVERIFY(!c.isOpen());
+        QCOMPARE(drops.size(), 2);
+        QVERIFY(!held);
         c.Fecha_Banco();  // closing twice is harmless
+        QCOMPARE(drops.size(), 2);
     }
 
     void emptyDatabaseOpensAtItsEnd() {
@@ -274,7 +295,6 @@ class TstSchema : public QObject {
         db::Connection c(r);
         QVERIFY(c.Abre_Banco(newDatabase(dir)));
         QCOMPARE(c.personCount(), 0);
-        QVERIFY(c.mainRecordset()->eof());
     }
 
     void engineErrorsReachTheCallerWithNothingOpen() {
@@ -430,7 +450,8 @@ class TstSchema : public QObject {
         QCOMPARE(fixture::rows(
                      d, QStringLiteral("select count(*) from CLIENTES where nome like 'álvaro*'")),
                  QStringList{"100"});
-        QCOMPARE(c.mainRecordset()->recordCount(), 601);
+        QCOMPARE(fixture::rows(d, QStringLiteral("select count(*) from clientes")),
+                 QStringList{"601"});
         c.Fecha_Banco();
         QCOMPARE(standard::formOf(path), QStringLiteral("2|0|17"));
 

@@ -5,10 +5,13 @@
 namespace selection {
 
 Selection::Selection(db::Connection& connection, QObject* parent)
-    : QObject(parent), connection_(connection) {}
+    : QObject(parent), connection_(connection) {
+    // The rows go before the database they read.
+    connection_.onClosing(this, [this] { rows_.reset(); });
+}
 
 db::Recordset* Selection::recordset() const {
-    return connection_.mainRecordset();
+    return rows_.get();
 }
 
 QString Selection::statement() const {
@@ -17,7 +20,7 @@ QString Selection::statement() const {
 }
 
 void Selection::replace(std::unique_ptr<db::Recordset> rows) {
-    connection_.setMainRecordset(std::move(rows));
+    rows_ = std::move(rows);
     nameListStale_ = true;
     emit changed();
 }
@@ -27,6 +30,8 @@ void Selection::open(const QString& statement) {
 }
 
 void Selection::databaseOpened() {
+    rows_ = connection_.database()->openRecordset(QStringLiteral("clientes"),
+                                                  db::RecordsetType::Dynaset);
     nameListStale_ = true;
     emit changed();
 }

@@ -26,7 +26,8 @@ class Selection : public QObject {
     // The people of statement become the selection (a dynaset); an engine error is thrown and
     // leaves the selection as it was.
     void open(const QString& statement);
-    // A database was opened: its whole registry is the selection; changed() follows.
+    // A database was opened: its whole registry is the selection; changed() follows. An engine
+    // error is thrown.
     void databaseOpened();
 
     // ---- Position -------------------------------------------------------------------------------
@@ -48,9 +49,9 @@ class Selection : public QObject {
     // The rows read again from the statement (another window changed them).
     void requery();
 
-    // ---- The name picker's list
-    // ------------------------------------------------------------------- The list of names built
-    // from the selection is out of date: the selection was replaced or its order changed since.
+    // ---- The name picker's list --------------------------------------------------------------
+    // The list of names built from the selection is out of date: the selection was replaced or
+    // its order changed since.
     bool nameListStale() const { return nameListStale_; }
     void setNameListStale(bool stale) { nameListStale_ = stale; }
 
@@ -59,9 +60,8 @@ class Selection : public QObject {
     void changed();
 
   private:
-    // Until every window takes the selection from here, its record set stays where the
-    // connection keeps it for them.
     db::Connection& connection_;
+    std::unique_ptr<db::Recordset> rows_;
     bool nameListStale_ = false;
 };
 

@@ -214,7 +214,7 @@ class TstOccurrencesPanel : public QObject {
         s.set("txtNome", QStringLiteral("ELISA"));
         s.click("cmdGravar");
         QCOMPARE(s.text("lblNseq"), QStringLiteral("5"));
-        QCOMPARE(s.w->connection().occurrenceRecordset()->source(),
+        QCOMPARE(s.occurrences()->source(),
                  people::occurrenceSetSql(5));  // her set, opened as she was saved
         s.click("cmdOcorrenciasNova");
         type->setCurrentIndex(type->findData(1));
@@ -245,7 +245,7 @@ class TstOccurrencesPanel : public QObject {
         s.ui.expectMessage(QStringLiteral("Deseja salvar alterações dos dados ? "), Answer::Yes);
         QVERIFY(s.w->Verifica_Alteracoes());
         QCOMPARE(s.text("lblNseq"), QStringLiteral("4"));
-        QCOMPARE(s.w->connection().occurrenceRecordset()->source(), people::occurrenceSetSql(4));
+        QCOMPARE(s.occurrences()->source(), people::occurrenceSetSql(4));
         QCOMPARE(s.text("lblTotOcorr"), QString());
         QVERIFY(!s.enabled("txtOcorr"));
         s.click("cmdOcorrenciasNova");

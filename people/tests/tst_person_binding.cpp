@@ -70,7 +70,7 @@ class TstPersonBinding : public QObject {
         QCOMPARE(s.groupsShown(), QStringList{QStringLiteral("CLIENTES")});
         QCOMPARE(s.c<QListWidget>("lstGrupos")->item(0)->data(Qt::UserRole).toInt(), 1);
         // The occurrences of the person, on the last one.
-        db::Recordset* occ = s.w->connection().occurrenceRecordset();
+        const db::Recordset* occ = s.occurrences();
         QCOMPARE(occ->recordCount(), 2);
         QCOMPARE(occ->value(QStringLiteral("obs_ocorrencia")).toString(),
                  QStringLiteral("segunda"));
@@ -157,7 +157,7 @@ class TstPersonBinding : public QObject {
         s.screen().Carrega_Pessoa(true);
         QVERIFY(sel->isChecked());
         QCOMPARE(s.groupsShown(), QStringList{QStringLiteral("CLIENTES")});
-        QCOMPARE(s.w->connection().occurrenceRecordset()->recordCount(), 1);
+        QCOMPARE(s.occurrences()->recordCount(), 1);
         QCOMPARE(s.text("txtBairro"), QString());  // read as stored; the caller asked first
         QVERIFY(!s.saveEnabled());
         QCOMPARE(s.text("lblNseq"), QStringLiteral("1"));

@@ -1,12 +1,15 @@
 // The filter's statements, saved filters and marks, on a real registry file.
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "db/connection.h"
 #include "db/dialect.h"
 #include "db/engine.h"
 #include "db/feedback.h"
 #include "db/recordset.h"
 #include "db/schema.h"
+#include "middle/selection/selection.h"
 #include "selection/filter.h"
 #include "selection/marking.h"
 
@@ -360,6 +363,51 @@ class TstSelectionEngine : public QObject {
         QCOMPARE(count(QStringLiteral("sel='S'")), 10);
         QCOMPARE(selection::markWholeDatabase(*d, false), 10);
         QCOMPARE(count(QStringLiteral("sel='N'")), 10);
+    }
+
+    // The current selection over the open database: the whole registry when a database opens,
+    // replaced by a statement, dropped when the database closes, never read after it.
+    void currentSelection() {
+        QTemporaryDir dir;
+        registry(dir).reset();
+        const QString path = dir.filePath(QStringLiteral("r.dbk"));
+        Quiet q;
+        db::Connection c(q);
+        selection::Selection current(c);
+        QSignalSpy changed(&current, &selection::Selection::changed);
+        c.onLoaded = [&] { current.databaseOpened(); };
+        QVERIFY(current.recordset() == nullptr);
+        QVERIFY(!current.moveFirst());
+        QCOMPARE(current.position(), -1);
+        QVERIFY(c.Abre_Banco(path));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(current.nameListStale());
+        QCOMPARE(current.count(), 10);
+        QVERIFY(current.recordset()->updatable());
+        QVERIFY(current.moveLast());
+        QCOMPARE(current.position(), 9);
+        QVERIFY(current.findFirst(QStringLiteral("nome='DANIEL'")));
+        QCOMPARE(current.recordset()->value(QStringLiteral("numero")).toInt(), 4);
+        current.setNameListStale(false);
+        current.open(QStringLiteral("select * from CLIENTES where sexo='F' order by nome"));
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(current.nameListStale());
+        QCOMPARE(current.count(), 5);
+        QCOMPARE(current.statement(),
+                 QStringLiteral("select * from CLIENTES where sexo='F' order by nome"));
+        // A statement the engine refuses leaves the selection as it was.
+        QVERIFY_THROWS_EXCEPTION(db::Error, current.open(QStringLiteral("select * from NADA")));
+        QCOMPARE(current.count(), 5);
+        QCOMPARE(changed.size(), 2);
+        c.Fecha_Banco();
+        QVERIFY(current.recordset() == nullptr);
+        QCOMPARE(current.count(), 0);
+        QVERIFY(!current.hasCurrentRow());
+        // Another open: the registry again, whole.
+        QVERIFY(c.Abre_Banco(path));
+        QCOMPARE(current.count(), 10);
+        QVERIFY(current.moveFirst());
+        QVERIFY(current.hasCurrentRow());
     }
 
     void model() {

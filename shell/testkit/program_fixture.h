@@ -25,6 +25,7 @@
 #include "middle/testkit/sandbox.h"
 #include "middle/testkit/scripted_ui.h"
 #include "people/masked_edit.h"
+#include "people/occurrences_panel.h"
 #include "people/person_screen.h"
 #include "shell/startup.h"
 
@@ -127,6 +128,11 @@ class Screen {
     people::PersonScreen& screen() { return w->screen(); }
     db::Recordset* rs() { return w->selection().recordset(); }
     db::Database* db() { return w->connection().database(); }
+    // The occurrences the person screen's panel moves through (null before it needed them).
+    const db::Recordset* occurrences() const {
+        const auto* panel = w->findChild<people::OccurrencePanel*>();
+        return panel ? panel->occurrenceSet() : nullptr;
+    }
 
     template <typename T = QWidget>
     T* c(const char* name) const {
