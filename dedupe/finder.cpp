@@ -315,7 +315,32 @@ Finder::Finder(db::Database& db, Options options) : db_(db), options_(std::move(
     const qint64 width = top_ - first_;
     span_ = total_ > 0 ? std::max<qint64>(1, width * options_.chunk / total_) : 1;
     people_.reserve(size_t(total_));
-    blocks_.reserve(size_t(total_) * 4);
+    links_.reserve(size_t(total_) * 5);
+    size_t capacity = 1024;
+    while (capacity < size_t(total_) * 12) capacity *= 2;
+    blocks_.assign(capacity, Block{});
+}
+
+Finder::Block& Finder::block(std::uint64_t key) {
+    if (key == 0) key = 1;
+    if ((used_ + 1) * 10 > blocks_.size() * 7) {
+        // Fuller than 70%: twice as many slots, every key placed again.
+        std::vector<Block> old(blocks_.size() * 2);
+        old.swap(blocks_);
+        used_ = 0;
+        for (const Block& b : old)
+            if (b.key) block(b.key) = b;
+    }
+    const size_t mask = blocks_.size() - 1;
+    for (size_t i = size_t(key * 0x9E3779B97F4A7C15ull >> 17) & mask;; i = (i + 1) & mask) {
+        Block& b = blocks_[i];
+        if (b.key == key) return b;
+        if (b.key == 0) {
+            b.key = key;
+            ++used_;
+            return b;
+        }
+    }
 }
 
 Finder::~Finder() = default;
@@ -350,8 +375,8 @@ void Finder::add(Prepared person, QList<Proposal>& found) {
     const std::vector<std::uint64_t> keys = blockKeys(person);
     std::vector<std::uint32_t> compared;
     for (std::uint64_t k : keys) {
-        Block& block = blocks_[k];
-        for (std::uint32_t l = block.head; l != UINT32_MAX; l = links_[l].next) {
+        Block& blk = block(k);
+        for (std::uint32_t l = blk.head; l != UINT32_MAX; l = links_[l].next) {
             const std::uint32_t other = links_[l].person;
             if (std::find(compared.begin(), compared.end(), other) != compared.end()) continue;
             compared.push_back(other);
@@ -366,11 +391,12 @@ void Finder::add(Prepared person, QList<Proposal>& found) {
             Score full = score(earlier, person, true);
             found << Proposal{pair.first, pair.second, full.points, full.reasons};
         }
-        if (block.count < std::uint32_t(options_.blockCap)) {
-            links_.push_back(Link{index, block.head});
-            block.head = std::uint32_t(links_.size() - 1);
+        // The table does not grow while a person is added: the reference stays good.
+        if (blk.count < std::uint32_t(options_.blockCap)) {
+            links_.push_back(Link{index, blk.head});
+            blk.head = std::uint32_t(links_.size() - 1);
         }
-        ++block.count;
+        ++blk.count;
     }
     people_.push_back(std::move(person));
 }

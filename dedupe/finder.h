@@ -19,7 +19,6 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "db/chunked.h"
@@ -123,7 +122,11 @@ class Finder {
     qint64 first_ = 0, top_ = 0, span_ = 1;  // the next range of numbers ends below top_
     bool done_ = false;
     std::vector<Prepared> people_;
+    // The blocks: an open-addressing table of keys (a million people hold some six million
+    // keys; nodes of a standard map cost an allocation and a cache miss each), each key's
+    // people a list threaded through links_.
     struct Block {
+        std::uint64_t key = 0;  // 0: a free slot (a key of 0 is made 1)
         std::uint32_t head = UINT32_MAX;
         std::uint32_t count = 0;
     };
@@ -131,7 +134,9 @@ class Finder {
         std::uint32_t person;
         std::uint32_t next;
     };
-    std::unordered_map<std::uint64_t, Block> blocks_;
+    Block& block(std::uint64_t key);
+    std::vector<Block> blocks_;
+    std::size_t used_ = 0;
     std::vector<Link> links_;
     QSet<QPair<qint64, qint64>> rejected_;
     QList<Proposal> proposals_;
