@@ -300,6 +300,7 @@ void frmDuplicados::addProposals(const QList<Proposal>& found) {
         item->setText(kSecond, QString::number(p.b));
         item->setText(kSecondName, nameOf(p.b));
         item->setText(kReasons, p.reasons.join(QStringLiteral("; ")));
+        item->setToolTip(kReasons, p.reasons.join(QLatin1Char('\n')));
         for (int c : {kScore, kFirst, kSecond}) item->setTextAlignment(c, Qt::AlignRight);
         lstPropostas_->addTopLevelItem(item);
     }
