@@ -15,6 +15,7 @@
 #include "db/schema.h"
 #include "db/transfer.h"
 #include "middle/keyring/password_store.h"
+#include "tools/copy_photos.h"
 #include "tools/demo.h"
 
 namespace {
@@ -215,10 +216,14 @@ int copiar(const db::Address& source, const db::Address& destination) {
         return 1;
     }
     QList<db::TableCount> counts;
+    tools::PhotoCount photos;
     try {
         auto to = db::Database::open(target);
         CopyProgress progress;
         counts = db::copyDatabase(*from, *to, &progress);
+        // The photos go with the people: a file's folder into the server, the server's into the
+        // folder beside the new file.
+        photos = tools::copyPhotos(source, *from, destination, *to, err);
         to->close();
     } catch (const db::Error& e) {
         if (!toServer) QFile::remove(target.text());
@@ -235,6 +240,8 @@ int copiar(const db::Address& source, const db::Address& destination) {
         out(QStringLiteral("%1\t%2\t%3").arg(c.table).arg(c.source).arg(c.destination));
         same = same && c.source == c.destination;
     }
+    out(QStringLiteral("fotos\t%1\t%2").arg(photos.source).arg(photos.destination));
+    same = same && photos.source == photos.destination;
     if (!same) {
         if (!toServer) QFile::remove(target.text());
         err(QStringLiteral("As contagens diferem: a cópia não está completa."));

@@ -81,7 +81,7 @@ SharedPhoto sharedPhoto(const QString& path) {
     s.name = info.fileName();
     s.person = photoOwner(s.name);
     if (s.person < 0) return s;
-    s.photo = s.name.mid(s.name.indexOf(QLatin1Char('P'), 5) + 1).chopped(4).toInt();
+    s.photo = photoNumber(s.name);
     s.folder = &it->second;
     return s;
 }
@@ -264,6 +264,11 @@ QStringList localPhotoFiles(const QString& imagesFolder, qint64 person) {
     return out;
 }
 }  // namespace
+
+int photoNumber(const QString& fileName) {
+    if (photoOwner(fileName) < 0) return -1;
+    return fileName.mid(fileName.indexOf(QLatin1Char('P'), 5) + 1).chopped(4).toInt();
+}
 
 QStringList personPhotoFiles(const QString& imagesFolder, qint64 person) {
     if (imagesFolder.isEmpty() || person < 0) return {};

@@ -40,6 +40,9 @@ QStringList personPhotoFiles(const QString& imagesFolder, qint64 person);
 // the person number as Caminho_Foto pads it, "P", two or more digits, ".jpg" (letters in any case).
 qint64 photoOwner(const QString& fileName);
 
+// The photo number a photo file name gives ("00012P03.jpg": 3), or -1 when it is no photo name.
+int photoNumber(const QString& fileName);
+
 // Deletes every photo file of a person; the paths that could not be deleted come back.
 QStringList deletePersonPhotos(const QString& imagesFolder, qint64 person);
 
