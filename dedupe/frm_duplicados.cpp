@@ -11,7 +11,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "db/statement.h"
 #include "middle/ui/ui.h"
 
 namespace dedupe {
@@ -286,12 +285,15 @@ void frmDuplicados::finishSearch(bool cancelled) {
 
 void frmDuplicados::addProposals(const QList<Proposal>& found) {
     if (found.isEmpty()) return;
-    db::Statement name(db_, QStringLiteral("select nome from CLIENTES where numero=?1"));
-    auto nameOf = [&](qint64 n) {
-        name.reset();
-        name.bind(1, n);
-        return name.next() ? name.text(0) : QString();
-    };
+    QList<qint64> numbers;
+    for (const Proposal& p : found) numbers << p.a << p.b;
+    QHash<qint64, QString> names;
+    try {
+        names = personNames(db_, numbers);
+    } catch (const db::Error&) {
+        // The list still shows the numbers.
+    }
+    auto nameOf = [&](qint64 n) { return names.value(n); };
     for (const Proposal& p : found) {
         auto* item = new ProposalItem;
         item->setText(kScore, QString::number(p.score));

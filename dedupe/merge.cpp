@@ -110,6 +110,18 @@ PersonRecord readPerson(db::Database& db, qint64 numero) {
     return p;
 }
 
+QHash<qint64, QString> personNames(db::Database& db, const QList<qint64>& numbers) {
+    QHash<qint64, QString> names;
+    db::Statement q(db, QStringLiteral("select nome from CLIENTES where numero=?1"));
+    for (qint64 n : numbers) {
+        if (names.contains(n)) continue;
+        q.reset();
+        q.bind(1, n);
+        if (q.next()) names.insert(n, q.text(0));
+    }
+    return names;
+}
+
 QStringList mergeFields(const PersonRecord& person) {
     static const QSet<QString> left{QStringLiteral("numero"),  QStringLiteral("nome_sem_acento"),
                                     QStringLiteral("dominio"), QStringLiteral("sel"),

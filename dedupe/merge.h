@@ -29,6 +29,9 @@ struct PersonRecord {
 // Throws db::Error when there is no such person.
 PersonRecord readPerson(db::Database& db, qint64 numero);
 
+// The names of some people (a number without a person is left out).
+QHash<qint64, QString> personNames(db::Database& db, const QList<qint64>& numbers);
+
 // The fields a merge offers to choose: every field of CLIENTES but the number, those derived
 // from others (nome_sem_acento, dominio), the mark and the two the program never uses.
 QStringList mergeFields(const PersonRecord& person);
