@@ -47,7 +47,7 @@ frmEditFoto::frmEditFoto(const EditTarget& target, settings::Settings& settings,
                       settings_.cortar_foto_x != 0 && settings_.cortar_foto_y != 0);
     // 4
     setWindowTitle(frame::kProductName + QStringLiteral(" - EDIÇÃO DE FOTOS"));
-    theme::Aplica_Cores(this, findChild<QLabel*>(QStringLiteral("lblLargura")),
+    theme::Aplica_Cores(this, lblLargura_,
                         theme::Cores::of(settings_.cor_fundo, settings_.cor_frente));
     cmdGravar_->setEnabled(false);
 }
@@ -97,6 +97,7 @@ void frmEditFoto::build() {
         e->setMaxLength(6);
         l->setBuddy(e);
         *f.edit = e;
+        if (f.edit == &txtLargura_) lblLargura_ = l;  // the sample of the window's colours
         connect(e, &QLineEdit::textChanged, this, [this] {
             if (filling_) return;
             // The outline follows what is typed, and shows whenever there is a rectangle.

@@ -77,6 +77,7 @@ class frmEditFoto : public QDialog {
     QLabel* picFoto_ = nullptr;
     QFrame* shp1_ = nullptr;
     QLineEdit* txtLargura_ = nullptr;
+    QLabel* lblLargura_ = nullptr;
     QLineEdit* txtAltura_ = nullptr;
     QLineEdit* txtX_ = nullptr;
     QLineEdit* txtY_ = nullptr;

@@ -92,11 +92,9 @@ for file in $(engine_sources | sort -u); do
 done
 
 # 4. Look-ups by object name. A walk over every child of a kind (findChildren<T*>()) is no
-# look-up by name. The files listed here are the ones still to be given typed members.
-lookups_left="middle/theme/theme.cpp photoedit/frm_edit_foto.cpp"
+# look-up by name.
 lookup='findChild(ren)?<[^>]*>\(([^)]|$)|\bcontrol<'
 for file in $(sources $folders | grep -v '/tests/' | grep -v '^middle/testkit/' | grep -v '^shell/testkit/'); do
-    case " $lookups_left " in *" $file "*) continue ;; esac
     if hits=$(grep -nE "$lookup" "$file"); then
         echo "$file looks a widget up by its object name:"
         echo "$hits"

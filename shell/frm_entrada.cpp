@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -76,6 +77,15 @@ QAction* frmEntrada::toolAction(const char* key) const {
     QAction* a = frame_.tools.value(QString::fromLatin1(key));
     Q_ASSERT_X(a, "toolAction", key);
     return a;
+}
+
+theme::MainWindowParts frmEntrada::themeParts() {
+    const people::ScreenWidgets& s = screen_->widgets();
+    return {this,
+            frame_.tlb1,
+            {frame_.fraOcorrencias, frame_.occurrences.fraOcorrencias2, frame_.picMens},
+            s.lblCampo[0],
+            {s.lblNseq, s.lblDtCadastro}};
 }
 
 QString frmEntrada::imagesFolder() const {

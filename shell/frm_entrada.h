@@ -10,6 +10,7 @@
 #include "ground/settings/settings.h"
 #include "middle/frame/frame.h"
 #include "middle/selection/selection.h"
+#include "middle/theme/theme.h"
 #include "people/screen_host.h"
 #include "shell/entrada_layout.h"
 
@@ -111,6 +112,8 @@ class frmEntrada : public QMainWindow, public people::ScreenHost, private db::Fe
     QString& lastCriterion() override { return lastCriterion_; }
     // The frame's widgets.
     const EntradaFrame& frameWidgets() const { return frame_; }
+    // The parts the program's colours treat apart from the rest of the window.
+    theme::MainWindowParts themeParts();
     // The field catalogue built at start; before it is built, that of the open database. Read
     // as w.catalogue() (always there: the start-up hands its source in at construction).
     struct CatalogueAccess {

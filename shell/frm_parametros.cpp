@@ -144,7 +144,7 @@ bool frmParametros::save() {
 void frmParametros::applySaved() {
     const settings::Settings& s = main_.context().settings;
     db::Connection& c = main_.connection();
-    theme::Aplica_Cores_Principal(&main_, theme::Cores::of(s.cor_fundo, s.cor_frente));
+    theme::Aplica_Cores_Principal(main_.themeParts(), theme::Cores::of(s.cor_fundo, s.cor_frente));
     if (QWidget* panel = main_.frameWidgets().fraOcorrencias) {
         if (s.mostra_ocorrencias2 == 1) panel->show();
         if (s.mostra_ocorrencias2 == 2) panel->hide();

@@ -66,7 +66,7 @@ bool Program::start() {
 void Program::loadMainWindow() {
     main_ = std::make_unique<frmEntrada>(context_, *this);
     main_->show();
-    theme::Aplica_Cores_Principal(main_.get(),
+    theme::Aplica_Cores_Principal(main_->themeParts(),
                                   theme::Cores::of(settings_.cor_fundo, settings_.cor_frente));
     main_->Load();
 }

@@ -273,7 +273,8 @@ void Aplica_Cores(QWidget* window, QLabel* sample, const Cores& cores, bool filt
     nameListsByTheirLabels(window);
 }
 
-void Aplica_Cores_Principal(QWidget* mainWindow, const Cores& cores) {
+void Aplica_Cores_Principal(const MainWindowParts& parts, const Cores& cores) {
+    QWidget* mainWindow = parts.window;
     if (!mainWindow) return;
     const QColor fundo = toQColor(cores.cor_fundo);
     const QColor frente = toQColor(cores.cor_frente);
@@ -298,17 +299,11 @@ void Aplica_Cores_Principal(QWidget* mainWindow, const Cores& cores) {
         }
     }
 
-    if (auto* picture = mainWindow->findChild<QWidget*>(QStringLiteral("picTlbFundo2"))) {
-        const QImage gradient =
-            Degrade(picture->size(), QStringLiteral("H"), cores.cor_fundo, cores.cor_frente);
-        if (auto* label = qobject_cast<QLabel*>(picture); label && !gradient.isNull())
-            label->setPixmap(QPixmap::fromImage(gradient));
-        else
-            setBackground(picture, QBrush(gradient));
-    }
-    if (auto* bar = mainWindow->findChild<QWidget*>(QStringLiteral("tlb1"))) {
-        auto* gradient = bar->findChild<ToolbarGradient*>(
-            QStringLiteral("telmora_toolbar_gradient"), Qt::FindDirectChildrenOnly);
+    if (QWidget* bar = parts.toolbar) {
+        // Its own class (not a Qt meta-object of its own): found by the language's cast.
+        ToolbarGradient* gradient = nullptr;
+        for (QObject* child : bar->children())
+            if (auto* g = dynamic_cast<ToolbarGradient*>(child)) gradient = g;
         if (gradient)
             gradient->setColours(cores.cor_fundo, cores.cor_frente);
         else
@@ -320,12 +315,10 @@ void Aplica_Cores_Principal(QWidget* mainWindow, const Cores& cores) {
         bar->update();
     }
 
-    for (const char* name : {"fraOcorrencias", "fraOcorrencias2", "picMens"}) {
-        if (auto* w = mainWindow->findChild<QWidget*>(QLatin1String(name))) setBackground(w, media);
-    }
+    for (QWidget* w : parts.middleColoured)
+        if (w) setBackground(w, media);
 
-    const auto* lblCampo1 = mainWindow->findChild<QLabel*>(QStringLiteral("lblCampo1"));
-    if (!lblCampo1 || lblCampo1->palette().color(QPalette::WindowText) != frente) {
+    if (!parts.sample || parts.sample->palette().color(QPalette::WindowText) != frente) {
         for (QWidget* w : widgets) {
             switch (kindOf(w)) {
                 case WidgetKind::Frame:
@@ -338,10 +331,8 @@ void Aplica_Cores_Principal(QWidget* mainWindow, const Cores& cores) {
                     break;
             }
         }
-        for (const char* name : {"lblNseq", "lblDtCadastro"}) {
-            if (auto* w = mainWindow->findChild<QWidget*>(QLatin1String(name)))
-                setTextColour(w, Qt::black);
-        }
+        for (QWidget* w : parts.blackText)
+            if (w) setTextColour(w, Qt::black);
     }
     nameListsByTheirLabels(mainWindow);
 }

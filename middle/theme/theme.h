@@ -104,13 +104,22 @@ void nameListsByTheirLabels(QWidget* window);
 // by a label get that label as their accessible name.
 void Aplica_Cores(QWidget* window, QLabel* sample, const Cores& cores, bool filterWindow = false);
 
+// The parts of the main window its colours treat apart from the rest, handed in by the window.
+struct MainWindowParts {
+    QWidget* window = nullptr;
+    QWidget* toolbar = nullptr;      // tlb1
+    QList<QWidget*> middleColoured;  // fraOcorrencias, fraOcorrencias2, picMens
+    const QLabel* sample = nullptr;  // lblCampo1
+    QList<QWidget*> blackText;       // lblNseq, lblDtCadastro
+};
+
 // The main window: background cor_fundo for it and its frames, option buttons, check boxes and
-// picture areas; fraOcorrencias, fraOcorrencias2 and picMens get cor_media; the toolbar tlb1
-// (and the picture picTlbFundo2 when there is one) gets the cor_fundo-to-cor_frente gradient.
-// When lblCampo1's text colour differs from cor_frente, frames, labels, check boxes and option
-// buttons get cor_frente (or black or white where it would not stand out), then lblNseq and
-// lblDtCadastro black. The menu bar and status bar keep the desktop's look.
-void Aplica_Cores_Principal(QWidget* mainWindow, const Cores& cores);
+// picture areas; the middle-coloured parts get cor_media; the toolbar gets the
+// cor_fundo-to-cor_frente gradient. When the sample's text colour differs from cor_frente,
+// frames, labels, check boxes and option buttons get cor_frente (or black or white where it would
+// not stand out), then the black-text parts black. The menu bar and status bar keep the
+// desktop's look.
+void Aplica_Cores_Principal(const MainWindowParts& parts, const Cores& cores);
 
 // The title banner lblFormCaption at the top of a secondary window: bold, a third larger.
 QLabel* formCaption(QWidget* window);

@@ -380,6 +380,13 @@ struct MainWindow {
         txtNome = add<QLineEdit>(central, "txtNome");
         window.resize(640, 480);
     }
+    theme::MainWindowParts parts() {
+        return {&window,
+                tlb1,
+                {fraOcorrencias, fraOcorrencias2, picMens},
+                lblCampo1,
+                {lblNseq, lblDtCadastro}};
+    }
 };
 
 }  // namespace
@@ -393,7 +400,7 @@ void TestTheme::aplicaCoresPrincipal() {
     const QColor frente = toQColor(cores.cor_frente);
     const QColor media = toQColor(cores.cor_media);
 
-    theme::Aplica_Cores_Principal(&m.window, cores);
+    theme::Aplica_Cores_Principal(m.parts(), cores);
 
     QCOMPARE(windowColour(&m.window), fundo);
     QVERIFY(m.window.autoFillBackground());
@@ -450,7 +457,7 @@ void TestTheme::aplicaCoresPrincipalTextAlreadySet() {
     MainWindow m;
     const theme::Cores cores;
     setTextColour(m.lblCampo1, toQColor(cores.cor_frente));
-    theme::Aplica_Cores_Principal(&m.window, cores);
+    theme::Aplica_Cores_Principal(m.parts(), cores);
     QCOMPARE(windowColour(&m.window), toQColor(cores.cor_fundo));
     QCOMPARE(textColour(m.lblNseq), desktopText());
     QCOMPARE(textColour(m.chkMarcado), desktopText());
