@@ -21,7 +21,7 @@ status=0
 
 sources() { find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null; }
 middle="middle/ui middle/theme middle/frame middle/selection middle/print middle/keyring"  # what programs link of the middle
-windows="people startup reference selection output batch mail photoedit panel"
+windows="people startup reference selection output batch mail photoedit panel dedupe"
 folders="ground db middle $windows shell dialer extractor tools permuto"
 
 pattern='QMessageBox|QFileDialog|QDesktopServices|QPrintDialog|QDateTime::currentDateTime|QInputDialog|QColorDialog|QFontDialog|QProcess|QDate::currentDate|QTime::currentTime|msleep|usleep|sleep_for|QThread::sleep|OverrideCursor'
@@ -44,7 +44,7 @@ allowed() {
         shell) echo "ground db middle $windows shell" ;;
         dialer) echo "ground/codec" ;;
         extractor) echo "ground/codec ground/text_rules middle/theme" ;;
-        tools) echo "ground db middle/frame middle/keyring" ;;
+        tools) echo "ground db middle/frame middle/keyring dedupe" ;;  # duplicados: the finder's engine
         permuto) echo "ground db middle" ;;
         *) echo "ground db $middle" ;;  # a window
     esac
