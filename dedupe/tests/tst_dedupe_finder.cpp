@@ -289,6 +289,30 @@ class TestDedupeFinder : public QObject {
               int(found.size()));
         QVERIFY(precision >= 0.95);
         QVERIFY(recall >= 0.90);
+
+        // The companion prints the same proposals, one a line, strongest first.
+        d.reset();
+        QProcess cli;
+        cli.start(QStringLiteral(TELMORA_DB_PROGRAM), {QStringLiteral("duplicados"), path});
+        QVERIFY(cli.waitForFinished(120000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QStringList lines =
+            QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), found.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList cells = lines[i].split('\t');
+            QCOMPARE(cells.size(), 4);
+            QCOMPARE(cells[0].toLongLong(), found[i].a);
+            QCOMPARE(cells[1].toLongLong(), found[i].b);
+            QCOMPARE(cells[2].toInt(), found[i].score);
+            QCOMPARE(cells[3], found[i].reasons.join(QStringLiteral("; ")));
+        }
+        cli.start(QStringLiteral(TELMORA_DB_PROGRAM),
+                  {QStringLiteral("duplicados"), path, QStringLiteral("--limiar"),
+                   QStringLiteral("101")});
+        QVERIFY(cli.waitForFinished(120000));
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY(cli.readAllStandardError().contains("Limiar inv"));
     }
 };
 
