@@ -81,6 +81,30 @@ qint64 Operation::id() const {
     return 0;
 }
 
+Unjournaled::Unjournaled(Database& db) : db_(db) {
+    try {
+        if (SqliteBackend* f = fileOf(db_)) {
+            if (journal::file::enabled(*f)) {
+                journal::file::suspend(*f);
+                file_ = true;
+            }
+        } else if (pg::Connection* s = serverOf(db_)) {
+            if (journal::server::enabled(*s)) server_ = journal::server::switchTriggers(*s, false);
+        }
+    } catch (const Error&) {
+    }
+}
+
+Unjournaled::~Unjournaled() {
+    try {
+        if (file_)
+            if (SqliteBackend* f = fileOf(db_)) journal::file::prepare(*f);
+        if (server_)
+            if (pg::Connection* s = serverOf(db_)) journal::server::switchTriggers(*s, true);
+    } catch (...) {
+    }
+}
+
 namespace journal {
 
 bool enabled(Database& db) {
@@ -133,6 +157,16 @@ qint64 erasePerson(Database& db, qint64 numero) {
         Operation op(db, operation::kErase, QStringLiteral("Pessoa esquecida a pedido"));
         Transaction tx(db);
         const QList<QVariant> n{numero};
+        // Texts of the person that an operation's description may hold (a statement typed in
+        // the companion, a file's name): read before the person goes.
+        QStringList texts;
+        {
+            Statement who(db, QStringLiteral("select nome, email from CLIENTES where numero=?1"));
+            who.bind(1, numero);
+            if (who.next())
+                for (int i = 0; i < 2; ++i)
+                    if (who.text(i).trimmed().size() >= 3) texts << who.text(i).trimmed();
+        }
         // The movements name their person in a 16-bit column: a larger number has none.
         if (numero >= -32768 && numero <= 32767 && db.hasTable(QStringLiteral("MOVIMENTOS_PLANO")))
             execute(db, QStringLiteral("delete from MOVIMENTOS_PLANO where numero_cliente=?1"), n);
@@ -141,8 +175,8 @@ qint64 erasePerson(Database& db, qint64 numero) {
         const qint64 people =
             execute(db, QStringLiteral("delete from CLIENTES where numero=?1"), n);
         id = op.id();
-        if (f && file::enabled(*f)) file::purgePerson(*f, numero, id);
-        if (s && server::enabled(*s)) server::purgePerson(*s, numero, id);
+        if (f && file::enabled(*f)) file::purgePerson(*f, numero, id, texts);
+        if (s && server::enabled(*s)) server::purgePerson(*s, numero, id, texts);
         tx.commit();
         if (people == 0) id = 0;
     } catch (...) {

@@ -62,6 +62,23 @@ class Operation {
     bool begun_ = false;
 };
 
+// The changes made through a database while this lives are not journaled: for a whole database
+// a program makes (a demo, a copy), whose rows are nobody's change. Only for a database nobody
+// else changes meanwhile: on a server the journal's triggers are the database's own, switched
+// off for every session (when the login may; else the rows are journaled as before).
+class Unjournaled {
+  public:
+    explicit Unjournaled(Database& db);
+    ~Unjournaled();
+    Unjournaled(const Unjournaled&) = delete;
+    Unjournaled& operator=(const Unjournaled&) = delete;
+
+  private:
+    Database& db_;
+    bool file_ = false;
+    bool server_ = false;
+};
+
 namespace journal {
 
 struct OperationRow {

@@ -764,7 +764,7 @@ void secureDelete(SqliteBackend& c, bool on) {
     s.step();
 }
 
-void purgePerson(SqliteBackend& c, qint64 numero, qint64 keep) {
+void purgePerson(SqliteBackend& c, qint64 numero, qint64 keep, const QStringList& texts) {
     QStringList shadows;
     {
         Raw s(c, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name "
@@ -795,6 +795,9 @@ void purgePerson(SqliteBackend& c, qint64 numero, qint64 keep) {
                                 "telmora_operacoes.id)"));
     empty.bind(1, keep).run();
     c.exec(QStringLiteral("DELETE FROM temp.telmora_ops_pessoa"));
+    Raw clear(c, QStringLiteral("UPDATE main.telmora_operacoes SET descricao = NULL WHERE "
+                                "instr(lower(descricao), lower(?1)) > 0"));
+    for (const QString& t : texts) clear.bind(1, t).run();
 }
 
 }  // namespace db::journal::file

@@ -34,8 +34,9 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
 QList<qint64> conflicts(SqliteBackend& c, qint64 operationId);
 qint64 restoreField(SqliteBackend& c, qint64 changeId);
 qint64 forget(SqliteBackend& c, const QDateTime& before, qint64 chunk);
-// Removes every journal entry of one person and the operations left with no change (but keep).
-void purgePerson(SqliteBackend& c, qint64 numero, qint64 keep);
+// Removes every journal entry of one person and the operations left with no change (but keep);
+// the descriptions of the others that hold one of texts are cleared.
+void purgePerson(SqliteBackend& c, qint64 numero, qint64 keep, const QStringList& texts);
 // Deleted content overwritten (on) or only unlinked (off, the engine's default).
 void secureDelete(SqliteBackend& c, bool on);
 

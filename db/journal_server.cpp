@@ -197,6 +197,30 @@ void prepare(pg::Connection& c) {
     }
 }
 
+bool switchTriggers(pg::Connection& c, bool on) {
+    QStringList sql;
+    for (const Journaled& j : kJournaled) {
+        const QString table = QString::fromLatin1(j.table).toLower();
+        if (!exists(c, table)) continue;
+        for (const char* suffix : {"_i", "_u", "_d"})
+            sql << QStringLiteral("ALTER TABLE %1 %2 TRIGGER %3")
+                       .arg(ident(table), on ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"),
+                            QStringLiteral("telmora_diario_") + table + QLatin1String(suffix));
+    }
+    try {
+        pg::beginTrans(c);
+        for (const QString& s : sql) c.change(s);
+        pg::commitTrans(c);
+        return true;
+    } catch (const Error&) {
+        try {
+            pg::rollback(c);
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
 void begin(pg::Connection& c, const QString& kind, const QString& description) {
     c.run(QStringLiteral(
               "SELECT CASE WHEN n = 0 THEN set_config('telmora.op_tipo', $1, false) || "
@@ -496,7 +520,7 @@ qint64 forget(pg::Connection& c, const QDateTime& before, qint64 chunk) {
     }
 }
 
-void purgePerson(pg::Connection& c, qint64 numero, qint64 keep) {
+void purgePerson(pg::Connection& c, qint64 numero, qint64 keep, const QStringList& texts) {
     pg::Result touched =
         c.run(QStringLiteral("SELECT DISTINCT operacao FROM telmora_mudancas WHERE numero = $1"),
               {numero});
@@ -507,6 +531,10 @@ void purgePerson(pg::Connection& c, qint64 numero, qint64 keep) {
                             "o.id <> $2 AND NOT EXISTS (SELECT 1 FROM telmora_mudancas m WHERE "
                             "m.operacao = o.id)"),
              {QLatin1Char('{') + ops.join(QLatin1Char(',')) + QLatin1Char('}'), keep});
+    for (const QString& t : texts)
+        c.change(QStringLiteral("UPDATE telmora_operacoes SET descricao = NULL WHERE "
+                                "strpos(lower(descricao), lower($1)) > 0"),
+                 {t});
 }
 
 }  // namespace db::journal::server

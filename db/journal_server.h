@@ -19,6 +19,10 @@ namespace db::journal::server {
 void prepare(pg::Connection& c);
 bool enabled(pg::Connection& c);
 
+// Switches the journal's triggers of every journaled table off or on again (for every session);
+// false when the login may not.
+bool switchTriggers(pg::Connection& c, bool on);
+
 void begin(pg::Connection& c, const QString& kind, const QString& description);
 void end(pg::Connection& c);
 qint64 current(pg::Connection& c);
@@ -31,7 +35,8 @@ UndoResult undo(pg::Connection& c, qint64 operationId,
 QList<qint64> conflicts(pg::Connection& c, qint64 operationId);
 qint64 restoreField(pg::Connection& c, qint64 changeId);
 qint64 forget(pg::Connection& c, const QDateTime& before, qint64 chunk);
-// Removes every journal entry of one person and the operations left with no change (but keep).
-void purgePerson(pg::Connection& c, qint64 numero, qint64 keep);
+// Removes every journal entry of one person and the operations left with no change (but keep);
+// the descriptions of the others that hold one of texts are cleared.
+void purgePerson(pg::Connection& c, qint64 numero, qint64 keep, const QStringList& texts);
 
 }  // namespace db::journal::server

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "history/kept_photos.h"
 #include "middle/ui/ui.h"
 
 namespace history {
@@ -216,6 +217,7 @@ void frmDesfazer::cmdDesfazer() {
         } else {
             changed = r.restored > 0;
             prgDesfazer_->setValue(prgDesfazer_->maximum());
+            if (!imagesFolder_.isEmpty()) engine_.restorePhotos(id, imagesFolder_);
             outcome = QStringLiteral(
                           "A operação %1 foi desfeita: %2 mudanças voltaram ao que "
                           "eram.")

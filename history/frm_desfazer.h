@@ -28,6 +28,9 @@ class frmDesfazer : public QDialog {
     // Heard after an undo changed the registry: the selection and the person shown are stale.
     std::function<void()> undone;
 
+    // The registry's images folder: the photos an undone deletion took come back there.
+    void setImagesFolder(const QString& folder) { imagesFolder_ = folder; }
+
     void reload();
     void cmdDesfazer();
     bool running() const { return running_; }
@@ -43,6 +46,7 @@ class frmDesfazer : public QDialog {
     HistoryEngine engine_;
     ui::Ui& ui_;
     QList<db::journal::OperationRow> operations_;
+    QString imagesFolder_;
     bool running_ = false;
     bool cancel_ = false;
     QLabel* lblOperacoes_ = nullptr;

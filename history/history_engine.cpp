@@ -2,6 +2,7 @@
 #include "history/history_engine.h"
 
 #include "db/statement.h"
+#include "history/kept_photos.h"
 
 namespace history {
 
@@ -69,6 +70,10 @@ db::journal::UndoResult HistoryEngine::undo(qint64 operation, bool conflictsToo,
         cancelled = [observer] { return observer->cancelRequested(); };
     }
     return db::journal::undo(db_, operation, progress, cancelled, conflictsToo);
+}
+
+int HistoryEngine::restorePhotos(qint64 operation, const QString& imagesFolder) {
+    return history::restorePhotos(db_, imagesFolder, operation);
 }
 
 }  // namespace history

@@ -44,6 +44,10 @@ class HistoryEngine {
     db::journal::UndoResult undo(qint64 operation, bool conflictsToo,
                                  db::WorkObserver* observer = nullptr);
 
+    // After an undo: the photos the undone operation's deletions took, back in the images
+    // folder for the people who came back; how many.
+    int restorePhotos(qint64 operation, const QString& imagesFolder);
+
   private:
     db::Database& db_;
 };

@@ -8,6 +8,7 @@
 #include "db/journal.h"
 #include "db/statement.h"
 #include "history/history_engine.h"
+#include "history/kept_photos.h"
 #include "middle/frame/photo_files.h"
 
 namespace history {
@@ -193,7 +194,10 @@ Erasure erasePerson(db::Database& db, qint64 numero, const QString& imagesFolder
     e.operation = db::journal::erasePerson(db, numero);
     // The files after the database: a failure there never leaves a record without its photos
     // while the record is still there.
-    if (!imagesFolder.isEmpty()) e.photosLeft = frame::deletePersonPhotos(imagesFolder, numero);
+    if (!imagesFolder.isEmpty()) {
+        e.photosLeft = frame::deletePersonPhotos(imagesFolder, numero);
+        e.photosLeft << eraseKeptPhotos(imagesFolder, numero);
+    }
     return e;
 }
 

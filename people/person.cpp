@@ -325,6 +325,7 @@ Deletion PersonEngine::remove(db::Recordset& rs, const QString& imagesFolder) {
     Deletion out;
     db::Database* d = connection_.database();
     qint64 number = 0;
+    qint64 operation = 0;
     bool hasNumber = false;
     try {
         const QVariant n = rs.value(QStringLiteral("numero"));
@@ -340,6 +341,7 @@ Deletion PersonEngine::remove(db::Recordset& rs, const QString& imagesFolder) {
                        QString::number(number));
         }
         rs.remove();
+        operation = op.id();
         tx.commit();
     } catch (const db::Error& e) {
         ui_.inform(
@@ -353,8 +355,13 @@ Deletion PersonEngine::remove(db::Recordset& rs, const QString& imagesFolder) {
     // person's (00120P01.jpg).
     const QStringList files = frame::personPhotoFiles(imagesFolder, number);
     out.hadPhotos = !files.isEmpty();
-    for (const QString& f : files)
-        if (!QFile::remove(f)) out.keptPhotos << QDir::toNativeSeparators(f);
+    if (keepPhotos) {
+        for (const QString& f : keepPhotos(operation, files))
+            out.keptPhotos << QDir::toNativeSeparators(f);
+    } else {
+        for (const QString& f : files)
+            if (!QFile::remove(f)) out.keptPhotos << QDir::toNativeSeparators(f);
+    }
     // The person is gone; a photo left behind would show on the next person who gets this
     // number.
     if (!out.keptPhotos.isEmpty())

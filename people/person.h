@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -106,6 +107,9 @@ class PersonEngine {
     // Deletes the person of the current row with its memberships and occurrences (all or
     // nothing), then its photo files in imagesFolder. An engine failure is said and leaves it.
     Deletion remove(db::Recordset& rows, const QString& imagesFolder);
+    // When set, takes a deleted person's photo files away instead of deleting them (kept for an
+    // undo of the deletion, by its operation's number); returns the files left where they were.
+    std::function<QStringList(qint64 operation, const QStringList& files)> keepPhotos;
     // A saved person joins a group at once (never twice) or leaves it.
     void joinGroup(qint64 number, int group);
     void leaveGroup(qint64 number, int group);

@@ -56,6 +56,8 @@ class PersonScreen : public QObject {
                  const settings::Settings& settings, ui::Ui& ui);
 
     const ScreenWidgets& widgets() const { return w_; }
+    // The person engine under the screen (the shell sets its hooks).
+    PersonEngine& engine() { return engine_; }
 
     // The counter text: "p / t" padded on the left with spaces to 14 characters.
     static QString counterText(int position, int total);

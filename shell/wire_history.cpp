@@ -9,6 +9,7 @@
 #include "history/frm_desfazer.h"
 #include "history/frm_historico.h"
 #include "history/journal_keeper.h"
+#include "history/kept_photos.h"
 #include "history/person_data.h"
 #include "middle/frame/frame.h"
 #include "middle/theme/theme.h"
@@ -45,6 +46,10 @@ bool journalKept(frmEntrada& w) {
     return false;
 }
 
+QString imagesOf(frmEntrada& w) {
+    return frame::Pasta_Imagens(w.connection().path(), w.context().folders.dataFolder);
+}
+
 // The journal's older entries forgotten in the background after each open; the work stops when
 // the database closes.
 void forgetOlderEntries(frmEntrada& w) {
@@ -54,7 +59,15 @@ void forgetOlderEntries(frmEntrada& w) {
         *d, settings::readInt(history::kMonthsKey, history::kDefaultMonths), w.context().ui.now(),
         &w);
     keeper->setObjectName(QStringLiteral("journalKeeper"));
-    QObject::connect(keeper, &history::JournalKeeper::finished, keeper, &QObject::deleteLater);
+    const QString images = imagesOf(w);
+    QObject::connect(keeper, &history::JournalKeeper::finished, keeper, [d, images, keeper] {
+        // The photos kept for deletions the journal no longer holds go with them.
+        try {
+            history::forgetKeptPhotos(*d, images);
+        } catch (const db::Error&) {
+        }
+        keeper->deleteLater();
+    });
     w.connection().onClosing(keeper, [keeper] {
         keeper->stop();
         keeper->deleteLater();
@@ -74,10 +87,6 @@ db::Recordset* shownPerson(frmEntrada& w, const QString& purpose) {
         return nullptr;
     }
     return rs;
-}
-
-QString imagesOf(frmEntrada& w) {
-    return frame::Pasta_Imagens(w.connection().path(), w.context().folders.dataFolder);
 }
 
 }  // namespace
@@ -159,6 +168,7 @@ void openUndo(frmEntrada& w) {
     if (!w.connection().isOpen() || !w.connection().database() || !w.Verifica_Alteracoes()) return;
     if (!journalKept(w)) return;
     history::frmDesfazer dlg(*w.connection().database(), w.context().ui, coresOf(w), &w);
+    dlg.setImagesFolder(imagesOf(w));
     frmEntrada* win = &w;
     dlg.undone = [win] { showAgain(*win); };
     w.context().ui.runModal(dlg);
@@ -195,6 +205,10 @@ void wireHistory(frmEntrada& w) {
         w.addEntry(forget);
     }
     frmEntrada* win = &w;
+    // A deleted person's photos are kept until the journal forgets the deletion.
+    w.screen().engine().keepPhotos = [win](qint64 operation, const QStringList& files) {
+        return history::keepPhotos(imagesOf(*win), operation, files);
+    };
     std::function<void()> loaded = w.connection().onLoaded;
     w.connection().onLoaded = [win, loaded] {
         if (loaded) loaded();

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "db/feedback.h"
+#include "db/journal.h"
 #include "db/recordset.h"
 #include "db/schema.h"
 #include "ground/text_rules/text_rules.h"
@@ -313,9 +314,14 @@ void makeDemo(const QString& path, int count, const std::function<void(int)>& pr
     }
     try {
         auto db = db::Database::open(part);
-        const QList<DroppedIndex> dropped = dropIndexes(*db);
-        fillDemo(*db, count, progress);
-        finishDemo(*db, dropped);
+        {
+            // Made whole here: its rows are nobody's change, and a journal of every one of them
+            // would double the file.
+            db::Unjournaled quiet(*db);
+            const QList<DroppedIndex> dropped = dropIndexes(*db);
+            fillDemo(*db, count, progress);
+            finishDemo(*db, dropped);
+        }
         db->close();
         // Keep the planner's statistics with the file.
         {

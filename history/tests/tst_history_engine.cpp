@@ -2,6 +2,8 @@
 // value put back as a journaled change of its own (value and type as they were), the people a
 // later operation changed listed with their names, and the undo with and without them, with
 // progress and cancel.
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +14,8 @@
 #include "db/tests/fixture.h"
 #include "history/history_engine.h"
 #include "history/journal_keeper.h"
+#include "history/kept_photos.h"
+#include "middle/frame/photo_files.h"
 
 namespace {
 
@@ -339,6 +343,79 @@ class TestHistoryEngine : public QObject {
         QCOMPARE(db::scalar(*d, QStringLiteral("select count(*) from telmora_mudancas"), none)
                      .toLongLong(),
                  before);
+    }
+
+    // A database a program makes whole (a demo, a copy) is not journaled while it is made; the
+    // journal records again afterwards.
+    void unjournaledWorkLeavesNoEntries() {
+        QTemporaryDir dir;
+        auto d = registry(dir, 3);
+        const QString all = QStringLiteral("select count(*) from telmora_mudancas");
+        const qint64 before = db::scalar(*d, all).toLongLong();
+        {
+            db::Unjournaled quiet(*d);
+            d->execute(QStringLiteral("update CLIENTES set cidade='Olinda'"));
+            d->execute(QStringLiteral("insert into CLIENTES (numero, nome) values (4, 'Quarta')"));
+            d->execute(QStringLiteral("delete from CLIENTES_GRUPOS where numero_cliente=1"));
+        }
+        QCOMPARE(db::scalar(*d, all).toLongLong(), before);
+        d->execute(QStringLiteral("update CLIENTES set cidade='Natal' where numero=4"));
+        QCOMPARE(db::scalar(*d, all).toLongLong(), before + 1);
+    }
+
+    // A deleted person's photos wait in the deletion's kept folder; the undo brings them back
+    // (a photo taken since under the same name stays); once the journal forgets the deletion,
+    // its folder goes too.
+    void keptPhotosOfADeletion() {
+        QTemporaryDir dir;
+        auto d = registry(dir, 3);
+        history::HistoryEngine e(*d);
+        const QString images = dir.filePath(QStringLiteral("imagens"));
+        QDir().mkpath(images);
+        for (const QString& name : {"00002P01.jpg", "00002P02.jpg", "00003P01.jpg"}) {
+            QFile f(images + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(name.toUtf8());
+        }
+        qint64 op = 0;
+        {
+            db::Operation named(*d, db::operation::kDelete, QStringLiteral("Pessoa 2"));
+            d->execute(QStringLiteral("delete from CLIENTES_GRUPOS where numero_cliente=2"));
+            d->execute(QStringLiteral("delete from CLIENTES where numero=2"));
+            op = named.id();
+        }
+        QVERIFY(op > 0);
+        QCOMPARE(history::keepPhotos(images, op, frame::personPhotoFiles(images, 2)),
+                 QStringList());
+        QCOMPARE(QDir(images).entryList(QDir::Files), QStringList{"00003P01.jpg"});
+        QCOMPARE(QDir(history::keptFolder(images, op)).entryList(QDir::Files),
+                 (QStringList{"00002P01.jpg", "00002P02.jpg"}));
+        // Photo 2 was taken again meanwhile: it stays, and the kept one waits.
+        {
+            QFile f(images + QStringLiteral("/00002P02.jpg"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("new");
+        }
+        QVERIFY(e.undo(op, false).operation > 0);
+        QCOMPARE(e.restorePhotos(op, images), 1);
+        QFile back(images + QStringLiteral("/00002P01.jpg"));
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), QByteArray("00002P01.jpg"));
+        QFile since(images + QStringLiteral("/00002P02.jpg"));
+        QVERIFY(since.open(QIODevice::ReadOnly));
+        QCOMPARE(since.readAll(), QByteArray("new"));
+
+        // Forgotten by the journal: the kept folder goes; another one of a held operation stays.
+        const qint64 held = e.lastOperations(1).first().id;
+        QDir().mkpath(history::keptFolder(images, held));
+        QCOMPARE(history::forgetKeptPhotos(*d, images), 0);
+        db::execute(*d, QStringLiteral("update telmora_operacoes set quando=?1 where id<=?2"),
+                    {QStringLiteral("2001-01-01 00:00:00"), op});
+        while (db::journal::forget(*d, QDateTime(QDate(2002, 1, 1), QTime(0, 0))) > 0) {
+        }
+        QCOMPARE(history::forgetKeptPhotos(*d, images), 1);
+        QVERIFY(!QDir(history::keptFolder(images, op)).exists());
+        QVERIFY(QDir(history::keptFolder(images, held)).exists());
     }
 };
 

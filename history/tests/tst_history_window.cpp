@@ -3,7 +3,9 @@
 // showing it at once; "Desfazer Operações" lists the last operations, the people changed later,
 // and undoes the chosen one (or stops when cancelled); every control is named.
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include "history/frm_desfazer.h"
 #include "history/frm_historico.h"
 #include "history/journal_keeper.h"
+#include "history/kept_photos.h"
 #include "middle/testkit/accessibility_check.h"
 #include "middle/theme/focus_style.h"
 #include "shell/testkit/program_fixture.h"
@@ -282,6 +285,36 @@ class TestHistoryWindow : public QObject {
         QCOMPARE(db::journal::operations(*s.db(), 1).first().kind, db::operation::kErase);
         QCOMPARE(s.text("txtNome"), QStringLiteral("BIA"));
         QCOMPARE(s.rs()->recordCount(), 2);
+    }
+
+    // The person screen's deletion keeps the person's photo in the deletion's kept folder; the
+    // undo brings the person and the photo back.
+    void deletedPersonsPhotoComesBackWithTheUndo() {
+        Screen s(rows());
+        const QString images = s.w->imagesFolder();
+        QDir().mkpath(images);
+        const QString photo = QDir(images).filePath(QStringLiteral("00001P01.jpg"));
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(photo, "JPG"));
+        QCOMPARE(s.text("txtNome"), QStringLiteral("ANA"));
+        s.ui.expectMessage(QStringLiteral("Tem certeza que quer excluir"), ui::Answer::Yes);
+        s.click("cmdExcluir");
+        s.ui.verifyDone();
+        QCOMPARE(s.people(), 2);
+        QVERIFY(!QFile::exists(photo));
+        const qint64 op = db::journal::operations(*s.db(), 1).first().id;
+        QVERIFY(QFile::exists(history::keptFolder(images, op) + QStringLiteral("/00001P01.jpg")));
+        openUndo(s, [&](history::frmDesfazer& d) {
+            auto* list = d.findChild<QTreeWidget*>(QStringLiteral("lstOperacoes"));
+            QCOMPARE(list->topLevelItem(0)->text(1), db::operation::kDelete);
+            s.ui.expectMessage(QStringLiteral("Desfazer a operação %1").arg(op), ui::Answer::Yes);
+            s.ui.expectMessage(QStringLiteral("A operação %1 foi desfeita").arg(op));
+            d.findChild<QPushButton*>(QStringLiteral("cmdDesfazer"))->click();
+        });
+        QCOMPARE(s.people(), 3);
+        QVERIFY(QFile::exists(photo));
+        QVERIFY(!QDir(history::keptFolder(images, op)).exists());
     }
 
   private:

@@ -11,6 +11,7 @@
 #include "db/schema.h"
 #include "db/statement.h"
 #include "db/tests/fixture.h"
+#include "history/kept_photos.h"
 #include "history/person_data.h"
 
 namespace {
@@ -61,6 +62,13 @@ std::unique_ptr<db::Database> registry(const QTemporaryDir& dir, const QString& 
         db::execute(*d,
                     QStringLiteral("update CLIENTES set bairro='Centro' where numero in (1, ?1)"),
                     {kPerson});
+    }
+    {
+        // A statement typed with her name, that changed Ana too.
+        db::Operation op(
+            *d, db::operation::kSql,
+            QStringLiteral("update CLIENTES set cep='1' where nome in ('Ana', '%1')").arg(kName));
+        d->execute(QStringLiteral("update CLIENTES set cep='1' where numero in (1, 98765)"));
     }
     QDir().mkpath(images);
     for (const QString& name : {QStringLiteral("98765P01.jpg"), QStringLiteral("00001P01.jpg")}) {
@@ -157,11 +165,20 @@ class TestPersonData : public QObject {
                                       .toString();
         const int anaChanges = int(db::journal::personChanges(*d, 1).size());
 
+        // A copy of her photo kept from an earlier deletion (and one of Ana's).
+        QDir().mkpath(history::keptFolder(images, 1));
+        for (const QString& name :
+             {QStringLiteral("98765P02.jpg"), QStringLiteral("00001P02.jpg")}) {
+            QFile f(history::keptFolder(images, 1) + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
         const history::Erasure e = history::erasePerson(*d, kPerson, images);
         QVERIFY(e.operation > 0);
         QVERIFY(e.photosLeft.isEmpty());
         QCOMPARE(traces(*d, hers).join('\n'), QString());
         QCOMPARE(QDir(images).entryList(QDir::Files), QStringList{"00001P01.jpg"});
+        QCOMPARE(QDir(history::keptFolder(images, 1)).entryList(QDir::Files),
+                 QStringList{"00001P02.jpg"});
         // The erasure is journaled, without her data; the batch stays with Ana's change.
         const auto ops = db::journal::operations(*d, 100);
         QCOMPARE(ops.first().id, e.operation);

@@ -1,0 +1,88 @@
+// The photos of deleted people, kept for an undo.
+#include "history/kept_photos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "db/engine.h"
+#include "db/journal.h"
+#include "db/statement.h"
+#include "middle/frame/photo_files.h"
+
+namespace history {
+
+QString keptFolder(const QString& imagesFolder, qint64 operation) {
+    return QDir(imagesFolder).filePath(kKeptFolder + QLatin1Char('/') + QString::number(operation));
+}
+
+QStringList keepPhotos(const QString& imagesFolder, qint64 operation, const QStringList& files) {
+    QStringList left;
+    const QString folder = keptFolder(imagesFolder, operation);
+    if (operation > 0 && !files.isEmpty()) QDir().mkpath(folder);
+    for (const QString& f : files) {
+        const QString kept = QDir(folder).filePath(QFileInfo(f).fileName());
+        if (operation > 0) {
+            QFile::remove(kept);  // an older copy of the same name, from the same operation
+            if (QFile::rename(f, kept)) continue;
+        }
+        // Not kept: the person is gone all the same, and a photo left behind would show on the
+        // next person who gets this number.
+        if (!QFile::remove(f)) left << f;
+    }
+    return left;
+}
+
+int restorePhotos(db::Database& db, const QString& imagesFolder, qint64 operation) {
+    const QDir folder(keptFolder(imagesFolder, operation));
+    if (!folder.exists()) return 0;
+    int back = 0;
+    db::Statement present(db, QStringLiteral("select count(*) from CLIENTES where numero=?1"));
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        const qint64 owner = frame::photoOwner(name);
+        if (owner < 0) continue;
+        present.reset();
+        present.bind(1, owner);
+        if (!present.next() || present.integer(0) == 0) continue;  // left as it is by the undo
+        const QString target = QDir(imagesFolder).filePath(name);
+        if (QFileInfo::exists(target)) continue;  // a photo taken since stays
+        if (QFile::rename(folder.filePath(name), target)) ++back;
+    }
+    QDir().rmdir(folder.path());  // only when empty
+    return back;
+}
+
+int forgetKeptPhotos(db::Database& db, const QString& imagesFolder) {
+    const QDir kept(QDir(imagesFolder).filePath(kKeptFolder));
+    if (!kept.exists()) return 0;
+    const QStringList folders = kept.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (folders.isEmpty() || !db::journal::enabled(db)) return 0;
+    db::Statement held(db, QStringLiteral("select count(*) from telmora_operacoes where id=?1"));
+    int gone = 0;
+    for (const QString& name : folders) {
+        bool number = false;
+        const qint64 op = name.toLongLong(&number);
+        if (!number) continue;
+        held.reset();
+        held.bind(1, op);
+        if (held.next() && held.integer(0) > 0) continue;
+        if (QDir(kept.filePath(name)).removeRecursively()) ++gone;
+    }
+    return gone;
+}
+
+QStringList eraseKeptPhotos(const QString& imagesFolder, qint64 numero) {
+    QStringList left;
+    const QDir kept(QDir(imagesFolder).filePath(kKeptFolder));
+    if (!kept.exists()) return left;
+    for (const QString& name : kept.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir folder(kept.filePath(name));
+        for (const QString& file : folder.entryList(QDir::Files))
+            if (frame::photoOwner(file) == numero && !QFile::remove(folder.filePath(file)))
+                left << folder.filePath(file);
+        QDir().rmdir(folder.path());
+    }
+    return left;
+}
+
+}  // namespace history
