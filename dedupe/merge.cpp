@@ -32,12 +32,6 @@ std::unique_ptr<db::Recordset> personRows(db::Database& db, qint64 numero) {
     return rs;
 }
 
-// The photo number of a photo file's name ("00012P07.jpg" -> 7).
-int photoNumber(const QString& path) {
-    const QString name = QFileInfo(path).completeBaseName();
-    return name.mid(name.lastIndexOf(QLatin1Char('P'), -1, Qt::CaseInsensitive) + 1).toInt();
-}
-
 // Copies the other person's photos after the kept person's last one; on failure the copies
 // made so far are removed and the error thrown.
 QStringList copyPhotos(const QString& folder, qint64 kept, qint64 other) {
@@ -45,12 +39,12 @@ QStringList copyPhotos(const QString& folder, qint64 kept, qint64 other) {
     if (folder.isEmpty()) return copied;
     int last = 0;
     for (const QString& f : frame::personPhotoFiles(folder, kept))
-        last = std::max(last, photoNumber(f));
+        last = std::max(last, frame::photoNumber(QFileInfo(f).fileName()));
     for (const QString& f : frame::personPhotoFiles(folder, other)) {
         const QString target = frame::Caminho_Foto(folder, kept, ++last);
         QString why;
         if (!frame::copyPhoto(f, target, &why)) {
-            for (const QString& c : copied) QFile::remove(c);
+            for (const QString& c : copied) frame::deletePhoto(c);
             throw db::Error(QStringLiteral("Não foi possível copiar a foto '%1': %2").arg(f, why),
                             db::ErrorKind::Io);
         }
@@ -269,7 +263,7 @@ MergeResult mergePeople(db::Database& db, const MergeRequest& r) {
         db::execute(db, QStringLiteral("delete from CLIENTES where numero=?1"), {r.other});
         tx.commit();
     } catch (...) {
-        for (const QString& c : result.photosCopied) QFile::remove(c);
+        for (const QString& c : result.photosCopied) frame::deletePhoto(c);
         throw;
     }
     result.operation = op.id();
