@@ -44,6 +44,8 @@ class LiveChanges : public QObject {
     // are read again at their next use. Only for a screen with nothing typed: a save of edits
     // made on what was read must still find another desk's change and refuse.
     void forgetRowsRead();
+    // Whether this listener was opened for db (and not for one opened before at its place).
+    bool listensTo(Database& db) const;
     // Whether the listening session is up.
     bool listening() const;
 

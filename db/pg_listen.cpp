@@ -175,6 +175,11 @@ std::unique_ptr<LiveChanges> LiveChanges::listen(Database& db, QObject* parent) 
     return std::unique_ptr<LiveChanges>(new LiveChanges(std::move(impl), parent));
 }
 
+bool LiveChanges::listensTo(Database& db) const {
+    const std::shared_ptr<Backend> mine = d->work.lock();
+    return mine && mine == sharedBackendOf(db);
+}
+
 bool LiveChanges::listening() const {
     return d->conn && PQstatus(d->conn) == CONNECTION_OK && !d->resume.isActive();
 }

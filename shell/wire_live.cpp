@@ -46,7 +46,9 @@ QString LiveDesk::othersText(int n) {
 void LiveDesk::attach() {
     // Called while the database opens, before the connection counts it as open.
     db::Database* d = w_.connection().database();
-    if (d == attachedTo_ && (live_ || !d)) return;
+    // The same database (a filter replaced the selection): nothing to do. Another one may sit
+    // where the last one was, so the listener is asked, not the address.
+    if (d == attachedTo_ && (live_ ? live_->listensTo(*d) : sharedFolder_.isEmpty())) return;
     attachedTo_ = d;
     live_.reset();
     // The photos of a server registry are the server's; this desk's folder keeps copies.

@@ -231,6 +231,28 @@ class TstLiveDesks : public QObject {
                  QStringLiteral("0"));
     }
 
+    // The server ends the desks' listening sessions (an administrator, a restart): each desk
+    // listens again by itself, and what was saved while it heard nothing is shown.
+    void aDeskListensAgainAfterItsSessionEnds() {
+        const QString address = registryOnServer("vivo_de_novo");
+        Screen a(Screen::OnDatabase{}, address);
+        Screen b(Screen::OnDatabase{}, address);
+        QSignalSpy resumed(&listenerOf(a), &db::LiveChanges::resumed);
+        server_test::psql(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM "
+                                         "pg_stat_activity WHERE datname = '%1' AND "
+                                         "application_name = 'telmora-mesa'")
+                              .arg(QUrl(address).path().mid(1)));
+        b.set("txtEmail", QStringLiteral("depois@x.com.br"));
+        b.click("cmdGravar");
+        b.ui.verifyDone();
+        QVERIFY(resumed.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(a.text("txtEmail"), QStringLiteral("depois@x.com.br"), 5000);
+        // And it hears the next change as before.
+        b.set("txtCidade", QStringLiteral("CRATO"));
+        b.click("cmdGravar");
+        QTRY_COMPARE_WITH_TIMEOUT(a.text("txtCidade"), QStringLiteral("CRATO"), 5000);
+    }
+
     // The status bar says how many other desks have the database open.
     void theStatusBarCountsTheOtherDesks() {
         const QString address = registryOnServer("vivo_mesas");
