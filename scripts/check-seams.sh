@@ -21,7 +21,7 @@ status=0
 
 sources() { find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null; }
 middle="middle/ui middle/theme middle/frame middle/selection middle/print middle/keyring"  # what programs link of the middle
-windows="people startup reference selection output batch mail photoedit panel dedupe"
+windows="people startup reference selection output batch mail photoedit panel dedupe history"
 folders="ground db middle $windows shell dialer extractor tools permuto"
 
 pattern='QMessageBox|QFileDialog|QDesktopServices|QPrintDialog|QDateTime::currentDateTime|QInputDialog|QColorDialog|QFontDialog|QProcess|QDate::currentDate|QTime::currentTime|msleep|usleep|sleep_for|QThread::sleep|OverrideCursor'
