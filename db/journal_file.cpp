@@ -177,6 +177,15 @@ QString shadowOf(const QString& table) {
     return QStringLiteral("telmora_linhas_") + table.toLower();
 }
 
+// The tables that keep whole deleted rows, one per journaled table that had a deletion.
+QStringList shadowTables(SqliteBackend& c) {
+    QStringList shadows;
+    Raw s(c, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name LIKE "
+                            "'telmora\\_linhas\\_%' ESCAPE '\\'"));
+    while (s.step()) shadows << s.text(0);
+    return shadows;
+}
+
 void makeShadow(SqliteBackend& c, const QString& table, const QStringList& cols) {
     const QString shadow = shadowOf(table);
     if (!hasTable(c, QStringLiteral("main"), shadow)) {
@@ -710,12 +719,7 @@ qint64 forget(SqliteBackend& c, const QDateTime& before, qint64 chunk) {
         sqlite3_db_readonly(c.handle, "main") == 1)
         return 0;
     const QString limit = before.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    QStringList shadows;
-    {
-        Raw s(c, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name "
-                                "LIKE 'telmora\\_linhas\\_%' ESCAPE '\\'"));
-        while (s.step()) shadows << s.text(0);
-    }
+    const QStringList shadows = shadowTables(c);
     c.beginTrans();
     try {
         c.exec(
@@ -765,12 +769,7 @@ void secureDelete(SqliteBackend& c, bool on) {
 }
 
 void purgePerson(SqliteBackend& c, qint64 numero, qint64 keep, const QStringList& texts) {
-    QStringList shadows;
-    {
-        Raw s(c, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name "
-                                "LIKE 'telmora\\_linhas\\_%' ESCAPE '\\'"));
-        while (s.step()) shadows << s.text(0);
-    }
+    const QStringList shadows = shadowTables(c);
     c.exec(QStringLiteral(
         "CREATE TEMP TABLE IF NOT EXISTS telmora_ops_pessoa (id INTEGER PRIMARY KEY)"));
     c.exec(QStringLiteral("DELETE FROM temp.telmora_ops_pessoa"));
