@@ -52,6 +52,34 @@ class TstReferenceGrupos : public QObject {
     Q_OBJECT
 
   private slots:
+    // Another desk's groups reach an open editor: the list read again, the chosen line chosen
+    // again; a name being typed stays as it is, with the list, until it is saved or dropped.
+    void refreshListFollowsTheTable() {
+        Screen s(kPeople, kGroups);
+        openEditor(s, kMenu, kWindow, [&](Editor& e) {
+            auto& editor = static_cast<reference::EditorBase&>(e.d);
+            e.select(QStringLiteral(" -Escoteiros"));
+            s.db()->execute(
+                QStringLiteral("insert into GRUPOS (numero,nome,situacao) values (6,'Aula',' ')"));
+            s.db()->execute(QStringLiteral("update GRUPOS set nome='Escotismo' where numero=5"));
+            editor.refreshList();
+            QVERIFY2(e.lines().contains(QStringLiteral(" -Aula")), qPrintable(e.lines().join('|')));
+            QCOMPARE(e.name(), QStringLiteral("Escotismo"));
+            QCOMPARE(e.list()->currentItem()->text(), QStringLiteral(" -Escotismo"));
+            QVERIFY(!e.saveEnabled());
+
+            e.type(QStringLiteral("Escotismo Mirim"));
+            s.db()->execute(
+                QStringLiteral("insert into GRUPOS (numero,nome,situacao) values (7,'Banda',' ')"));
+            editor.refreshList();
+            QCOMPARE(e.name(), QStringLiteral("Escotismo Mirim"));
+            QVERIFY(e.saveEnabled());
+            QVERIFY(!e.lines().contains(QStringLiteral(" -Banda")));
+            s.ui.expectMessage(Answer::No);  // the typed name dropped as the editor closes
+        });
+        s.ui.verifyDone();
+    }
+
     void listShowsStateNameAndKey() {
         Screen s(kPeople, kGroups, [] { keys(1, 0, 0, 0); });
         // Offered from the start: a group whose state is Null is enabled.
