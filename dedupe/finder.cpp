@@ -146,7 +146,11 @@ int nameScore(const Prepared& a, const Prepared& b, QStringList* reasons, bool& 
     if (reasons) {
         if (reordered) *reasons << QStringLiteral("sobrenomes em outra ordem");
         if (whole && allSame && first == WordMatch::Same && !reordered && na == nb)
-            *reasons << QStringLiteral("nomes iguais sem as partículas (de, da, do, dos, das, e)");
+            *reasons
+                << (a.typedWords == b.typedWords
+                        ? QStringLiteral("nomes iguais sem as partículas (de, da, do, dos, das, e)")
+                        : QStringLiteral("nomes iguais sem acentos e sem as partículas (de, da, "
+                                         "do, dos, das, e)"));
         if (inside)
             *reasons << QStringLiteral("um dos nomes tem sobrenomes a mais");
         else if (!whole)
@@ -200,6 +204,10 @@ Prepared prepare(const PersonFacts& p) {
     r.words = nameWords(p.nome);
     r.rawName = hashOf(p.nome.simplified().toUpper());
     r.foldedName = hashOf(foldName(p.nome));
+    QStringList typed;
+    for (const QString& w : p.nome.toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (!isParticle(foldedWord(w))) typed << w;
+    r.typedWords = hashOf(typed.join(QLatin1Char(' ')));
     r.email = hashOf(normalEmail(p.email));
     r.cell = phoneNumber(p.ddd, p.celular);
     r.phones[0] = phoneNumber(p.ddd, p.telefone1);

@@ -53,6 +53,7 @@ struct Prepared {
     std::vector<Word> words;       // the name's words, without particles
     std::uint64_t rawName = 0;     // the name as typed (case and spaces aside)
     std::uint64_t foldedName = 0;  // the name without accents, particles kept
+    std::uint64_t typedWords = 0;  // the words as typed (case aside), particles left out
     std::uint64_t email = 0;
     std::uint64_t cell = 0;
     std::uint64_t phones[3] = {0, 0, 0};  // telefone1, telefone2, fax

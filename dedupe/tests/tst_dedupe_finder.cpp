@@ -94,6 +94,11 @@ class TestDedupeFinder : public QObject {
             << person("Ana Oliveira Costa", {}, {}, birth) << true
             << QStringList{"nomes iguais sem as partículas (de, da, do, dos, das, e)",
                            "mesma data de nascimento"};
+        QTest::newRow("particle dropped and accents")
+            << person("Álvaro de Leão Mendes", {}, {}, birth)
+            << person("ALVARO LEAO MENDES", {}, {}, birth) << true
+            << QStringList{"nomes iguais sem acentos e sem as partículas (de, da, do, dos, das, e)",
+                           "mesma data de nascimento"};
         QTest::newRow("abbreviated middle name")
             << person("João Carlos Pereira Santos", {}, {}, birth)
             << person("João C. Pereira Santos", {}, {}, birth) << true
