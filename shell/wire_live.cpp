@@ -94,6 +94,11 @@ void LiveDesk::attach() {
 void LiveDesk::countDesks() {
     if (!live_ || !lblOutrosComputadores_) return;
     const QString text = othersText(live_->otherDesks());
+    // In the colours of the window's own captions (the theme may have changed since).
+    QPalette p = lblOutrosComputadores_->palette();
+    p.setColor(QPalette::WindowText,
+               w_.screen().widgets().lblCampo[0]->palette().color(QPalette::WindowText));
+    lblOutrosComputadores_->setPalette(p);
     lblOutrosComputadores_->setText(text);
     lblOutrosComputadores_->setAccessibleName(text);
 }
