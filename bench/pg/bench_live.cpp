@@ -4,6 +4,8 @@
 //   CommitToScreen   another desk changes the e-mail of the person this desk's window shows (one
 //                    statement, committed) until the window shows the new e-mail, without any
 //                    action at this desk: 100 times; median and worst in the counters (ms)
+//   AdditionToCounter  another desk adds a person until this desk's counter counts it (the
+//                    selection read again): 20 times; median and worst (ms)
 //   Batch100000/1    one statement changing 100,000 people (journal included), as the database
 //                    announces it; /0 the same with the database's notice triggers taken away;
 //                    the counter "notices" is how many notices another desk received per run
@@ -83,6 +85,48 @@ void CommitToScreen(benchmark::State& state) {
     state.counters["worst_ms"] = delays.back();
 }
 BENCHMARK(CommitToScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void AdditionToCounter(benchmark::State& state) {
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       dir.filePath(QStringLiteral("config")));
+    settings::writeBool(QStringLiteral("usar_abertura"), false);
+    settings::writeBool(QStringLiteral("dicas_iniciais"), false);
+    ui::QtUi ui;
+    shell::Program program(ui, {dir.path(), dir.path(), dir.path(), {address()}});
+    program.start();
+    QApplication::processEvents();
+    shell::frmEntrada* w = program.mainWindow();
+    if (!w || !w->connection().isOpen()) {
+        state.SkipWithError("the window did not open the database");
+        return;
+    }
+    auto* counter = w->findChild<QLabel*>(QStringLiteral("pwbTotal"));
+    auto other = db::Database::open(address());
+    std::vector<double> delays;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            const QString before = counter->text().trimmed();
+            const int total = before.section(QLatin1Char('/'), 1).trimmed().toInt();
+            const QString wanted = QStringLiteral("/ %1").arg(total + 1);
+            QElapsedTimer t;
+            t.start();
+            other->execute(QStringLiteral("insert into CLIENTES (numero,nome,nome_sem_acento,sel,"
+                                          "status) values (%1,'NOVA','NOVA','N','')")
+                               .arg(9000000 + total));
+            if (!waitFor([&] { return counter->text().trimmed().endsWith(wanted); })) {
+                state.SkipWithError("the counter did not follow the other desk's addition");
+                return;
+            }
+            delays.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    other->execute(QStringLiteral("delete from CLIENTES where numero >= 9000000"));
+    std::sort(delays.begin(), delays.end());
+    state.counters["median_ms"] = delays[delays.size() / 2];
+    state.counters["worst_ms"] = delays.back();
+}
+BENCHMARK(AdditionToCounter)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The notice triggers of the people's table taken away (as before desks heard each other).
 void dropNoticeTriggers() {
