@@ -32,6 +32,19 @@ LiveDesk::LiveDesk(frmEntrada& w) : QObject(&w), w_(w) {
     desks_.setInterval(3000);
     connect(&desks_, &QTimer::timeout, this, &LiveDesk::countDesks);
     connect(&w.selection(), &selection::Selection::changed, this, &LiveDesk::attach);
+    // Nothing of a database outlives it: the next one is listened to when it opens.
+    w.connection().onClosing(this, [this] { detach(); });
+}
+
+void LiveDesk::detach() {
+    attachedTo_ = nullptr;
+    live_.reset();
+    if (!sharedFolder_.isEmpty()) frame::sharePhotoFolder(sharedFolder_, nullptr);
+    sharedFolder_.clear();
+    recount_ = reload_ = photos_ = false;
+    retry_.stop();
+    desks_.stop();
+    if (lblOutrosComputadores_) w_.statusBar()->hide();
 }
 
 LiveDesk::~LiveDesk() = default;
@@ -49,11 +62,9 @@ void LiveDesk::attach() {
     // The same database (a filter replaced the selection): nothing to do. Another one may sit
     // where the last one was, so the listener is asked, not the address.
     if (d == attachedTo_ && (live_ ? live_->listensTo(*d) : sharedFolder_.isEmpty())) return;
+    detach();
     attachedTo_ = d;
-    live_.reset();
     // The photos of a server registry are the server's; this desk's folder keeps copies.
-    if (!sharedFolder_.isEmpty()) frame::sharePhotoFolder(sharedFolder_, nullptr);
-    sharedFolder_.clear();
     if (d) {
         try {
             if (auto store = db::PhotoStore::of(*d)) {
@@ -65,14 +76,8 @@ void LiveDesk::attach() {
             // Without an answer the desk shows the copies it has.
         }
     }
-    recount_ = reload_ = photos_ = false;
-    retry_.stop();
-    desks_.stop();
     if (d) live_ = db::LiveChanges::listen(*d);
-    if (!live_) {
-        if (lblOutrosComputadores_) w_.statusBar()->hide();
-        return;
-    }
+    if (!live_) return;
     connect(live_.get(), &db::LiveChanges::changed, this, &LiveDesk::heard);
     connect(live_.get(), &db::LiveChanges::deskArrived, this, &LiveDesk::countDesks);
     // What happened while the server was away is unknown: everything is read again.

@@ -29,8 +29,9 @@ class LiveDesk : public QObject {
     db::LiveChanges* listener() const { return live_.get(); }
 
   private:
-    // Listens to the database open now, once per database.
+    // Listens to the database open now, once per database; detach forgets it (it closes).
     void attach();
+    void detach();
     void heard(const QList<db::LiveChange>& changes);
     // Does what was heard as soon as the screen allows it (nothing typed, no window over it).
     void apply();

@@ -253,6 +253,31 @@ class TstLiveDesks : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(a.text("txtCidade"), QStringLiteral("CRATO"), 5000);
     }
 
+    // Another registry opened at the desk (a file): nothing of the server's stays, neither the
+    // status bar nor the listening session.
+    void anotherRegistryLeavesNothingBehind() {
+        const QString address = registryOnServer("vivo_outro");
+        Screen a(Screen::OnDatabase{}, address);
+        auto* bar = a.c<QLabel>("lblOutrosComputadores");
+        QVERIFY(bar->isVisibleTo(a.w));
+        person_test::Quiet quiet;
+        const QString file = a.box.dataFolder + QStringLiteral("Outro.dbk");
+        QVERIFY(db::Cria_Banco(file, {}, quiet));
+        QVERIFY(a.w->openDatabase(file));
+        QVERIFY(!bar->isVisibleTo(a.w));
+        QVERIFY(!a.w->findChild<shell::LiveDesk*>()->listener());
+        const QString name = QUrl(address).path().mid(1);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            server_test::psql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname "
+                                             "= '%1' AND application_name = 'telmora-mesa'")
+                                  .arg(name)),
+            QStringLiteral("0"), 5000);
+        // And back on the server: listening again.
+        QVERIFY(a.w->openDatabase(address));
+        QVERIFY(bar->isVisibleTo(a.w));
+        QVERIFY(a.w->findChild<shell::LiveDesk*>()->listener());
+    }
+
     // The status bar says how many other desks have the database open.
     void theStatusBarCountsTheOtherDesks() {
         const QString address = registryOnServer("vivo_mesas");
