@@ -141,6 +141,12 @@ UndoResult undo(Database& db, qint64 operationId,
     throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
 }
 
+qint64 recordPhoto(Database& db, const PhotoChange& change) {
+    if (SqliteBackend* f = fileOf(db)) return file::recordPhoto(*f, change);
+    if (pg::Connection* s = serverOf(db)) return server::recordPhoto(*s, change);
+    return 0;
+}
+
 qint64 restoreField(Database& db, qint64 changeId) {
     if (SqliteBackend* f = fileOf(db)) return file::restoreField(*f, changeId);
     if (pg::Connection* s = serverOf(db)) return server::restoreField(*s, changeId);

@@ -114,12 +114,28 @@ QList<OperationRow> operations(Database& db, int limit = 100);
 // One person's changes (by number), the newest first.
 QList<ChangeRow> personChanges(Database& db, qint64 numero);
 
+// A person's photo file written, replaced or deleted: journaled under the table name "FOTOS"
+// (the file itself is kept by the program that changed it).
+inline const QString kPhotos = QStringLiteral("FOTOS");
+struct PhotoChange {
+    qint64 numero = 0;
+    QString file;    // the photo's file name, "00012P01.jpg"
+    QString action;  // "I" added, "U" replaced, "D" deleted
+};
+
 struct UndoResult {
     qint64 operation = 0;     // the undo's own operation (0 when nothing was changed)
     qint64 restored = 0;      // journal rows put back
     QList<qint64> conflicts;  // people a later operation changed: left as they are
     bool cancelled = false;   // nothing was changed
+    // The photo changes of the operation, newest first, that the caller puts back (the database
+    // holds no photo): those of people left as they are are not listed.
+    QList<PhotoChange> photos;
 };
+
+// Journals one photo change under the current operation (or one of its own); returns the
+// operation's number (0 when the database keeps no journal).
+qint64 recordPhoto(Database& db, const PhotoChange& change);
 
 // The people an operation changed that a later operation changed too (an undo leaves them as
 // they are unless asked otherwise), by number.

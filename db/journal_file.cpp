@@ -419,7 +419,8 @@ QList<ChangeRow> personChanges(SqliteBackend& c, qint64 numero) {
         r.field = s.text(7);
         r.before = s.text(8);
         r.after = s.text(9);
-        if (r.action == QLatin1String("D")) r.before = wholeRow(c, r.table, r.id);
+        if (r.action == QLatin1String("D") && r.table != kPhotos)
+            r.before = wholeRow(c, r.table, r.id);
         list << r;
     }
     return list;
@@ -561,6 +562,46 @@ QList<qint64> conflicts(SqliteBackend& c, qint64 operationId) {
     return list;
 }
 
+namespace {
+// A photo change's row under the current operation (its row made when this is its first change,
+// as the deletion's trigger does), inside the caller's transaction.
+void photoRow(SqliteBackend& c, const PhotoChange& change) {
+    c.exec(operationStart(true));
+    Raw add(c, QStringLiteral("INSERT INTO main.telmora_mudancas(operacao, tabela, acao, linha, "
+                              "numero, campo) VALUES ((SELECT id FROM temp.telmora_op_atual), "
+                              "?1, ?2, 0, ?3, ?4)"));
+    add.bind(1, kPhotos).bind(2, change.action).bind(3, change.numero).bind(4, change.file);
+    add.run();
+}
+
+// What puts a photo change back: an added photo is deleted, a deleted one added again.
+PhotoChange reverse(PhotoChange change) {
+    if (change.action == QLatin1String("I"))
+        change.action = QStringLiteral("D");
+    else if (change.action == QLatin1String("D"))
+        change.action = QStringLiteral("I");
+    return change;
+}
+}  // namespace
+
+qint64 recordPhoto(SqliteBackend& c, const PhotoChange& change) {
+    if (!enabled(c)) return 0;
+    c.beginTrans();
+    try {
+        photoRow(c, change);
+        Raw op(c, QStringLiteral("SELECT id FROM temp.telmora_op_atual"));
+        const qint64 id = op.step() ? op.integer(0) : 0;
+        c.commitTrans();
+        return id;
+    } catch (...) {
+        try {
+            c.rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 qint64 restoreField(SqliteBackend& c, qint64 changeId) {
     if (!enabled(c)) throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
     Raw s(c, QStringLiteral("SELECT tabela, acao, linha, campo, antes, numero FROM "
@@ -674,6 +715,16 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
                 below = rows.integer(0);
                 const QString table = rows.text(1);
                 const QString action = rows.text(2);
+                if (table == kPhotos) {
+                    // The files are the caller's: listed, in the walk's order.
+                    flush();
+                    if (rows.isNull(6) || !conflicts.contains(rows.integer(6))) {
+                        result.photos << PhotoChange{rows.integer(6), rows.text(4), action};
+                        photoRow(c, reverse(result.photos.last()));
+                        ++result.restored;
+                    }
+                    continue;
+                }
                 if (action != QLatin1String("U")) {
                     if (pending.hi != 0 && (pending.table != table || pending.action != action))
                         flush();

@@ -33,6 +33,7 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
                 const std::function<bool()>& cancelled, bool conflictsToo);
 QList<qint64> conflicts(SqliteBackend& c, qint64 operationId);
 qint64 restoreField(SqliteBackend& c, qint64 changeId);
+qint64 recordPhoto(SqliteBackend& c, const PhotoChange& change);
 qint64 forget(SqliteBackend& c, const QDateTime& before, qint64 chunk);
 // Removes every journal entry of one person and the operations left with no change (but keep);
 // the descriptions of the others that hold one of texts are cleared.

@@ -318,6 +318,42 @@ QList<qint64> conflicts(pg::Connection& c, qint64 operationId) {
     return list;
 }
 
+namespace {
+// A photo change's row under the session's operation, inside the caller's transaction.
+qint64 photoRow(pg::Connection& c, const PhotoChange& change) {
+    const qint64 op = c.run(QStringLiteral("SELECT telmora_diario_op()")).text(0, 0).toLongLong();
+    c.change(QStringLiteral("INSERT INTO telmora_mudancas(operacao, tabela, acao, linha, numero, "
+                            "campo) VALUES ($1, $2, $3, 0, $4, $5)"),
+             {op, kPhotos, change.action, change.numero, change.file});
+    return op;
+}
+
+// What puts a photo change back: an added photo is deleted, a deleted one added again.
+PhotoChange reverse(PhotoChange change) {
+    if (change.action == QLatin1String("I"))
+        change.action = QStringLiteral("D");
+    else if (change.action == QLatin1String("D"))
+        change.action = QStringLiteral("I");
+    return change;
+}
+}  // namespace
+
+qint64 recordPhoto(pg::Connection& c, const PhotoChange& change) {
+    if (!enabled(c)) return 0;
+    pg::beginTrans(c);
+    try {
+        const qint64 op = photoRow(c, change);
+        pg::commitTrans(c);
+        return op;
+    } catch (...) {
+        try {
+            pg::rollback(c);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 qint64 restoreField(pg::Connection& c, qint64 changeId) {
     if (!enabled(c)) throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
     pg::Result r = c.run(QStringLiteral("SELECT tabela, acao, linha, campo, antes, numero FROM "
@@ -444,6 +480,17 @@ UndoResult undo(pg::Connection& c, qint64 operationId,
                 below = rows.text(i, 0).toLongLong();
                 const QString table = rows.text(i, 1);
                 const QString action = rows.text(i, 2);
+                if (table == kPhotos) {
+                    // The files are the caller's: listed, in the walk's order.
+                    flush();
+                    const qint64 person = rows.text(i, 6).toLongLong();
+                    if (conflictsToo || !result.conflicts.contains(person)) {
+                        result.photos << PhotoChange{person, rows.text(i, 4), action};
+                        photoRow(c, reverse(result.photos.last()));
+                        ++result.restored;
+                    }
+                    continue;
+                }
                 if (action != QLatin1String("U")) {
                     if (pending.hi != 0 && (pending.table != table || pending.action != action))
                         flush();

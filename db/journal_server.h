@@ -34,6 +34,7 @@ UndoResult undo(pg::Connection& c, qint64 operationId,
                 const std::function<bool()>& cancelled, bool conflictsToo);
 QList<qint64> conflicts(pg::Connection& c, qint64 operationId);
 qint64 restoreField(pg::Connection& c, qint64 changeId);
+qint64 recordPhoto(pg::Connection& c, const PhotoChange& change);
 qint64 forget(pg::Connection& c, const QDateTime& before, qint64 chunk);
 // Removes every journal entry of one person and the operations left with no change (but keep);
 // the descriptions of the others that hold one of texts are cleared.

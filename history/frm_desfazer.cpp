@@ -217,7 +217,11 @@ void frmDesfazer::cmdDesfazer() {
         } else {
             changed = r.restored > 0;
             prgDesfazer_->setValue(prgDesfazer_->maximum());
-            if (!imagesFolder_.isEmpty()) engine_.restorePhotos(id, imagesFolder_);
+            if (!imagesFolder_.isEmpty()) {
+                // The photo changes first: then the photos a deletion of people kept.
+                putPhotosBack(imagesFolder_, id, r.operation, r.photos);
+                engine_.restorePhotos(id, imagesFolder_);
+            }
             outcome = QStringLiteral(
                           "A operação %1 foi desfeita: %2 mudanças voltaram ao que "
                           "eram.")

@@ -13,6 +13,7 @@ QString actionCaption(const QString& action) {
 }
 
 QString tableCaption(const QString& table) {
+    if (table == db::journal::kPhotos) return QStringLiteral("foto");
     if (table.compare(QLatin1String("CLIENTES_GRUPOS"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("grupo");
     if (table.compare(QLatin1String("OCORRENCIAS"), Qt::CaseInsensitive) == 0)
@@ -52,7 +53,8 @@ QList<PersonName> HistoryEngine::conflicts(qint64 operation) const {
 }
 
 bool HistoryEngine::restorable(const db::journal::ChangeRow& change) {
-    return change.id > 0 && change.action == QLatin1String("U") && !change.field.isEmpty();
+    return change.id > 0 && change.action == QLatin1String("U") && !change.field.isEmpty() &&
+           change.table != db::journal::kPhotos;
 }
 
 qint64 HistoryEngine::restoreField(const db::journal::ChangeRow& change) {

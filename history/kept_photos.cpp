@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include "db/engine.h"
 #include "db/journal.h"
@@ -33,6 +34,46 @@ QStringList keepPhotos(const QString& imagesFolder, qint64 operation, const QStr
     return left;
 }
 
+bool keepPhotoBytes(const QString& imagesFolder, qint64 operation, const QString& fileName,
+                    const QByteArray& bytes) {
+    const QString folder = keptFolder(imagesFolder, operation);
+    const QString kept = QDir(folder).filePath(fileName);
+    if (QFileInfo::exists(kept)) return true;  // the operation's first change keeps its photo
+    if (!QDir().mkpath(folder)) return false;
+    QFile f(kept);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+int putPhotosBack(const QString& imagesFolder, qint64 undone, qint64 undo,
+                  const QList<db::journal::PhotoChange>& changes) {
+    int changed = 0;
+    QSet<QString> done;
+    // The oldest change of each file tells what it was before the operation.
+    for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
+        const QString name = QFileInfo(it->file).fileName();
+        if (name.isEmpty() || done.contains(name)) continue;
+        done.insert(name);
+        const QString current = QDir(imagesFolder).filePath(name);
+        if (QFileInfo::exists(current)) {
+            const QString folder = keptFolder(imagesFolder, undo);
+            QDir().mkpath(folder);
+            const QString aside = QDir(folder).filePath(name);
+            QFile::remove(aside);
+            // Through the photo files' own deletion: a server registry's photo goes too.
+            if (!QFile::copy(current, aside) || !frame::deletePhoto(current)) continue;
+            ++changed;
+        }
+        if (it->action == QLatin1String("I")) continue;  // it did not exist before
+        const QString kept = QDir(keptFolder(imagesFolder, undone)).filePath(name);
+        if (QFileInfo::exists(kept) && frame::copyPhoto(kept, current)) {
+            QFile::remove(kept);
+            ++changed;
+        }
+    }
+    QDir().rmdir(keptFolder(imagesFolder, undone));  // only when empty
+    return changed;
+}
+
 int restorePhotos(db::Database& db, const QString& imagesFolder, qint64 operation) {
     const QDir folder(keptFolder(imagesFolder, operation));
     if (!folder.exists()) return 0;
@@ -46,7 +87,11 @@ int restorePhotos(db::Database& db, const QString& imagesFolder, qint64 operatio
         if (!present.next() || present.integer(0) == 0) continue;  // left as it is by the undo
         const QString target = QDir(imagesFolder).filePath(name);
         if (QFileInfo::exists(target)) continue;  // a photo taken since stays
-        if (QFile::rename(folder.filePath(name), target)) ++back;
+        // Written as any photo is: a server registry's photos get it too.
+        if (frame::copyPhoto(folder.filePath(name), target)) {
+            QFile::remove(folder.filePath(name));
+            ++back;
+        }
     }
     QDir().rmdir(folder.path());  // only when empty
     return back;

@@ -250,6 +250,7 @@ void PhotoPanel::cmdFotoPeq() {
     const QString path = currentPhotoPath();
     if (path.isEmpty()) return;
 
+    if (photoChanging) photoChanging(shownPerson(), path);
     const PhotoStoreResult r = includePhotoFile(chosen, path, settings_);
     if (r.samePhoto) return;
     if (!r.error.isEmpty() || !r.stored) {
@@ -257,6 +258,7 @@ void PhotoPanel::cmdFotoPeq() {
                    QString(), ui::Icon::Exclamation);
         return;
     }
+    if (photoChanged) photoChanged(shownPerson(), path);
     work_ = r.picture;
     workPerson_ = shownPerson();
     workPath_.clear();  // the stored file is read again when shown next
@@ -279,12 +281,14 @@ void PhotoPanel::cmdFotoExcluirPeq() {
     const QString path = currentPhotoPath();
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     QString why;
+    if (photoChanging) photoChanging(shownPerson(), path);
     if (!frame::deletePhoto(path, &why)) {
         ui_.inform(QStringLiteral("Não foi possível excluir a foto ") +
                        QDir::toNativeSeparators(path) + QChar(13) + why,
                    QString(), ui::Icon::Exclamation);
         return;
     }
+    if (photoChanged) photoChanged(shownPerson(), path);
     photosDeleted();
 }
 
@@ -370,6 +374,7 @@ void PhotoPanel::cmdFotoCapturar() {
         return;
     }
     const QString path = currentPhotoPath();
+    if (photoChanging) photoChanging(shownPerson(), path);
     const PhotoStoreResult r = storeCameraPicture(picture, path, settings_);
     if (!r.stored) {
         ui_.setBusy(false);
@@ -378,6 +383,7 @@ void PhotoPanel::cmdFotoCapturar() {
             QString(), ui::Icon::Exclamation);
         return;
     }
+    if (photoChanged) photoChanged(shownPerson(), path);
     work_ = r.picture;
     workPerson_ = shownPerson();
     workPath_.clear();

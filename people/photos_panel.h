@@ -43,6 +43,10 @@ class PhotoPanel : public QObject {
     std::function<bool()> saveNewPerson;    // saves it as the save button does; false if refused
     // Opens the photo editor on photo k of person n (k 0 when no photo number is shown).
     std::function<void(qint64 person, int photo)> editPhoto;
+    // Heard around every photo file the panel writes or deletes: before (the file as it was is
+    // still there) and after it succeeded.
+    std::function<void(qint64 person, const QString& path)> photoChanging;
+    std::function<void(qint64 person, const QString& path)> photoChanged;
 
     // ---- Commands ---------------------------------------------------------------------------
     void Mostra_Foto(int photo);

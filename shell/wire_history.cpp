@@ -2,8 +2,12 @@
 #include "shell/wire_history.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 
+#include "db/journal.h"
 #include "db/recordset.h"
 #include "ground/settings/settings.h"
 #include "history/frm_desfazer.h"
@@ -15,6 +19,7 @@
 #include "middle/theme/theme.h"
 #include "middle/ui/ui.h"
 #include "people/person_screen.h"
+#include "people/photos_panel.h"
 #include "shell/frm_entrada.h"
 #include "shell/wire.h"
 
@@ -172,6 +177,45 @@ void openUndo(frmEntrada& w) {
     frmEntrada* win = &w;
     dlg.undone = [win] { showAgain(*win); };
     w.context().ui.runModal(dlg);
+}
+
+void wirePhotoJournal(frmEntrada& w, people::PhotoPanel& panel) {
+    // The photo as it was before the panel's change: read before, kept once the change is
+    // journaled.
+    struct Before {
+        QString path;
+        bool existed = false;
+        QByteArray bytes;
+    };
+    auto before = std::make_shared<Before>();
+    panel.photoChanging = [before](qint64, const QString& path) {
+        before->path = path;
+        before->existed = QFileInfo::exists(path);
+        before->bytes.clear();
+        QFile f(path);
+        if (before->existed && f.open(QIODevice::ReadOnly)) before->bytes = f.readAll();
+    };
+    frmEntrada* win = &w;
+    panel.photoChanged = [win, before](qint64 person, const QString& path) {
+        if (before->path != path || !win->connection().database()) return;
+        const bool now = QFileInfo::exists(path);
+        before->path.clear();
+        if (!before->existed && !now) return;
+        const QString name = QFileInfo(path).fileName();
+        try {
+            const qint64 op = db::journal::recordPhoto(*win->connection().database(),
+                                                       {person, name,
+                                                        !before->existed ? QStringLiteral("I")
+                                                        : now            ? QStringLiteral("U")
+                                                                         : QStringLiteral("D")});
+            if (op > 0 && before->existed)
+                history::keepPhotoBytes(imagesOf(*win), op, name, before->bytes);
+        } catch (const db::Error& e) {
+            win->context().ui.message(
+                QStringLiteral("A mudança da foto não entrou no histórico.\r") + e.description(),
+                ui::Buttons::Ok, ui::Icon::Exclamation);
+        }
+    };
 }
 
 void wireHistory(frmEntrada& w) {

@@ -363,6 +363,64 @@ class TestHistoryEngine : public QObject {
         QCOMPARE(db::scalar(*d, all).toLongLong(), before + 1);
     }
 
+    // A photo replaced, one added and one deleted in one operation: journaled as photo changes,
+    // the files as they were kept; the undo puts every file back as it was before the
+    // operation, and undoing the undo puts them back as the operation left them.
+    void photoChangesUndone() {
+        QTemporaryDir dir;
+        auto d = registry(dir, 2);
+        history::HistoryEngine e(*d);
+        const QString images = dir.filePath(QStringLiteral("imagens"));
+        QDir().mkpath(images);
+        auto put = [&](const QString& name, const QByteArray& bytes) {
+            QFile f(images + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        auto read = [&](const QString& name) {
+            QFile f(images + QLatin1Char('/') + name);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+        };
+        put(QStringLiteral("00001P01.jpg"), "first");
+        put(QStringLiteral("00001P03.jpg"), "third");
+        qint64 op = 0;
+        {
+            db::Operation named(*d, db::operation::kSave, QStringLiteral("Fotos"));
+            // Replaced twice: the first version is the one kept.
+            for (const QByteArray& next : {QByteArray("second"), QByteArray("later")}) {
+                const QByteArray was = read(QStringLiteral("00001P01.jpg"));
+                put(QStringLiteral("00001P01.jpg"), next);
+                op = db::journal::recordPhoto(*d, {1, QStringLiteral("00001P01.jpg"), "U"});
+                QVERIFY(history::keepPhotoBytes(images, op, QStringLiteral("00001P01.jpg"), was));
+            }
+            put(QStringLiteral("00001P02.jpg"), "added");
+            QCOMPARE(db::journal::recordPhoto(*d, {1, QStringLiteral("00001P02.jpg"), "I"}), op);
+            QVERIFY(QFile::remove(images + QStringLiteral("/00001P03.jpg")));
+            QCOMPARE(db::journal::recordPhoto(*d, {1, QStringLiteral("00001P03.jpg"), "D"}), op);
+            QVERIFY(history::keepPhotoBytes(images, op, QStringLiteral("00001P03.jpg"), "third"));
+        }
+        QVERIFY(op > 0);
+        const auto listed = e.personChanges(1);
+        QCOMPARE(listed.first().table, db::journal::kPhotos);
+        QCOMPARE(history::tableCaption(listed.first().table), QStringLiteral("foto"));
+        QVERIFY(!history::HistoryEngine::restorable(listed.first()));
+
+        const db::journal::UndoResult r = e.undo(op, false);
+        QVERIFY(r.operation > 0);
+        QCOMPARE(r.photos.size(), 4);
+        history::putPhotosBack(images, op, r.operation, r.photos);
+        QCOMPARE(read(QStringLiteral("00001P01.jpg")), QByteArray("first"));
+        QCOMPARE(read(QStringLiteral("00001P02.jpg")), QByteArray("(none)"));
+        QCOMPARE(read(QStringLiteral("00001P03.jpg")), QByteArray("third"));
+
+        const db::journal::UndoResult again = e.undo(r.operation, false);
+        QVERIFY(again.operation > 0);
+        history::putPhotosBack(images, r.operation, again.operation, again.photos);
+        QCOMPARE(read(QStringLiteral("00001P01.jpg")), QByteArray("later"));
+        QCOMPARE(read(QStringLiteral("00001P02.jpg")), QByteArray("added"));
+        QCOMPARE(read(QStringLiteral("00001P03.jpg")), QByteArray("(none)"));
+    }
+
     // A deleted person's photos wait in the deletion's kept folder; the undo brings them back
     // (a photo taken since under the same name stays); once the journal forgets the deletion,
     // its folder goes too.

@@ -317,6 +317,41 @@ class TestHistoryWindow : public QObject {
         QVERIFY(!QDir(history::keptFolder(images, op)).exists());
     }
 
+    // A photo deleted on the photo panel is a change of the history, and its undo brings the
+    // same file back.
+    void photoDeletedOnThePanelComesBack() {
+        Screen s(rows());
+        const QString images = s.w->imagesFolder();
+        QDir().mkpath(images);
+        const QString photo = QDir(images).filePath(QStringLiteral("00001P01.jpg"));
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        QVERIFY(picture.save(photo, "JPG"));
+        QFile original(photo);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+        s.screen().Carrega_Pessoa(/*force=*/true);
+        s.ui.expectMessage(QStringLiteral("Tem certeza que quer excluir a foto"), ui::Answer::Yes);
+        s.click("cmdFotoExcluirPeq");
+        s.ui.verifyDone();
+        QVERIFY(!QFile::exists(photo));
+        const auto changes = db::journal::personChanges(*s.db(), 1);
+        QCOMPARE(changes.first().table, db::journal::kPhotos);
+        QCOMPARE(changes.first().action, QStringLiteral("D"));
+        QCOMPARE(changes.first().field, QStringLiteral("00001P01.jpg"));
+        const qint64 op = changes.first().operation;
+        QVERIFY(QFile::exists(history::keptFolder(images, op) + QStringLiteral("/00001P01.jpg")));
+        openUndo(s, [&](history::frmDesfazer& d) {
+            s.ui.expectMessage(QStringLiteral("Desfazer a operação %1").arg(op), ui::Answer::Yes);
+            s.ui.expectMessage(QStringLiteral("A operação %1 foi desfeita").arg(op));
+            d.findChild<QPushButton*>(QStringLiteral("cmdDesfazer"))->click();
+        });
+        QFile back(photo);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), bytes);
+    }
+
   private:
     QStringList problems;
 };
