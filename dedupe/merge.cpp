@@ -261,6 +261,10 @@ MergeResult mergePeople(db::Database& db, const MergeRequest& r) {
                 {r.kept, ++last, type, piece, r.now.isValid() ? r.now : QDateTime()});
 
         db::execute(db, QStringLiteral("delete from CLIENTES where numero=?1"), {r.other});
+        // The copies are photos added to the kept person by this operation: its undo takes
+        // them away again.
+        for (const QString& c : result.photosCopied)
+            db::journal::recordPhoto(db, {r.kept, QFileInfo(c).fileName(), QStringLiteral("I")});
         tx.commit();
     } catch (...) {
         for (const QString& c : result.photosCopied) frame::deletePhoto(c);

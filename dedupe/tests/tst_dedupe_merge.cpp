@@ -206,6 +206,12 @@ class TestDedupeMerge : public QObject {
         const auto undo = db::journal::undo(d, r.operation);
         QVERIFY(undo.conflicts.isEmpty());
         QCOMPARE(dump(d), before);
+        // The photos copied to the kept person are listed for the undo to take away.
+        QStringList photos;
+        for (const auto& p : undo.photos)
+            photos << QStringLiteral("%1 %2 %3").arg(p.numero).arg(p.file, p.action);
+        photos.sort();
+        QCOMPARE(photos, (QStringList{"1 00001P02.jpg I", "1 00001P03.jpg I"}));
         // And the pair is found again.
         const auto found = dedupe::Finder::findAll(d, {});
         QCOMPARE(found.size(), 1);
