@@ -27,6 +27,27 @@ class TstReferenceTiposOcorrencia : public QObject {
     Q_OBJECT
 
   private slots:
+    // Another desk's occurrence types reach an open editor, the chosen one chosen again.
+    void refreshListFollowsTheTable() {
+        Screen s(
+            {{1, QStringLiteral("ANA")}},
+            {QStringLiteral("insert into TIPO_OCORRENCIA (numero_tipo,descricao_tipo,situacao) "
+                            "values (1,'Visita',' ')")});
+        openEditor(s, kMenu, kWindow, [&](Editor& e) {
+            QCOMPARE(e.lines().size(), 1);
+            e.select(e.lines().first());
+            s.db()->execute(
+                QStringLiteral("insert into TIPO_OCORRENCIA (numero_tipo,descricao_tipo,situacao) "
+                               "values (2,'Pagamento',' ')"));
+            static_cast<reference::EditorBase&>(e.d).refreshList();
+            QCOMPARE(e.lines().size(), 2);
+            QVERIFY2(e.lines().join('|').contains(QStringLiteral("Pagamento")),
+                     qPrintable(e.lines().join('|')));
+            QCOMPARE(e.name(), QStringLiteral("Visita"));
+        });
+        s.ui.verifyDone();
+    }
+
     void emptyTableAndNewTypes() {
         Screen s({{1, QStringLiteral("ANA")}});
         QString title;
