@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "db/engine.h"
@@ -45,18 +46,32 @@ bool waitFor(const std::function<bool()>& done) {
     return true;
 }
 
-void CommitToScreen(benchmark::State& state) {
+// The program started on the registry, offscreen, in a folder of its own.
+struct Desk {
     QTemporaryDir dir;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       dir.filePath(QStringLiteral("config")));
-    settings::writeBool(QStringLiteral("usar_abertura"), false);
-    settings::writeBool(QStringLiteral("dicas_iniciais"), false);
     ui::QtUi ui;
-    shell::Program program(ui, {dir.path(), dir.path(), dir.path(), {address()}});
-    program.start();
-    QApplication::processEvents();
-    shell::frmEntrada* w = program.mainWindow();
-    if (!w || !w->connection().isOpen()) {
+    std::unique_ptr<shell::Program> program;
+    Desk() {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           dir.filePath(QStringLiteral("config")));
+        settings::writeBool(QStringLiteral("usar_abertura"), false);
+        settings::writeBool(QStringLiteral("dicas_iniciais"), false);
+        program = std::make_unique<shell::Program>(
+            ui, shell::StartOptions{dir.path(), dir.path(), dir.path(), {address()}});
+        program->start();
+        QApplication::processEvents();
+    }
+    // The main window with the registry open; null when it did not open.
+    shell::frmEntrada* window() const {
+        shell::frmEntrada* w = program->mainWindow();
+        return w && w->connection().isOpen() ? w : nullptr;
+    }
+};
+
+void CommitToScreen(benchmark::State& state) {
+    Desk desk;
+    shell::frmEntrada* w = desk.window();
+    if (!w) {
         state.SkipWithError("the window did not open the database");
         return;
     }
@@ -87,17 +102,9 @@ void CommitToScreen(benchmark::State& state) {
 BENCHMARK(CommitToScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void AdditionToCounter(benchmark::State& state) {
-    QTemporaryDir dir;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       dir.filePath(QStringLiteral("config")));
-    settings::writeBool(QStringLiteral("usar_abertura"), false);
-    settings::writeBool(QStringLiteral("dicas_iniciais"), false);
-    ui::QtUi ui;
-    shell::Program program(ui, {dir.path(), dir.path(), dir.path(), {address()}});
-    program.start();
-    QApplication::processEvents();
-    shell::frmEntrada* w = program.mainWindow();
-    if (!w || !w->connection().isOpen()) {
+    Desk desk;
+    shell::frmEntrada* w = desk.window();
+    if (!w) {
         state.SkipWithError("the window did not open the database");
         return;
     }
