@@ -40,6 +40,8 @@ class LiveChanges : public QObject {
     // How many other desks have the database open now (their listening sessions); -1 when the
     // server does not answer.
     int otherDesks();
+    // The same without waiting: otherDesksCounted follows when the server answers.
+    void countOtherDesks();
     // The rows the desk's record sets keep as read (and the versions a save checks against)
     // are read again at their next use. Only for a screen with nothing typed: a save of edits
     // made on what was read must still find another desk's change and refuse.
@@ -56,12 +58,16 @@ class LiveChanges : public QObject {
     void resumed();
     // A desk opened the database.
     void deskArrived();
+    // The answer to countOtherDesks.
+    void otherDesksCounted(int n);
 
   private:
     struct Impl;
     explicit LiveChanges(std::unique_ptr<Impl> d, QObject* parent);
     void readNotices();
     void tryResume();
+    // An unanswered count read to its end (before another question on the session).
+    void finishCount();
     std::unique_ptr<Impl> d;
 };
 

@@ -3,6 +3,7 @@
 // one transaction folded by the server), and each desk listens on a session of its own.
 #include "db/pg_listen.h"
 
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -130,6 +131,11 @@ struct LiveChanges::Impl {
     std::weak_ptr<Backend> work;  // the desk's own session: its notices are its own
     std::unique_ptr<QSocketNotifier> notifier;
     QTimer resume;
+    // Renewing the session without waiting on it: started, then polled until it answers.
+    bool resetting = false;
+    QElapsedTimer resetClock;
+    // The count of the other desks asked and not answered yet.
+    bool counting = false;
 
     ~Impl() {
         notifier.reset();
@@ -186,11 +192,23 @@ bool LiveChanges::listening() const {
 
 void LiveChanges::readNotices() {
     if (!d->conn) return;
+    if (d->resume.isActive()) return;  // being renewed
     if (!PQconsumeInput(d->conn) || PQstatus(d->conn) != CONNECTION_OK) {
         // The server went away: the desk works on, and listens again when it comes back.
-        d->notifier->setEnabled(false);
-        if (!d->resume.isActive()) d->resume.start();
+        d->notifier.reset();
+        d->counting = false;
+        d->resume.start(2000);
         return;
+    }
+    if (d->counting && !PQisBusy(d->conn)) {
+        int n = -1;
+        while (PGresult* r = PQgetResult(d->conn)) {
+            if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+                n = int(std::strtol(PQgetvalue(r, 0, 0), nullptr, 10));
+            PQclear(r);
+        }
+        d->counting = false;
+        emit otherDesksCounted(n);
     }
     QList<LiveChange> changes;
     bool arrived = false;
@@ -215,15 +233,36 @@ void LiveChanges::readNotices() {
 }
 
 void LiveChanges::tryResume() {
-    PQreset(d->conn);
-    if (PQstatus(d->conn) != CONNECTION_OK || !d->setUp()) return;  // tried again later
-    d->resume.stop();
-    d->notifier = std::make_unique<QSocketNotifier>(PQsocket(d->conn), QSocketNotifier::Read);
-    connect(d->notifier.get(), &QSocketNotifier::activated, this, &LiveChanges::readNotices);
-    emit resumed();
+    // Never waiting on the network on the main thread: a server that does not answer at all
+    // would freeze the window. The renewal is started, then polled, and given up after a while
+    // (tried again two seconds later).
+    if (!d->resetting) {
+        if (!PQresetStart(d->conn)) return;
+        d->resetting = true;
+        d->resetClock.start();
+        d->resume.setInterval(100);
+        return;
+    }
+    const PostgresPollingStatusType st = PQresetPoll(d->conn);
+    if (st == PGRES_POLLING_OK && d->setUp()) {
+        d->resetting = false;
+        d->resume.stop();
+        d->notifier = std::make_unique<QSocketNotifier>(PQsocket(d->conn), QSocketNotifier::Read);
+        connect(d->notifier.get(), &QSocketNotifier::activated, this, &LiveChanges::readNotices);
+        emit resumed();
+        return;
+    }
+    if (st == PGRES_POLLING_OK || st == PGRES_POLLING_FAILED || d->resetClock.elapsed() > 10000) {
+        d->resetting = false;
+        d->resume.setInterval(2000);
+    }
 }
 
 namespace {
+const char* const kOtherDesks =
+    "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+    "application_name = 'telmora-mesa' AND pid <> pg_backend_pid()";
+
 // A question asked on the listening session; notices that came with its answer are read next.
 pg::Result ask(PGconn* conn, const char* sql, const QList<QVariant>& params = {}) {
     const pg::Params p(params);
@@ -236,8 +275,30 @@ void LiveChanges::forgetRowsRead() {
     if (auto* pgb = dynamic_cast<PgBackend*>(d->work.lock().get())) ++pgb->connection().changes;
 }
 
+void LiveChanges::countOtherDesks() {
+    if (!listening()) {
+        emit otherDesksCounted(-1);
+        return;
+    }
+    if (d->counting) return;  // its answer comes
+    d->counting = PQsendQuery(d->conn, kOtherDesks) == 1;
+    if (!d->counting) emit otherDesksCounted(-1);
+}
+
+void LiveChanges::finishCount() {
+    while (d->counting) {
+        PGresult* r = PQgetResult(d->conn);
+        if (!r) {
+            d->counting = false;
+            break;
+        }
+        PQclear(r);
+    }
+}
+
 bool LiveChanges::touched(qint64 operation, qint64 person) {
     if (!listening() || operation <= 0) return true;  // unknown: as if it did
+    finishCount();
     pg::Result r = ask(d->conn,
                        "SELECT EXISTS (SELECT 1 FROM telmora_mudancas WHERE operacao = $1 AND "
                        "numero = $2)",
@@ -249,9 +310,8 @@ bool LiveChanges::touched(qint64 operation, qint64 person) {
 
 int LiveChanges::otherDesks() {
     if (!listening()) return -1;
-    pg::Result r = ask(d->conn,
-                       "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                       "AND application_name = 'telmora-mesa' AND pid <> pg_backend_pid()");
+    finishCount();
+    pg::Result r = ask(d->conn, kOtherDesks);
     QTimer::singleShot(0, this, &LiveChanges::readNotices);
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || r.rows() == 0) {
         readNotices();  // a lost session starts its renewal

@@ -80,6 +80,7 @@ void LiveDesk::attach() {
     if (!live_) return;
     connect(live_.get(), &db::LiveChanges::changed, this, &LiveDesk::heard);
     connect(live_.get(), &db::LiveChanges::deskArrived, this, &LiveDesk::countDesks);
+    connect(live_.get(), &db::LiveChanges::otherDesksCounted, this, &LiveDesk::showDesks);
     // What happened while the server was away is unknown: everything is read again.
     connect(live_.get(), &db::LiveChanges::resumed, this, [this] {
         recount_ = reload_ = photos_ = true;
@@ -92,13 +93,17 @@ void LiveDesk::attach() {
         w_.statusBar()->addPermanentWidget(lblOutrosComputadores_);
     }
     w_.statusBar()->show();
-    countDesks();
+    showDesks(live_->otherDesks());  // the server has just answered the open: asked at once
     desks_.start();
 }
 
 void LiveDesk::countDesks() {
+    if (live_) live_->countOtherDesks();  // answered in showDesks
+}
+
+void LiveDesk::showDesks(int n) {
     if (!live_ || !lblOutrosComputadores_) return;
-    const QString text = othersText(live_->otherDesks());
+    const QString text = othersText(n);
     // In the colours of the window's own captions (the theme may have changed since).
     QPalette p = lblOutrosComputadores_->palette();
     p.setColor(QPalette::WindowText,

@@ -38,6 +38,7 @@ class LiveDesk : public QObject {
     bool screenBusy() const;
     void followPeople();
     void countDesks();
+    void showDesks(int n);
 
     frmEntrada& w_;
     std::unique_ptr<db::LiveChanges> live_;
