@@ -3,9 +3,11 @@
 // showing it at once; "Desfazer Operações" lists the last operations, the people changed later,
 // and undoes the chosen one (or stops when cancelled); every control is named.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "db/journal.h"
+#include "db/statement.h"
 #include "ground/settings/settings.h"
 #include "history/frm_desfazer.h"
 #include "history/frm_historico.h"
@@ -49,6 +52,23 @@ qint64 moveEverybody(Screen& s) {
     }
     s.db()->execute(QStringLiteral("update CLIENTES set email='bia@x.com.br' where numero=2"));
     return op;
+}
+
+// Every row of the journaled tables, as text, in a stable order.
+QStringList dump(Screen& s) {
+    QStringList rows;
+    for (const QString& sql :
+         {QStringLiteral("select * from CLIENTES order by numero"),
+          QStringLiteral("select * from CLIENTES_GRUPOS order by numero_cliente, numero_grupo"),
+          QStringLiteral("select * from OCORRENCIAS order by numero_cliente, numero_ocorrencia")}) {
+        db::Statement q(*s.db(), sql);
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.columnCount(); ++i) row << q.text(i);
+            rows << row.join(QLatin1Char('|'));
+        }
+    }
+    return rows;
 }
 
 }  // namespace
@@ -350,6 +370,81 @@ class TestHistoryWindow : public QObject {
         QFile back(photo);
         QVERIFY(back.open(QIODevice::ReadOnly));
         QCOMPARE(back.readAll(), bytes);
+    }
+
+    // Each mode of the batch window is one operation of the history ("lote"), with its entries;
+    // undone from the Desfazer window, the people, links and occurrences are exactly as before.
+    void batchRunUndoneExactly_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("entries");
+        QTest::newRow("move to another group") << "opt1_1"
+                                               << "CLIENTES_GRUPOS D, CLIENTES_GRUPOS I";
+        QTest::newRow("leave every group") << "opt1_0"
+                                           << "CLIENTES_GRUPOS D";
+        QTest::newRow("an occurrence for each") << "opt1_4"
+                                                << "OCORRENCIAS I";
+        QTest::newRow("deletion") << "opt1_3"
+                                  << "CLIENTES D, CLIENTES_GRUPOS D, OCORRENCIAS D";
+    }
+    void batchRunUndoneExactly() {
+        QFETCH(QString, mode);
+        QFETCH(QString, entries);
+        Screen s(rows(),
+                 {QStringLiteral("insert into CLIENTES_GRUPOS (numero_cliente,numero_grupo) "
+                                 "values (1,1),(2,1),(2,2),(3,3)"),
+                  QStringLiteral("insert into OCORRENCIAS (numero_cliente,numero_ocorrencia,"
+                                 "tipo_ocorrencia,obs_ocorrencia) values (2,1,1,'VISITA')"),
+                  QStringLiteral("insert into TIPO_OCORRENCIA (numero_tipo,descricao_tipo,"
+                                 "situacao) values (1,'VISITA',' ')")});
+        const QStringList before = dump(s);
+        auto run = [&](QDialog& d) {
+            d.findChild<QAbstractButton*>(QStringLiteral("optModo_1"))->click();
+            d.findChild<QAbstractButton*>(mode)->click();
+            auto choose = [&](const char* name, int group) {
+                auto* c = d.findChild<QComboBox*>(QString::fromLatin1(name));
+                c->setCurrentIndex(c->findData(group));
+            };
+            if (mode == QLatin1String("opt1_1")) {
+                choose("cmbGrupoAtual", 1);
+                choose("cmbOutroGrupo", 3);
+            } else if (mode == QLatin1String("opt1_0")) {
+                choose("cmbGrupoAtual", -99);
+            } else if (mode == QLatin1String("opt1_4")) {
+                d.findChild<QComboBox*>(QStringLiteral("cmbTipoOcorrencia"))->setCurrentIndex(0);
+                d.findChild<QLineEdit*>(QStringLiteral("txtDtOcorr"))
+                    ->setText(QStringLiteral("01/02/24"));
+                d.findChild<QLineEdit*>(QStringLiteral("txtOcorr"))
+                    ->setText(QStringLiteral("Reunião"));
+            } else {
+                s.ui.expectMessage(QStringLiteral("Tem certeza que quer excluir"), ui::Answer::Yes);
+            }
+            d.findChild<QAbstractButton*>(QStringLiteral("cmdefetuar"))->click();
+        };
+        s.ui.expectModal(
+            [&](QDialog& d) {
+                run(d);
+                return int(QDialog::Accepted);
+            },
+            QStringLiteral("frmMassa"));
+        s.w->findChild<QAction*>(QStringLiteral("mnu_opc_mover"))->trigger();
+        s.ui.verifyDone();
+        QVERIFY(dump(s) != before);
+        const db::journal::OperationRow op = db::journal::operations(*s.db(), 1).first();
+        QCOMPARE(op.kind, db::operation::kBatch);
+        QStringList kinds;
+        db::Statement q(*s.db(),
+                        QStringLiteral("select distinct tabela, acao from "
+                                       "telmora_mudancas where operacao=?1 order by 1, 2"));
+        q.bind(1, op.id);
+        while (q.next()) kinds << q.text(0) + QLatin1Char(' ') + q.text(1);
+        QCOMPARE(kinds.join(QStringLiteral(", ")), entries);
+        openUndo(s, [&](history::frmDesfazer& d) {
+            s.ui.expectMessage(QStringLiteral("Desfazer a operação %1").arg(op.id),
+                               ui::Answer::Yes);
+            s.ui.expectMessage(QStringLiteral("A operação %1 foi desfeita").arg(op.id));
+            d.findChild<QPushButton*>(QStringLiteral("cmdDesfazer"))->click();
+        });
+        QCOMPARE(dump(s), before);
     }
 
   private:
