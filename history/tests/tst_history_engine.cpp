@@ -4,6 +4,7 @@
 // progress and cancel.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -419,6 +420,35 @@ class TestHistoryEngine : public QObject {
         QCOMPARE(read(QStringLiteral("00001P01.jpg")), QByteArray("later"));
         QCOMPARE(read(QStringLiteral("00001P02.jpg")), QByteArray("added"));
         QCOMPARE(read(QStringLiteral("00001P03.jpg")), QByteArray("(none)"));
+    }
+
+    // A Permuto import is one operation of its own kind, undone as a whole.
+    void permutoImportIsOneOperation() {
+        QTemporaryDir dir;
+        auto d = registry(dir, 3);
+        history::HistoryEngine e(*d);
+        const QString card = dir.filePath(QStringLiteral("novos.vcf"));
+        {
+            QFile f(card);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana Nova\r\nEMAIL:ana@ex.com\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bia Nova\r\nEND:VCARD\r\n");
+        }
+        QProcess p;
+        p.start(QStringLiteral(PERMUTO_PROGRAM),
+                {QStringLiteral("importar"),
+                 fixture::location(dir, QStringLiteral("historico.dbk")), card});
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QString people = QStringLiteral("select count(*) from CLIENTES");
+        QCOMPARE(db::scalar(*d, people).toInt(), 5);
+        const db::journal::OperationRow op = e.lastOperations(1).first();
+        QCOMPARE(op.kind, db::operation::kImport);
+        QCOMPARE(op.description, QStringLiteral("Permuto"));
+        QCOMPARE(op.people, 2);
+        QVERIFY(e.undo(op.id, false).operation > 0);
+        QCOMPARE(db::scalar(*d, people).toInt(), 3);
     }
 
     // A deleted person's photos wait in the deletion's kept folder; the undo brings them back
