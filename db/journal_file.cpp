@@ -770,6 +770,13 @@ qint64 forget(SqliteBackend& c, const QDateTime& before, qint64 chunk) {
         sqlite3_db_readonly(c.handle, "main") == 1)
         return 0;
     const QString limit = before.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    {
+        // Nothing that old (every open but a few): no write at all.
+        Raw older(c,
+                  QStringLiteral("SELECT 1 FROM main.telmora_operacoes WHERE quando < ?1 LIMIT 1"));
+        older.bind(1, limit);
+        if (!older.step()) return 0;
+    }
     const QStringList shadows = shadowTables(c);
     c.beginTrans();
     try {

@@ -538,6 +538,12 @@ UndoResult undo(pg::Connection& c, qint64 operationId,
 qint64 forget(pg::Connection& c, const QDateTime& before, qint64 chunk) {
     if (!enabled(c)) return 0;
     const QString limit = before.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Nothing that old (every open but a few): no write at all.
+    if (c.run(
+             QStringLiteral("SELECT 1 FROM telmora_operacoes WHERE quando < $1::timestamp LIMIT 1"),
+             {limit})
+            .rows() == 0)
+        return 0;
     // The journal's rows are in no record set: what the caches keep stays, and so does the
     // version of the person on screen that its save checks against another desk's change.
     const qint64 changes = c.changes;
