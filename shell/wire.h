@@ -19,6 +19,7 @@ void wireMail(frmEntrada& w);
 void wireHelp(frmEntrada& w);
 void wireFile(frmEntrada& w);
 void wirePanel(frmEntrada& w);
+void wireHistory(frmEntrada& w);
 void wireLive(frmEntrada& w);
 
 // The main window's choosers of groups, street types and occurrence types filled again from the
@@ -40,6 +41,7 @@ inline void wireWindows(frmEntrada& w) {
     wireHelp(w);
     wireFile(w);
     wirePanel(w);
+    wireHistory(w);
     wireLive(w);
 }
 

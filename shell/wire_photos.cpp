@@ -2,12 +2,14 @@
 #include <QPushButton>
 
 #include "middle/frame/frame.h"
+#include "middle/frame/photo_files.h"
 #include "middle/ui/ui.h"
 #include "people/person_screen.h"
 #include "people/photos_panel.h"
 #include "photoedit/frm_edit_foto.h"
 #include "shell/frm_entrada.h"
 #include "shell/wire.h"
+#include "shell/wire_history.h"
 
 namespace shell {
 
@@ -25,10 +27,17 @@ void wirePhotos(frmEntrada& w) {
         w.screen().cmdGravar();
         return !w.screen().isNew();
     };
+    wirePhotoJournal(w, *panel);
     panel->editPhoto = [&w, panel](qint64 person, int photo) {
         photoedit::frmEditFoto editor({panel->imagesFolder(), person, photo}, w.context().settings,
                                       w.context().ui, &w);
-        editor.photoSaved = [panel](int k) { panel->showAgain(k); };
+        const QString path =
+            frame::Caminho_Foto(panel->imagesFolder(), person, photo > 0 ? photo : 1);
+        if (panel->photoChanging) panel->photoChanging(person, path);
+        editor.photoSaved = [panel, person, path](int k) {
+            if (panel->photoChanged) panel->photoChanged(person, path);
+            panel->showAgain(k);
+        };
         w.context().ui.runModal(editor);
     };
     // Every person shown starts at photo 1 with the camera preview closed.
