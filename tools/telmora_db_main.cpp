@@ -219,6 +219,8 @@ int copiar(const db::Address& source, const db::Address& destination) {
     tools::PhotoCount photos;
     try {
         auto to = db::Database::open(target);
+        // A copy is made whole here: its rows are nobody's change.
+        db::Unjournaled quiet(*to);
         CopyProgress progress;
         counts = db::copyDatabase(*from, *to, &progress);
         // The photos go with the people: a file's folder into the server, the server's into the
