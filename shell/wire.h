@@ -21,6 +21,7 @@ void wireFile(frmEntrada& w);
 void wirePanel(frmEntrada& w);
 void wireHistory(frmEntrada& w);
 void wireLive(frmEntrada& w);
+void wireDedupe(frmEntrada& w);
 
 // The main window's choosers of groups, street types and occurrence types filled again from the
 // database (the shown person's and occurrence's choices kept).
@@ -43,6 +44,7 @@ inline void wireWindows(frmEntrada& w) {
     wirePanel(w);
     wireHistory(w);
     wireLive(w);
+    wireDedupe(w);
 }
 
 }  // namespace shell

@@ -17,6 +17,7 @@
 #include "middle/keyring/password_store.h"
 #include "tools/copy_photos.h"
 #include "tools/demo.h"
+#include "tools/duplicates_command.h"
 
 namespace {
 
@@ -35,11 +36,13 @@ void printUsage(void (*print)(const QString&)) {
         "  telmora-db copiar ORIGEM DESTINO  copia um banco de dados inteiro para um novo\n"
         "  telmora-db sql ARQ \"INSTRUÇÃO\"  executa uma instrução SQL\n"
         "  telmora-db conta ARQ \"SELECT\"  abre a seleção como as janelas e conta as pessoas\n"
-        "  telmora-db demo ARQ N          cria um banco de dados com N pessoas de exemplo\n"
+        "  telmora-db demo ARQ N [--duplicados P]  cria um banco de dados com N pessoas de\n"
+        "                                 exemplo (e cópias de P% delas, com variações)\n"
         "  telmora-db atualiza ARQ        atualiza um banco de dados de versão anterior\n"
         "  telmora-db verifica ARQ        verifica a integridade do banco de dados\n"
         "  telmora-db historico ARQ [NUMERO]  lista as operações, ou as mudanças de uma pessoa\n"
         "  telmora-db desfazer ARQ OPERACAO  desfaz uma operação do histórico\n"
+        "  telmora-db duplicados ARQ [--limiar N]  lista as pessoas que podem estar repetidas\n"
         "  telmora-db -h | --help         mostra esta ajuda e sai\n"
         "  telmora-db --version           mostra a versão e sai\n"
         "ARQ, ORIGEM e DESTINO são arquivos \".dbk\" ou bancos de dados num servidor\n"
@@ -402,11 +405,19 @@ int main(int argc, char** argv) {
             return conta(address(1), args[2]);
         if (command == QLatin1String("copiar") && args.size() == 3)
             return copiar(address(1), address(2));
-        if (command == QLatin1String("demo") && args.size() == 3) {
+        if (command == QLatin1String("duplicados") && args.size() >= 2)
+            return tools::duplicados(address(1), args.mid(2));
+        if (command == QLatin1String("demo") &&
+            (args.size() == 3 || (args.size() == 5 && args[3] == QLatin1String("--duplicados")))) {
             bool ok = false;
             const int n = args[2].toInt(&ok);
             if (!ok || n < 0) {
                 err(QStringLiteral("Número de pessoas inválido: %1").arg(args[2]));
+                return 1;
+            }
+            const double percent = args.size() == 5 ? args[4].toDouble(&ok) : 0;
+            if (!ok || percent < 0 || percent > 100) {
+                err(QStringLiteral("Porcentagem de cópias inválida: %1").arg(args.value(4)));
                 return 1;
             }
             QElapsedTimer t;
@@ -417,6 +428,12 @@ int main(int argc, char** argv) {
             err(QStringLiteral("%1 pessoas gravadas em %2 s.")
                     .arg(n)
                     .arg(t.elapsed() / 1000.0, 0, 'f', 1));
+            if (percent > 0) {
+                auto db = db::Database::open(args[1]);
+                const int copies = tools::addDemoDuplicates(*db, percent);
+                db->optimize();
+                err(QStringLiteral("%1 cópias com variações acrescentadas.").arg(copies));
+            }
             return 0;
         }
     } catch (const db::Error& e) {
