@@ -5,17 +5,23 @@
 //   FirstProposals   from nothing to the first proposals the window would list: the finder
 //                    made (the people counted, the refused pairs read) and chunks of 2,000
 //                    people read until one holds a proposal
+//   WindowFirstProposals  the same in the window (offscreen): from the click on Procurar to the
+//                    first line of the list, the names read and the list drawn
 //   WholeScan        every person read and compared, the proposals sorted; the label gives
 //                    their number and the precision and recall against the demo's copies
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
+#include <QTreeWidget>
 #include <memory>
 
+#include "bench/common/silent_ui.h"
 #include "db/statement.h"
 #include "dedupe/finder.h"
+#include "dedupe/frm_duplicados.h"
 
 namespace {
 
@@ -38,6 +44,32 @@ void FirstProposals(benchmark::State& state) {
                    " people read");
 }
 
+struct NoHost : dedupe::DedupeHost {
+    const db::Recordset* currentSelection() override { return nullptr; }
+    QString imagesFolder() override { return {}; }
+    void registryChanged() override {}
+};
+
+void WindowFirstProposals(benchmark::State& state) {
+    if (!demo) return state.SkipWithError("no demo file");
+    bench::SilentUi ui;
+    NoHost host;
+    int shown = 0;
+    for (auto _ : state) {
+        dedupe::frmDuplicados w(*demo, ui, host, theme::Cores{});
+        w.show();
+        auto* list = w.findChild<QTreeWidget*>(QStringLiteral("lstPropostas"));
+        w.startSearch();
+        while (list->topLevelItemCount() == 0 && w.searching()) QApplication::processEvents();
+        w.repaint();
+        shown = list->topLevelItemCount();
+        state.PauseTiming();
+        w.cancelSearch();
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::to_string(shown) + " proposals listed");
+}
+
 void WholeScan(benchmark::State& state) {
     if (!demo) return state.SkipWithError("no demo file");
     QList<dedupe::Proposal> found;
@@ -58,10 +90,12 @@ void WholeScan(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(FirstProposals)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WindowFirstProposals)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WholeScan)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QString path = qEnvironmentVariable("TELMORA_BENCH_DEDUPE");
     if (path.isEmpty()) path = QStringLiteral("/tmp/dedupe1m.dbk");
     if (QFileInfo::exists(path)) demo = db::Database::open(path);
