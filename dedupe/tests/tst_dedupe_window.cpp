@@ -80,7 +80,10 @@ class TestDedupeWindow : public QObject {
         QVERIFY(w.searching());
         QVERIFY(!w.findChild<QPushButton*>("cmdProcurar")->isEnabled());
         // The newest numbers come first: their pair is listed before the scan ends.
-        QTRY_VERIFY(list->topLevelItemCount() > 0);
+        // One turn of the event loop at a time: each reads one chunk.
+        for (int turns = 0; list->topLevelItemCount() == 0 && w.searching() && turns < 1000;
+             ++turns)
+            QCoreApplication::processEvents();
         QVERIFY(w.searching());
         QCOMPARE(pairsShown(list), QStringList{"5000-5001"});
         waitForSearch(w);
