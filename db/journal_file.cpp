@@ -656,10 +656,12 @@ UndoResult undo(SqliteBackend& c, qint64 operationId,
     UndoResult result;
     {
         Raw s(c, QStringLiteral("SELECT (SELECT min(id) FROM main.telmora_operacoes WHERE "
-                                "desfaz = ?1) FROM main.telmora_operacoes WHERE id = ?1"));
+                                "desfaz = ?1), tipo FROM main.telmora_operacoes WHERE id = ?1"));
         s.bind(1, operationId);
         if (!s.step())
             throw Error(QStringLiteral("A operação %1 não existe no histórico.").arg(operationId));
+        if (s.text(1) == operation::kErase)
+            throw Error(QStringLiteral("Um esquecimento não pode ser desfeito."));
         if (!s.isNull(0))
             throw Error(QStringLiteral("A operação %1 já foi desfeita pela operação %2.")
                             .arg(operationId)

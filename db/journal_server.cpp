@@ -410,11 +410,14 @@ UndoResult undo(pg::Connection& c, qint64 operationId,
     if (!enabled(c)) throw Error(QStringLiteral("Este banco de dados não guarda o histórico."));
     UndoResult result;
     {
-        pg::Result r = c.run(QStringLiteral("SELECT (SELECT min(id) FROM telmora_operacoes WHERE "
-                                            "desfaz = $1) FROM telmora_operacoes WHERE id = $1"),
-                             {operationId});
+        pg::Result r =
+            c.run(QStringLiteral("SELECT (SELECT min(id) FROM telmora_operacoes WHERE "
+                                 "desfaz = $1), tipo FROM telmora_operacoes WHERE id = $1"),
+                  {operationId});
         if (r.rows() == 0)
             throw Error(QStringLiteral("A operação %1 não existe no histórico.").arg(operationId));
+        if (r.text(0, 1) == operation::kErase)
+            throw Error(QStringLiteral("Um esquecimento não pode ser desfeito."));
         if (!r.isNull(0, 0))
             throw Error(QStringLiteral("A operação %1 já foi desfeita pela operação %2.")
                             .arg(operationId)

@@ -162,7 +162,9 @@ const db::journal::OperationRow* frmDesfazer::chosen() const {
 void frmDesfazer::currentChanged() {
     lstConflitos_->clear();
     const db::journal::OperationRow* op = chosen();
-    cmdDesfazer_->setEnabled(!running_ && op && op->undoneBy == 0);
+    // An erasure keeps nothing to put back, and an operation is undone once.
+    cmdDesfazer_->setEnabled(!running_ && op && op->undoneBy == 0 &&
+                             op->kind != db::operation::kErase);
     if (!op || op->undoneBy != 0) return;
     try {
         for (const PersonName& p : engine_.conflicts(op->id)) {
@@ -222,11 +224,15 @@ void frmDesfazer::cmdDesfazer() {
                 putPhotosBack(imagesFolder_, id, r.operation, r.photos);
                 engine_.restorePhotos(id, imagesFolder_);
             }
-            outcome = QStringLiteral(
-                          "A operação %1 foi desfeita: %2 mudanças voltaram ao que "
-                          "eram.")
-                          .arg(id)
-                          .arg(r.restored);
+            outcome = r.operation == 0 ? QStringLiteral(
+                                             "Nada a desfazer na operação %1: as pessoas que ela "
+                                             "mudou foram alteradas depois.")
+                                             .arg(id)
+                                       : QStringLiteral(
+                                             "A operação %1 foi desfeita: %2 mudanças voltaram ao "
+                                             "que eram.")
+                                             .arg(id)
+                                             .arg(r.restored);
             if (!r.conflicts.isEmpty() && !conflictsToo)
                 outcome += QStringLiteral("\r%1 pessoas alteradas depois ficaram como estão.")
                                .arg(r.conflicts.size());

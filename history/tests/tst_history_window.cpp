@@ -305,6 +305,12 @@ class TestHistoryWindow : public QObject {
         QCOMPARE(db::journal::operations(*s.db(), 1).first().kind, db::operation::kErase);
         QCOMPARE(s.text("txtNome"), QStringLiteral("BIA"));
         QCOMPARE(s.rs()->recordCount(), 2);
+        // The erasure is listed, and offers no undo.
+        openUndo(s, [&](history::frmDesfazer& d) {
+            auto* list = d.findChild<QTreeWidget*>(QStringLiteral("lstOperacoes"));
+            QCOMPARE(list->topLevelItem(0)->text(1), db::operation::kErase);
+            QVERIFY(!d.findChild<QPushButton*>(QStringLiteral("cmdDesfazer"))->isEnabled());
+        });
     }
 
     // The person screen's deletion keeps the person's photo in the deletion's kept folder; the

@@ -184,6 +184,13 @@ class TestPersonData : public QObject {
         QCOMPARE(ops.first().id, e.operation);
         QCOMPARE(ops.first().kind, db::operation::kErase);
         QCOMPARE(ops.first().changes, 0);
+        // Nothing of her is left to put back: the erasure is never undone.
+        try {
+            db::journal::undo(*d, e.operation);
+            QFAIL("undone");
+        } catch (const db::Error& error) {
+            QCOMPARE(error.description(), QStringLiteral("Um esquecimento não pode ser desfeito."));
+        }
         bool batch = false;
         for (const auto& op : ops)
             if (op.kind == db::operation::kBatch) batch = op.changes == 1;
