@@ -43,6 +43,28 @@ inline QString withoutPassword(const QString& location) {
     return s.left(query) + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join('&'));
 }
 
+// The password written into a server's address: its user information's (as withoutPassword
+// finds it) or its query parameter "password", decoded; empty when none.
+inline QString passwordWrittenIn(const QString& location) {
+    const QString s = location.trimmed();
+    const qsizetype start = s.indexOf(QLatin1String("://"));
+    if (start < 0) return {};
+    const qsizetype from = start + 3;
+    const qsizetype at = s.lastIndexOf(QLatin1Char('@'));
+    const qsizetype colon = s.indexOf(QLatin1Char(':'), from);
+    if (at > from && colon >= 0 && colon < at)
+        return QUrl::fromPercentEncoding(s.mid(colon + 1, at - colon - 1).toUtf8());
+    const qsizetype query = s.indexOf(QLatin1Char('?'), from);
+    if (query < 0) return {};
+    for (const QString& part : s.mid(query + 1).split(QLatin1Char('&'))) {
+        const QString key =
+            QUrl::fromPercentEncoding(part.section(QLatin1Char('='), 0, 0).toUtf8()).trimmed();
+        if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+            return QUrl::fromPercentEncoding(part.section(QLatin1Char('='), 1).toUtf8());
+    }
+    return {};
+}
+
 // A location as it may be shown: a server's address without a password written into it.
 inline QString shownLocation(const QString& location) {
     if (!isServerAddress(location)) return location;
@@ -72,30 +94,27 @@ inline QString serverKey(const QString& location) {
     return url.toString();
 }
 
-// A server's password is never part of the address the program keeps (that address goes to
-// "Db.txt", the title, messages): the password typed or read from the keyring is given here,
-// for this run, and every connection to that database (by serverKey) uses it. An empty password
-// forgets it, and the server's own means apply again (~/.pgpass, PGPASSWORD). A password written
-// into the address itself wins over this one. Files have their own password in the connect
-// string (";pwd=") and are not concerned.
-void setServerPassword(const QString& location, const QString& password);
-bool hasServerPassword(const QString& location);
-
 class Address {
   public:
     Address() = default;
-    // What a user, a setting or a command line gives: a server's address or a file's path.
+    // What a user, a setting or a command line gives: a server's address or a file's path. A
+    // password written into a server's address is taken out of its text and kept as the
+    // address's password.
     static Address of(const QString& given) {
         Address a;
         a.text_ = given.trimmed();
         a.server_ = isServerAddress(a.text_);
+        if (a.server_) {
+            a.password_ = passwordWrittenIn(a.text_);
+            a.text_ = withoutPassword(a.text_);
+        }
         return a;
     }
 
     bool isEmpty() const { return text_.isEmpty(); }
     bool isServer() const { return server_; }
     bool isFile() const { return !server_ && !text_.isEmpty(); }
-    // As given (a server's may carry a password: never show it; shown() is for people).
+    // As given, without any password written into it (withoutPassword).
     const QString& text() const { return text_; }
     // Safe to show: a server's address without any password written into it.
     QString shown() const { return server_ ? withoutPassword(text_) : text_; }
@@ -108,9 +127,10 @@ class Address {
     // Another database of the same server, reached the same way (the same password).
     Address withDatabase(const QString& name) const;
 
-    // The password of this run for a server database (typed, or read from the keyring); never
-    // part of text(). Empty: the address's own, else the one given to setServerPassword, else
-    // the server's own means (~/.pgpass, PGPASSWORD).
+    // The password of this run for a server database (written into the address given, typed,
+    // or read from the keyring); never part of text(). Empty: the server's own means
+    // (~/.pgpass, PGPASSWORD). It travels with the address to every connection opened from it,
+    // and nowhere else: the program keeps no table of passwords.
     const QString& password() const { return password_; }
     void setPassword(const QString& password) { password_ = password; }
 

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "db/address.h"
 #include "db/dialect_target.h"
 #include "db/engine.h"
 
@@ -69,8 +70,11 @@ class Backend : public std::enable_shared_from_this<Backend> {
   public:
     virtual ~Backend() = default;
 
-    // The file's absolute path, or the server's address as given.
+    // The file's absolute path, or the server's address (without a password).
     QString path;
+    // Where it was opened, with this run's password for a server: another connection to the
+    // same database (a thread's, a listener's) opens from here.
+    Address address;
 
     virtual dialect::Target target() const = 0;
     virtual bool isOpen() const = 0;

@@ -96,14 +96,19 @@ void Connection::resetState() {
 }
 
 bool Connection::Abre_Banco(const QString& path) {
-    if (!isServerAddress(path) && !QFileInfo::exists(path)) {
+    return Abre_Banco(Address::of(path));
+}
+
+bool Connection::Abre_Banco(const Address& address) {
+    const QString& path = address.text();
+    if (!address.isServer() && !QFileInfo::exists(path)) {
         feedback_.message(QStringLiteral("Banco de dados não encontrado."));
         resetState();
         return false;
     }
     try {
         // The new handle replaces the old one.
-        auto fresh = Database::open(path, kConnect);
+        auto fresh = Database::open(address, kConnect);
         resetState();
         db_ = std::move(fresh);
         if (!db_->tableNames().contains(QStringLiteral("PARAMETROS"))) {
@@ -124,6 +129,7 @@ bool Connection::Abre_Banco(const QString& path) {
                             ErrorKind::Damaged);
         }
         path_ = path;
+        address_ = address;
         upgradeCollation();
         Atualiza_Banco();
         feedback_.busy(true);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/address.h"
 #include "db/engine.h"
 #include "db/feedback.h"
 #include "db/recordset.h"
@@ -50,6 +51,8 @@ class Connection {
     // file, a file of ours missing some of its tables) is thrown to the caller, with nothing
     // left open.
     bool Abre_Banco(const QString& path);
+    // The same for an address already read (a server's carries this run's password).
+    bool Abre_Banco(const Address& address);
     void Fecha_Banco();
     void Atualiza_Banco();
     void Corrige_Dados();
@@ -61,6 +64,9 @@ class Connection {
     bool isOpen() const { return open_; }
     Database* database() const { return db_.get(); }
     const QString& path() const { return path_; }
+    // Where the database opened last is (as path()), with this run's password for a server:
+    // what another connection to it opens.
+    const Address& address() const { return address_; }
 
     int personCount() const { return personCount_; }
     void raisePersonCount(int seen) { personCount_ = std::max(personCount_, seen); }
@@ -79,6 +85,7 @@ class Connection {
     std::unique_ptr<Database> db_;
     std::vector<std::pair<QPointer<const QObject>, std::function<void()>>> closing_;
     QString path_;
+    Address address_;
     bool open_ = false;
     int personCount_ = 0;
 };

@@ -39,7 +39,9 @@ std::shared_ptr<Backend> sharedBackendOf(const Database& db) {
     return db.d;
 }
 
-Database::Database(std::shared_ptr<Backend> backend) : d(std::move(backend)) {}
+Database::Database(std::shared_ptr<Backend> backend) : d(std::move(backend)) {
+    if (d->address.isEmpty()) d->address = Address::of(d->path);
+}
 Database::~Database() {
     close();
 }
@@ -81,7 +83,10 @@ std::unique_ptr<Database> Database::create(const Address& address, const QString
 }
 
 void Database::repair(const QString& path, const QString& connectString) {
-    open(path, connectString)->d->repair();
+    repair(Address::of(path), connectString);
+}
+void Database::repair(const Address& address, const QString& connectString) {
+    open(address, connectString)->d->repair();
 }
 
 void Database::compact(const QString& source, const QString& destination,
@@ -119,6 +124,9 @@ void Database::compact(const QString& source, const QString& destination,
 
 QString Database::path() const {
     return d->path;
+}
+const Address& Database::address() const {
+    return d->address;
 }
 bool Database::isOpen() const {
     return d->isOpen();

@@ -95,6 +95,7 @@ class Database {
                                             const QString& settings = kCreateSettings);
     // Checks the file and rebuilds its indexes; a file beyond repair gives an Error.
     static void repair(const QString& path, const QString& connect = kConnect);
+    static void repair(const Address& address, const QString& connect = kConnect);
     // Writes a compacted copy of source into destination, which opens with the same password.
     static void compact(const QString& source, const QString& destination,
                         const QString& connect = kConnect);
@@ -107,6 +108,9 @@ class Database {
     Database& operator=(const Database&) = delete;
 
     QString path() const;
+    // Where it was opened, with this run's password for a server: what another connection to
+    // the same database opens.
+    const Address& address() const;
     bool isOpen() const;
     void close();
 

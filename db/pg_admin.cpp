@@ -1,5 +1,4 @@
-// Whole server databases: their names, existence, removal and renaming, and this run's
-// passwords.
+// Whole server databases: their names, existence, removal and renaming.
 #include <QRegularExpression>
 #include <QUrl>
 #include <mutex>
@@ -19,12 +18,6 @@ Address Address::withDatabase(const QString& name) const {
     url.setPath(QLatin1Char('/') + name);
     Address a = of(url.toString(QUrl::FullyEncoded));
     a.password_ = password_;
-    if (a.password_.isEmpty() && !hasServerPassword(text_)) return a;
-    if (a.password_.isEmpty()) {
-        // One given for this run to this address serves the other database too.
-        std::lock_guard<std::mutex> lock(pg::passwordsMutex);
-        a.password_ = QString::fromUtf8(pg::passwords().value(serverKey(text_)));
-    }
     return a;
 }
 
@@ -72,22 +65,6 @@ void dropServerDatabase(const Address& address) {
 void renameServerDatabase(const Address& address, const QString& newName) {
     onMaintenance(address, QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
                                .arg(sqlIdentifier(address.databaseName()), sqlIdentifier(newName)));
-}
-
-void setServerPassword(const QString& location, const QString& password) {
-    const QString key = serverKey(location);
-    if (key.isEmpty()) return;
-    std::lock_guard<std::mutex> lock(pg::passwordsMutex);
-    if (password.isEmpty())
-        pg::passwords().remove(key);
-    else
-        pg::passwords().insert(key, password.toUtf8());
-}
-
-bool hasServerPassword(const QString& location) {
-    const QString key = serverKey(location);
-    std::lock_guard<std::mutex> lock(pg::passwordsMutex);
-    return !key.isEmpty() && pg::passwords().contains(key);
 }
 
 }  // namespace db

@@ -161,6 +161,7 @@ std::shared_ptr<PgBackend> PgBackend::open(const Address& address, bool create) 
     auto b = std::make_shared<PgBackend>();
     b->conn_ = create ? pg::create(address) : pg::connect(address);
     b->path = address.text();
+    b->address = address;
     pg::prepareLive(*b->conn_);  // other desks see what this one changes
     return b;
 }

@@ -252,6 +252,7 @@ std::unique_ptr<Connection> connect(const Address& address) {
     auto c = std::make_unique<Connection>();
     c->conn = openConn(address);
     c->address = address.text();
+    c->at = address;
     sessionSettings(*c);
     ensureDialect(*c);
     prepareMarks(*c);

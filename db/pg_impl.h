@@ -58,6 +58,7 @@ class Result {
 struct Connection {
     PGconn* conn = nullptr;
     QString address;
+    Address at;  // the same with this run's password: what another session opens
     int transDepth = 0;
     qint64 changes = 0;  // every change made through this connection, for caches
     qint64 affected = 0;

@@ -170,7 +170,7 @@ std::unique_ptr<LiveChanges> LiveChanges::listen(Database& db, QObject* parent) 
     auto* pgb = dynamic_cast<PgBackend*>(b.get());
     if (!pgb || !pgb->isOpen()) return nullptr;
     auto impl = std::make_unique<Impl>();
-    impl->address = Address::of(pgb->connection().address);
+    impl->address = pgb->connection().at;  // with this run's password
     impl->work = b;
     try {
         impl->conn = pg::openConn(impl->address);

@@ -265,23 +265,9 @@ QByteArray utf8(const QString& s) {
                 kind);
 }
 
-// The passwords given for this run (setServerPassword), by serverKey.
-std::mutex passwordsMutex;
-QHash<QString, QByteArray>& passwords() {
-    static QHash<QString, QByteArray> known;
-    return known;
-}
-
-// The password to connect to address with: this run's (the address's own), none when the
-// address carries its own, else one given to setServerPassword.
 std::optional<QByteArray> passwordFor(const Address& a) {
-    if (!a.password().isEmpty()) return a.password().toUtf8();
-    const QString& address = a.text();
-    if (!QUrl(address).password().isEmpty()) return std::nullopt;
-    std::lock_guard<std::mutex> lock(passwordsMutex);
-    const auto it = passwords().constFind(serverKey(address));
-    if (it == passwords().constEnd()) return std::nullopt;
-    return *it;
+    if (a.password().isEmpty()) return std::nullopt;
+    return a.password().toUtf8();
 }
 
 PGconn* openConn(const Address& a, const char* otherDbname) {

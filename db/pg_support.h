@@ -25,9 +25,7 @@ QByteArray utf8(const QString& s);
 bool connectionLost(PGconn* conn, const PGresult* r);
 bool failed(const Result& x);
 
-// The passwords given for this run (setServerPassword), by serverKey.
-extern std::mutex passwordsMutex;
-QHash<QString, QByteArray>& passwords();
+// The password the address carries for this run; none leaves it to the server's own means.
 std::optional<QByteArray> passwordFor(const Address& a);
 // A connection to the address's database (or otherDbname on the same server) with the
 // program's options; an Error in Portuguese when it fails.

@@ -519,19 +519,18 @@ ChartData PanelEngine::topPlaces(Chart chart, const QString& column) {
         qint64 n;
     };
     QList<Place> places;
-    eachRow(
-        db_,
-        // A file's copy of a selection has no collation of its own: the registry's is named
-        // (the server's copy keeps the column's). The empty place is left out here rather
-        // than by comparing every row with it.
-        QStringLiteral("select %1, count(*) from %2 where %1 is not null group by %1%3")
-            .arg(column, people(),
-                 scope_ && !db::isServerAddress(db_.path()) ? QStringLiteral(" collate TELMORA_PT")
-                                                            : QString()),
-        [&](const db::Statement& rs) {
-            const QString name = rs.value(0).toString();
-            if (!name.isEmpty()) places.append({name, rs.value(1).toLongLong()});
-        });
+    eachRow(db_,
+            // A file's copy of a selection has no collation of its own: the registry's is named
+            // (the server's copy keeps the column's). The empty place is left out here rather
+            // than by comparing every row with it.
+            QStringLiteral("select %1, count(*) from %2 where %1 is not null group by %1%3")
+                .arg(column, people(),
+                     scope_ && !db_.address().isServer() ? QStringLiteral(" collate TELMORA_PT")
+                                                         : QString()),
+            [&](const db::Statement& rs) {
+                const QString name = rs.value(0).toString();
+                if (!name.isEmpty()) places.append({name, rs.value(1).toLongLong()});
+            });
     // Most people first; a tie in name order, so the same registry always shows the same 15.
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         if (a.n != b.n) return a.n > b.n;

@@ -90,8 +90,9 @@ int runCommandLine(const QStringList& args, const QDate& today, QTextStream& out
     try {
         // A server database that asks for a password: the one Telmora keeps, if any.
         keyring::PasswordStore kept;
-        keyring::useKeptPassword(dbPath, kept);
-        if (!connection.Abre_Banco(dbPath)) return kSaidaFalha;
+        db::Address at = db::Address::of(dbPath);
+        keyring::useKeptPassword(at, kept);
+        if (!connection.Abre_Banco(at)) return kSaidaFalha;
     } catch (const db::Error& e) {
         err << "Não foi possível abrir o banco de dados: " << e.description() << Qt::endl;
         return kSaidaFalha;

@@ -75,8 +75,9 @@ int main(int argc, char* argv[]) {
         try {
             // A server database that asks for a password: the one Telmora keeps, if any.
             keyring::PasswordStore kept;
-            keyring::useKeptPassword(path, kept);
-            connection.Abre_Banco(path);
+            db::Address at = db::Address::of(path);
+            keyring::useKeptPassword(at, kept);
+            connection.Abre_Banco(at);
         } catch (const db::Error& e) {
             ui.inform(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
                           .arg(path, e.description()),

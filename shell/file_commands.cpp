@@ -132,7 +132,7 @@ void mnu_arquivo_Abrir(frmEntrada& w) {
     w.screen().Mostra_Campos(false);
     ui::Ui& ui = w.context().ui;
     // A file (chosen next in the file dialog) or a database on a server, by its address.
-    frmAbrirOutro choice(w.connection().path(), &w);
+    frmAbrirOutro choice(w.connection().address(), &w);
     if (ui.runModal(choice) != QDialog::Accepted) {
         w.screen().Carrega_Pessoa();
         return;
@@ -156,7 +156,7 @@ void mnu_arquivo_Abrir(frmEntrada& w) {
     if (opened) w.screen().Carrega_Pessoa();
 }
 
-void copyServerToFile(const QString& address, const QString& file, db::WorkObserver* observer) {
+void copyServerToFile(const db::Address& address, const QString& file, db::WorkObserver* observer) {
     // Built beside its name and put in place only when whole and counted.
     const QString part = file + QStringLiteral(".parcial");
     QFile::remove(part);
@@ -251,10 +251,10 @@ QString chooseBackupFile(frmEntrada& w, const QString& current) {
 
 // A server database's backup: a ".dbk" file holding a copy of it, made while it stays open (the
 // other computers go on working on it).
-void backupServer(frmEntrada& w, const QString& current) {
+void backupServer(frmEntrada& w, const db::Address& current) {
     ui::Ui& ui = w.context().ui;
     settings::Settings& s = w.context().settings;
-    const QString chosen = chooseBackupFile(w, current);
+    const QString chosen = chooseBackupFile(w, current.text());
     if (chosen.isEmpty()) {
         w.screen().Carrega_Pessoa();
         return;
@@ -290,8 +290,8 @@ void mnu_arquivo_SalvarComo(frmEntrada& w) {
     ui::Ui& ui = w.context().ui;
     settings::Settings& s = w.context().settings;
     const QString current = w.connection().path();
-    if (db::isServerAddress(current)) {
-        backupServer(w, current);
+    if (w.connection().address().isServer()) {
+        backupServer(w, w.connection().address());
         return;
     }
     const QString chosen = chooseBackupFile(w, current);
@@ -322,7 +322,8 @@ void mnu_arquivo_reparar(frmEntrada& w) {
     w.screen().Mostra_Campos(false);
     ui::Ui& ui = w.context().ui;
     const QString current = w.connection().path();
-    const bool onServer = db::isServerAddress(current);
+    const db::Address at = w.connection().address();
+    const bool onServer = at.isServer();
     const bool reopenMain =
         !ui.ask(QStringLiteral("Reparar Banco de Dados agora ?"), QString(), ui::Answer::No);
     if (!reopenMain) {
@@ -332,7 +333,7 @@ void mnu_arquivo_reparar(frmEntrada& w) {
             if (onServer) {
                 // The server keeps its files sound and recovers free space itself; what is left
                 // to do is rebuilding the indexes, with the database open (others work on it).
-                db::Database::repair(current);
+                db::Database::repair(at);
             } else {
                 w.connection().Fecha_Banco();
                 repairAndCompact(current, w.context().folders.dataFolder);

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 
+#include "db/address.h"
 #include "db/chunked.h"
 
 namespace shell {
@@ -24,7 +25,7 @@ void repairAndCompact(const QString& databasePath, const QString& dataFolder);
 
 // Copies the whole database at a server's address into a new ".dbk" file (built beside its name,
 // put in place only when complete and every table's count matches). Throws db::Error.
-void copyServerToFile(const QString& address, const QString& file,
+void copyServerToFile(const db::Address& address, const QString& file,
                       db::WorkObserver* observer = nullptr);
 
 void mnu_arquivo_Abrir(frmEntrada& w);

@@ -13,7 +13,7 @@
 
 namespace shell {
 
-frmAbrirOutro::frmAbrirOutro(const QString& current, QWidget* parent) : QDialog(parent) {
+frmAbrirOutro::frmAbrirOutro(const db::Address& current, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmAbrirOutro"));
     setWindowTitle(QStringLiteral("Abrir (Outro)"));
 
@@ -63,9 +63,9 @@ frmAbrirOutro::frmAbrirOutro(const QString& current, QWidget* parent) : QDialog(
     setMinimumWidth(460);
 
     // A server database open now is proposed again; otherwise a file, as always.
-    const bool onServer = db::isServerAddress(current);
+    const bool onServer = current.isServer();
     (onServer ? optServidor_ : optArquivo_)->setChecked(true);
-    if (onServer) txtEndereco_->setText(db::shownLocation(current));
+    if (onServer) txtEndereco_->setText(current.shown());
     connect(optServidor_, &QRadioButton::toggled, this, [this] {
         update();
         if (optServidor_->isChecked()) txtEndereco_->setFocus();

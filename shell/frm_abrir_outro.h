@@ -3,6 +3,8 @@
 // database on a server, by its address.
 #include <QDialog>
 
+#include "db/address.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,7 +16,7 @@ class frmAbrirOutro : public QDialog {
     Q_OBJECT
   public:
     // current: the open database; a server's address is proposed again (without a password).
-    explicit frmAbrirOutro(const QString& current, QWidget* parent = nullptr);
+    explicit frmAbrirOutro(const db::Address& current, QWidget* parent = nullptr);
 
     bool server() const;
     // The address typed, "postgresql://" added when the user left it out; empty for a file.

@@ -143,13 +143,13 @@ void frmEntrada::onKey(int key, Qt::KeyboardModifiers modifiers, std::function<b
 void frmEntrada::refreshTitle() {
     // On a server database without a user name set, the server's login names the user.
     const QString user = context_.userName.isEmpty() && connection_->isOpen()
-                             ? db::serverLogin(connection_->path())
+                             ? connection_->address().login()
                              : context_.userName;
     QString title = frame::kProductName + QStringLiteral(" - ") + user;
     if (connection_->isOpen() && connection_->path() != context_.folders.dataFolder +
                                                             frame::kProductName +
                                                             QStringLiteral(".dbk"))
-        title += QStringLiteral(" - ") + db::shownLocation(connection_->path());
+        title += QStringLiteral(" - ") + connection_->address().shown();
     setWindowTitle(title);
 }
 
@@ -250,7 +250,7 @@ bool frmEntrada::openDatabase(const QString& path, const QString& errorPrefix) {
             serverLogin_ = std::make_unique<startup::ServerLogin>(context_.ui, *serverPasswords_);
         }
         if (!serverLogin_->open(path,
-                                [&](const QString& at) { return connection_->Abre_Banco(at); }))
+                                [&](const db::Address& at) { return connection_->Abre_Banco(at); }))
             return false;
         refreshTitle();
         return true;

@@ -1,6 +1,5 @@
 #include "startup/server_login.h"
 
-#include <QUrl>
 #include <optional>
 
 #include "db/address.h"
@@ -14,21 +13,13 @@ namespace startup {
 ServerLogin::ServerLogin(ui::Ui& ui, keyring::PasswordStore& passwords)
     : ui_(ui), passwords_(passwords) {}
 
-bool ServerLogin::open(const QString& given, const std::function<bool(const QString&)>& openAt) {
+bool ServerLogin::open(const QString& given,
+                       const std::function<bool(const db::Address&)>& openAt) {
+    db::Address address = db::Address::of(given);
     // A file keeps its own password.
-    if (!db::isServerAddress(given)) return openAt(given);
-    QString location = given.trimmed();
-    {
-        // Never kept with the address, which the title, "Db.txt" and the messages may show.
-        QUrl url(location);
-        if (!url.password().isEmpty()) {
-            db::setServerPassword(location, url.password());
-            url.setPassword(QString());
-            location = url.toString();
-        }
-    }
-    const auto open = [&] { return openAt(location); };
-    const QString key = keyring::databaseKey(location);
+    if (!address.isServer()) return openAt(address);
+    const QString key = keyring::databaseKey(address.text());
+    if (address.password().isEmpty()) address.setPassword(accepted_.value(address.key()));
     // Where the password in use came from. The keyring is read only once the server asks for a
     // password: a server that wants none (or a file) never wakes a locked keyring.
     enum class Source { Run, Keyring, Typed } source = Source::Run;
@@ -37,21 +28,24 @@ bool ServerLogin::open(const QString& given, const std::function<bool(const QStr
     bool keep = false;
     for (;;) {
         try {
-            const bool opened = open();
+            const bool opened = openAt(address);
             if (opened && source == Source::Typed) {
                 if (keep)
                     passwords_.keep(key, typed);
                 else
                     passwords_.forget(key);  // an older one the user no longer wants kept
             }
+            if (opened && !address.password().isEmpty())
+                accepted_.insert(address.key(), address.password());
             return opened;
         } catch (const db::Error& e) {
             if (e.kind() != db::ErrorKind::Password) throw;
             QString notice;
-            if (db::hasServerPassword(location)) {
+            if (!address.password().isEmpty()) {
                 // Refused: forgotten for this run; one not typed just now may have come from the
                 // keyring, where it is no use any more.
-                db::setServerPassword(location, QString());
+                address.setPassword(QString());
+                accepted_.remove(address.key());
                 if (source == Source::Typed) {
                     notice = QStringLiteral("Usuário ou senha incorretos. Tente de novo.");
                 } else {
@@ -73,17 +67,17 @@ bool ServerLogin::open(const QString& given, const std::function<bool(const QStr
             if (!keyringRead) {
                 keyringRead = true;
                 if (const std::optional<QString> kept = passwords_.find(key)) {
-                    db::setServerPassword(location, *kept);
+                    address.setPassword(*kept);
                     source = Source::Keyring;
                     continue;
                 }
             }
-            frmSenhaServidor ask(db::shownLocation(location), db::serverLogin(location), notice);
+            frmSenhaServidor ask(address.shown(), address.login(), notice);
             if (ui_.runModal(ask) != QDialog::Accepted) throw;
             typed = ask.password();
             keep = ask.keep();
             source = Source::Typed;
-            db::setServerPassword(location, typed);
+            address.setPassword(typed);
         }
     }
 }

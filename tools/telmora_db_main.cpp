@@ -97,11 +97,7 @@ int nova(const db::Address& address) {
 int atualiza(const db::Address& address) {
     StderrFeedback feedback;
     db::Connection connection(feedback);
-    // The program's connection still takes the address as text: this run's password goes with
-    // it the way the program's own login gives it.
-    if (address.isServer() && !address.password().isEmpty())
-        db::setServerPassword(address.text(), address.password());
-    if (!connection.Abre_Banco(address.text())) return 1;
+    if (!connection.Abre_Banco(address)) return 1;
     connection.Fecha_Banco();
     return 0;
 }

@@ -201,18 +201,20 @@ class TstServer : public QObject {
 
     // A server that wants a password: without one, or with a wrong one, the failure is its own
     // kind (the program asks the user), the password never shows in the description; with the
-    // right one given for the run, the database is created and opened, and every connection to
-    // it (another desk of the same program, the program's connection) finds it.
+    // right one carried by the address, the database is created and opened, and every connection
+    // opened from the open database's address (a thread's, a listener's) finds it. Nothing
+    // remembers it elsewhere: an address read again from its text has none.
     void serverPasswordIsAskedFor() {
         qputenv("PGPASSFILE", "/nonexistent");  // no password from the user's own file
         qunsetenv("PGPASSWORD");
         const QString address = server_test::passwordDatabase("senha");
         auto refusedWith = [&](const QString& password, const QString& why) {
-            db::setServerPassword(address, password);
+            db::Address at = db::Address::of(address);
+            at.setPassword(password);
             QElapsedTimer clock;
             clock.start();
             try {
-                db::Database::open(address);
+                db::Database::open(at);
                 QFAIL("opened");
             } catch (const db::Error& e) {
                 QCOMPARE(e.kind(), db::ErrorKind::Password);
@@ -223,27 +225,32 @@ class TstServer : public QObject {
             QVERIFY(clock.elapsed() < 5000);
         };
         refusedWith(QString(), QStringLiteral("o servidor pede uma senha"));
-        QVERIFY(!db::hasServerPassword(address));
         refusedWith(QStringLiteral("errada'; drop"), QStringLiteral("usuário ou senha incorretos"));
-        // A wrong password written into the address wins over the one given for the run.
-        db::setServerPassword(address, kRolePassword);
-        QVERIFY(db::hasServerPassword(address));
+        // A password written into the address is taken out of its text and carried beside it.
         {
             QUrl wrong(address);
             wrong.setPassword(QStringLiteral("outra"));
-            QVERIFY_THROWS_EXCEPTION(db::Error, db::Database::open(wrong.toString()));
+            const db::Address read = db::Address::of(wrong.toString());
+            QCOMPARE(read.text(), address);
+            QCOMPARE(read.password(), QStringLiteral("outra"));
+            QVERIFY_THROWS_EXCEPTION(db::Error, db::Database::open(read));
         }
+        db::Address right = db::Address::of(address);
+        right.setPassword(kRolePassword);
         Recorder r;
-        QVERIFY2(db::Cria_Banco(address, {}, r), qPrintable(r.messages.join(' ')));
+        QVERIFY2(db::Cria_Banco(right, {}, r), qPrintable(r.messages.join(' ')));
         db::Connection c(r);
-        QVERIFY(c.Abre_Banco(address));
+        QVERIFY(c.Abre_Banco(right));
         QCOMPARE(c.path(), address);  // the program's address stays without the password
-        auto other = db::Database::open(address);
+        QCOMPARE(c.address().password(), kRolePassword);
+        auto other = db::Database::open(c.database()->address());
         QCOMPARE(fixture::rows(*other, QStringLiteral("select count(*) from GRUPOS")),
                  QStringList{"3"});
+        // Another database of the same server, reached the same way.
+        QCOMPARE(c.address().withDatabase(QStringLiteral("outro")).password(), kRolePassword);
         c.Fecha_Banco();
-        // Forgotten: the server's own means again, and none here.
-        db::setServerPassword(address, QString());
+        other.reset();
+        // The same address read again from its text knows no password.
         refusedWith(QString(), QStringLiteral("o servidor pede uma senha"));
         psql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
                  .arg(QUrl(address).path().mid(1)));

@@ -14,17 +14,6 @@ QString databaseKey(const QString& location) {
     return QStringLiteral("Banco de dados %1").arg(db::serverKey(location));
 }
 
-void useKeptPassword(const QString& location, PasswordStore& store) {
-    if (!db::isServerAddress(location) || db::hasServerPassword(location)) return;
-    try {
-        db::Database::open(location);
-    } catch (const db::Error& e) {
-        if (e.kind() != db::ErrorKind::Password) return;
-        if (const auto kept = store.find(databaseKey(location)))
-            db::setServerPassword(location, *kept);
-    }
-}
-
 void useKeptPassword(db::Address& address, PasswordStore& store) {
     if (!address.isServer() || !address.password().isEmpty()) return;
     try {

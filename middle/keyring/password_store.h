@@ -17,12 +17,11 @@ namespace keyring {
 QString databaseKey(const QString& location);
 
 class PasswordStore;
-// A database on a server that asks for a password gets the one kept in store, when one is (else
-// the server's own means apply, as for any PostgreSQL tool: ~/.pgpass, PGPASSWORD). The keyring
-// is asked only when the server asks for a password; files and servers that want none are left
-// alone. For the programs that open a database without asking anybody (Permuto, telmora-db).
-void useKeptPassword(const QString& location, PasswordStore& store);
-// The same for an address read once: the kept password becomes the address's for this run.
+// A database on a server that asks for a password gets the one kept in store as the address's
+// password for this run, when one is (else the server's own means apply, as for any PostgreSQL
+// tool: ~/.pgpass, PGPASSWORD). The keyring is asked only when the server asks for a password;
+// files, servers that want none and addresses that carry their password are left alone. For the
+// programs that open a database without asking anybody (Permuto, telmora-db).
 void useKeptPassword(db::Address& address, PasswordStore& store);
 
 class PasswordStore {

@@ -11,15 +11,15 @@ namespace server_test {
 
 // Makes it at address; a password the login needs is given for the making only.
 inline void makeRegistry(const QString& address, const QString& password = QString()) {
-    db::setServerPassword(address, password);
+    db::Address at = db::Address::of(address);
+    at.setPassword(password);
     person_test::Quiet quiet;
-    if (!db::Cria_Banco(address, {}, quiet)) qFatal("no registry made on the server");
-    auto d = db::Database::open(address);
+    if (!db::Cria_Banco(at, {}, quiet)) qFatal("no registry made on the server");
+    auto d = db::Database::open(at);
     d->execute(
         QStringLiteral("insert into CLIENTES (numero,nome,nome_sem_acento,sel,status) values "
                        "(1,'ANA','ANA','N',''),(2,'BIA','BIA','N',''),(3,'CAIO','CAIO','N','')"));
     d->close();
-    db::setServerPassword(address, QString());
 }
 
 }  // namespace server_test

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     };
     const QString address = QStringLiteral("postgresql://secretaria@servidor:5432/cadastro");
     if (what == QLatin1String("abrir")) {
-        shell::frmAbrirOutro d(address);
+        shell::frmAbrirOutro d(db::Address::of(address));
         d.findChild<QLineEdit*>(QStringLiteral("txtEndereco"))->setFocus();
         shoot(d);
         return 0;

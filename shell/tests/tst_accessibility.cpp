@@ -173,7 +173,8 @@ class TstAccessibility : public QObject {
 
     // The two windows of a database on a server: "Abrir (Outro)" and the server's password.
     void serverWindows() {
-        shell::frmAbrirOutro open(QStringLiteral("postgresql://ana@servidor/clube"));
+        shell::frmAbrirOutro open(
+            db::Address::of(QStringLiteral("postgresql://ana@servidor/clube")));
         QCOMPARE(unnamed(&open).join(QLatin1Char('\n')), QString());
         startup::frmSenhaServidor password(QStringLiteral("postgresql://ana@servidor/clube"),
                                            QStringLiteral("ana"),

@@ -137,7 +137,8 @@ class TstServerFiles : public QObject {
             QVERIFY(written.contains(address.toUtf8()));  // "Db.txt" keeps the address
             QVERIFY(!written.contains(server_test::kRolePassword.toUtf8()));
         }
-        db::setServerPassword(address, QString());  // a new run of the program
+        // A new run of the program: nothing of the password is left but in the keyring, where
+        // it was not kept.
         Desk desk(address, [](ui::ScriptedUi& ui) {
             ui.expectModal(
                 [](QDialog& d) {

@@ -14,10 +14,10 @@
 #include "db/connection.h"
 #include "db/engine.h"
 #include "db/schema.h"
+#include "db/tests/server_password_role.h"
 #include "middle/keyring/password_store.h"
 #include "middle/testkit/scripted_ui.h"
 #include "startup/server_login.h"
-#include "db/tests/server_password_role.h"
 
 using server_test::kRolePassword;
 
@@ -68,10 +68,11 @@ class TstServerLogin : public QObject {
     int opens_ = 0;
 
     // What the program does to open: the connection of the main window.
-    std::function<bool(const QString&)> opener() {
-        return [this](const QString& at) {
+    std::function<bool(const db::Address&)> opener() {
+        return [this](const db::Address& at) {
             ++opens_;
-            if (at != address_) QTest::qFail(qPrintable(at), __FILE__, __LINE__);
+            // The password travels beside the address, never in its text.
+            if (at.text() != address_) QTest::qFail(qPrintable(at.text()), __FILE__, __LINE__);
             Quiet q;
             db::Connection c(q);
             const bool ok = c.Abre_Banco(at);
@@ -86,18 +87,16 @@ class TstServerLogin : public QObject {
         qputenv("PGPASSFILE", "/nonexistent");  // nothing from the user's own file
         qunsetenv("PGPASSWORD");
         address_ = server_test::passwordDatabase("login");
-        db::setServerPassword(address_, kRolePassword);
+        db::Address made = db::Address::of(address_);
+        made.setPassword(kRolePassword);
         Quiet q;
-        QVERIFY(db::Cria_Banco(address_, {}, q));
+        QVERIFY(db::Cria_Banco(made, {}, q));
         keyring::PasswordStore probe(kService);
         probe.find(keyring::databaseKey(address_));
         qInfo("keyring answers: %s", probe.keyringRuns().value_or(false) ? "yes" : "no");
         probe.forget(keyring::databaseKey(address_));
     }
-    void init() {
-        db::setServerPassword(address_, QString());  // a new start: nothing known in memory
-        opens_ = 0;
-    }
+    void init() { opens_ = 0; }
 
     // First start: asked (the window names the database and the login, never a password), the
     // database opens, the password goes to the keyring. Next start: used without asking.
@@ -120,7 +119,6 @@ class TstServerLogin : public QObject {
         }
         QVERIFY(!address_.contains(QStringLiteral("Senha")));
         // The next start: a new program, its own store; the keyring is what remembers.
-        db::setServerPassword(address_, QString());
         keyring::PasswordStore next(kService);
         QCOMPARE(next.find(key()).value_or(QString()), kRolePassword);
         QVERIFY2(next.keyringRuns().value_or(false),
@@ -222,11 +220,23 @@ class TstServerLogin : public QObject {
         ui.verifyDone();
         QCOMPARE(opens_, 4);  // none, an empty one, the wrong one, the right one
         QVERIFY(!keyring::PasswordStore(kService).find(key()));
-        // Known for the rest of this run: another open asks nothing.
-        ui::ScriptedUi quiet;
-        startup::ServerLogin again(quiet, store);
-        QVERIFY(again.open(address_, opener()));
-        QVERIFY(quiet.calls().isEmpty());
+        // Known for the rest of this run: another open (a reload) asks nothing.
+        const qsizetype asked = ui.calls().size();
+        opens_ = 0;
+        QVERIFY(login.open(address_, opener()));
+        QCOMPARE(opens_, 1);
+        QCOMPARE(ui.calls().size(), asked);
+        // A new run knows nothing of it: the keyring has none, so the server's refusal is asked.
+        ui::ScriptedUi next;
+        next.expectModal(
+            [](QDialog& d) {
+                d.reject();
+                return int(QDialog::Rejected);
+            },
+            QStringLiteral("frmSenhaServidor"));
+        startup::ServerLogin again(next, store);
+        QVERIFY_THROWS_EXCEPTION(db::Error, again.open(address_, opener()));
+        next.verifyDone();
     }
 
     // A password written into the address is taken out of it: the database opens at the address
@@ -243,7 +253,6 @@ class TstServerLogin : public QObject {
             QCOMPARE(opens_, 1);
             QVERIFY(quiet.calls().isEmpty());
         }
-        db::setServerPassword(address_, QString());
         opens_ = 0;
         QUrl wrong(address_);
         wrong.setPassword(QStringLiteral("errada"));
@@ -270,9 +279,9 @@ class TstServerLogin : public QObject {
         ui::ScriptedUi quiet;
         startup::ServerLogin login(quiet, store);
         int opens = 0;
-        QVERIFY(!login.open(location, [&](const QString& at) {
+        QVERIFY(!login.open(location, [&](const db::Address& at) {
             ++opens;
-            if (at != location) QTest::qFail(qPrintable(at), __FILE__, __LINE__);
+            if (at.text() != location) QTest::qFail(qPrintable(at.text()), __FILE__, __LINE__);
             return false;
         }));
         QCOMPARE(opens, 1);
@@ -281,7 +290,6 @@ class TstServerLogin : public QObject {
 
     void cleanupTestCase() {
         keyring::PasswordStore(kService).forget(key());
-        db::setServerPassword(address_, QString());
         server_test::psql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
                               .arg(QUrl(address_).path().mid(1)));
     }
