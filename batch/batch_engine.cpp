@@ -8,6 +8,7 @@
 #include "db/dialect.h"
 #include "db/journal.h"
 #include "db/recordset.h"
+#include "db/statement.h"
 #include "middle/frame/photo_files.h"
 
 namespace batch {
@@ -171,7 +172,7 @@ RunResult run(db::Database& db, const Numbers& people, qint64 chunk, BatchObserv
         std::move(onFailure));
 }
 
-qint64 scalar(db::Database& db, const QString& sql) {
+qint64 numberOf(db::Database& db, const QString& sql) {
     auto rs = db.openRecordset(sql, db::RecordsetType::Snapshot);
     if (rs->eof()) return 0;
     return rs->value(0).toLongLong();
@@ -187,7 +188,7 @@ qint64 leaveChunk(db::Database& db, const QString& filter, int group) {
     const QString where = QStringLiteral(" from CLIENTES_GRUPOS where numero_cliente in ") +
                           filter + groupCondition(group);
     const qint64 people =
-        scalar(db, QStringLiteral("select count(distinct numero_cliente)") + where);
+        numberOf(db, QStringLiteral("select count(distinct numero_cliente)") + where);
     if (people > 0) db.execute(QStringLiteral("delete") + where);
     return people;
 }
@@ -249,22 +250,19 @@ RunResult enterGroups(db::Database& db, const Numbers& people, const QList<int>&
 
 RunResult addOccurrence(db::Database& db, const Numbers& people, const NewOccurrence& occurrence,
                         BatchObserver* observer, qint64 chunk) {
-    const QString date = occurrence.date.isValid()
-                             ? QLatin1Char('#') +
-                                   occurrence.date.toString(QStringLiteral("MM/dd/yyyy")) +
-                                   QLatin1Char('#')
-                             : QStringLiteral("null");
-    const QString values = QString::number(occurrence.type) + QLatin1Char(',') +
-                           db::sqlText(occurrence.text) + QLatin1Char(',') + date;
+    const QList<QVariant> values = {
+        occurrence.type, occurrence.text,
+        occurrence.date.isValid() ? QVariant(occurrence.date) : QVariant()};
     return run(db, people, chunk, observer, [&](const QString& f) {
-        return db.execute(
+        return db::execute(
+            db,
             QStringLiteral("insert into OCORRENCIAS (numero_cliente,numero_ocorrencia,"
                            "tipo_ocorrencia,obs_ocorrencia,data_ocorrencia) select t.numero,"
                            "Nz((select max(o.numero_ocorrencia) from OCORRENCIAS o where "
-                           "o.numero_cliente=t.numero),0)+1,") +
-            values +
-            QStringLiteral(" from (select distinct c.numero from CLIENTES c where c.numero in ") +
-            f + QStringLiteral(") t"));
+                           "o.numero_cliente=t.numero),0)+1,?1,?2,?3 from (select distinct "
+                           "c.numero from CLIENTES c where c.numero in ") +
+                f + QStringLiteral(") t"),
+            values);
     });
 }
 

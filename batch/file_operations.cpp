@@ -10,6 +10,7 @@
 #include "db/collation.h"
 #include "db/dialect.h"
 #include "db/recordset.h"
+#include "db/statement.h"
 #include "ground/codec/line_reader.h"
 #include "ground/codec/windows1252.h"
 #include "ground/text_rules/text_rules.h"
@@ -81,18 +82,37 @@ QString tableName(const char* what) {
     return QStringLiteral("telmora_%1%2").arg(QLatin1String(what)).arg(++g_tables);
 }
 
-// Inserts rows of values (already SQL literals) in few statements.
-void insertRows(db::Database& db, const QString& table, const QString& columns,
-                const QList<QString>& rows) {
-    constexpr qsizetype kPerStatement = 300;
-    for (qsizetype i = 0; i < rows.size(); i += kPerStatement) {
-        QString sql = QStringLiteral("insert into %1 (%2) values ").arg(table, columns);
-        const qsizetype end = qMin(rows.size(), i + kPerStatement);
-        for (qsizetype k = i; k < end; ++k) {
-            if (k > i) sql += QLatin1Char(',');
-            sql += QLatin1Char('(') + rows[k] + QLatin1Char(')');
+// Rows into a table, their values bound: values holds the rows one after the other, each with
+// as many values as columns names. Many rows go in one statement (a server's round trip each),
+// short enough to be kept prepared, so every full block runs the same prepared statement.
+void insertRows(db::Database& db, const QString& table, const QStringList& columns,
+                const QList<QVariant>& values) {
+    const qsizetype width = columns.size();
+    if (width == 0 || values.isEmpty()) return;
+    // "(?123,?124)" is about six characters a value; a statement of up to ~4,000 characters.
+    const qsizetype perStatement = std::clamp<qsizetype>(3900 / (width * 7 + 3), 1, 300);
+    const qsizetype rows = values.size() / width;
+    const QString head =
+        QStringLiteral("insert into %1 (%2) values ").arg(table, columns.join(QLatin1Char(',')));
+    auto statementFor = [&](qsizetype count) {
+        QString sql = head;
+        int n = 0;
+        for (qsizetype r = 0; r < count; ++r) {
+            sql += r ? QStringLiteral(",(") : QStringLiteral("(");
+            for (qsizetype c = 0; c < width; ++c)
+                sql += (c ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(++n);
+            sql += QLatin1Char(')');
         }
-        db.execute(sql);
+        return sql;
+    };
+    const QString full = statementFor(qMin(rows, perStatement));
+    for (qsizetype i = 0; i < rows; i += perStatement) {
+        const qsizetype count = qMin(rows - i, perStatement);
+        db::Statement insert(db,
+                             count == perStatement || count == rows ? full : statementFor(count));
+        int n = 0;
+        for (qsizetype k = i * width; k < (i + count) * width; ++k) insert.bind(++n, values[k]);
+        insert.execute();
     }
 }
 
@@ -208,11 +228,10 @@ int columnSize(db::Database& db, const QString& column) {
 // Which of keys (lower-cased texts) some person already has as e-mail or name, any case.
 QSet<qint64> keysInUse(db::Database& db, const QList<Entry>& entries) {
     TempTable keys(db, tableName("chaves"), QStringLiteral("ordem integer primary key, a text"));
-    QList<QString> rows;
-    rows.reserve(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        rows << QString::number(i) + QLatin1Char(',') + db::sqlText(entries[i].address);
-    insertRows(db, keys.name(), QStringLiteral("ordem,a"), rows);
+    QList<QVariant> rows;
+    rows.reserve(entries.size() * 2);
+    for (qsizetype i = 0; i < entries.size(); ++i) rows << qint64(i) << entries[i].address;
+    insertRows(db, keys.name(), {QStringLiteral("ordem"), QStringLiteral("a")}, rows);
     // E-mails have no index of their own: one pass over them, each lower case looked up in an
     // index of the keys; names are found through their own index (the column compares without
     // case).
@@ -274,7 +293,7 @@ FileCounts importAddresses(db::Database& db, const ImportOptions& options, Batch
             QSet<QString> taken;
             QList<qsizetype> acceptedLines;
             QList<bool> rejectedAt(entries.size(), false);
-            QList<QString> rows;
+            QList<QVariant> rows;
             qint64 rejected = 0;
             for (qsizetype i = 0; i < entries.size(); ++i) {
                 const Entry& e = entries[i];
@@ -291,19 +310,20 @@ FileCounts importAddresses(db::Database& db, const ImportOptions& options, Batch
                 }
                 const qint64 numero = next + acceptedLines.size();
                 acceptedLines << i;
-                rows << QString::number(acceptedLines.size()) + QLatin1Char(',') +
-                            QString::number(numero) + QLatin1Char(',') + db::sqlText(nome) +
-                            QLatin1Char(',') + db::sqlText(text_rules::Remove_Acentos(nome)) +
-                            QLatin1Char(',') + db::sqlText(e.address) + QLatin1Char(',') +
-                            db::sqlText(text_rules::Dominio_Email(e.address));
+                rows << qint64(acceptedLines.size()) << numero << nome
+                     << text_rules::Remove_Acentos(nome) << e.address
+                     << text_rules::Dominio_Email(e.address);
             }
 
             TempTable novos(db, tableName("novos"),
                             QStringLiteral("ordem integer primary key, numero integer, nome text, "
                                            "nome_sem_acento text, email text, dominio text"));
-            insertRows(db, novos.name(),
-                       QStringLiteral("ordem,numero,nome,nome_sem_acento,email,dominio"), rows);
-            const Numbers list{novos.name().mid(5), qint64(rows.size()), 1};
+            const QStringList newColumns = {
+                QStringLiteral("ordem"), QStringLiteral("numero"),
+                QStringLiteral("nome"),  QStringLiteral("nome_sem_acento"),
+                QStringLiteral("email"), QStringLiteral("dominio")};
+            insertRows(db, novos.name(), newColumns, rows);
+            const Numbers list{novos.name().mid(5), qint64(acceptedLines.size()), 1};
             const qint64 before = counts.included;
             const RunResult r =
                 runCounted(db, list, chunk, observer, [&](qint64 from, qint64 end, const QString&) {
@@ -421,12 +441,11 @@ FileCounts markFromFile(db::Database& db, const MarkOptions& options, BatchObser
                 // index. A person whose e-mail and name both match a text counts once for it.
                 QHash<QString, std::vector<qint64>> byName;
                 {
-                    QList<QString> rows;
+                    QList<QVariant> rows;
                     rows.reserve(keys.size());
-                    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
-                        rows << db::sqlText(it.key());
+                    for (auto it = keys.cbegin(); it != keys.cend(); ++it) rows << it.key();
                     TempTable table(db, tableName("chaves"), QStringLiteral("a text primary key"));
-                    insertRows(db, table.name(), QStringLiteral("a"), rows);
+                    insertRows(db, table.name(), {QStringLiteral("a")}, rows);
                     rows.clear();
                     auto rs = db.openRecordset(
                         QStringLiteral("select k.a, c.numero from %1 k inner join CLIENTES c on "

@@ -131,9 +131,8 @@ done
 # people/person.cpp: the person search builds a find criterion of the dialect (a cursor's find
 # takes text, and a start-of-text criterion is answered from an index by its literal).
 splice_allowed="selection/filter.cpp selection/marking.cpp panel/panel_engine.cpp people/person.cpp"
-splice_left="batch/file_operations.cpp batch/batch_engine.cpp"
 for file in $(sources $folders | grep -v '/tests/' | grep -v 'testkit/' | grep -v '^db/' | grep -v '/fuzz/'); do
-    case " $splice_allowed $splice_left " in *" $file "*) continue ;; esac
+    case " $splice_allowed " in *" $file "*) continue ;; esac
     if hits=$(grep -nE '\bsqlText\(' "$file"); then
         echo "$file splices a value into a statement (bind it: db/statement.h):"
         echo "$hits"

@@ -139,6 +139,35 @@ class TestBatchFiles : public QObject {
                  QStringList{"Joana D´Arc"});
     }
 
+    // Lists of every size around the rows one statement carries (86 new people, 300 keys):
+    // every line arrives once, in its order, whatever the quotes, signs and question marks.
+    void importListsAcrossStatementBlocks_data() {
+        QTest::addColumn<int>("lines");
+        for (int n : {1, 85, 86, 87, 172, 301}) QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void importListsAcrossStatementBlocks() {
+        QFETCH(int, lines);
+        Registry r;
+        r.person(1, QStringLiteral("velho@x.com"));
+        QByteArray text;
+        for (int i = 0; i < lines; ++i)
+            text += "\"D'Ávila ?" + QByteArray::number(i + 1) + " $1 #\" <p" +
+                    QByteArray::number(i) + "@x.com>\n";
+        text += "velho@x.com\n";
+        const QString path = write(r.dir, QStringLiteral("n.txt"), text);
+        const batch::FileCounts c = batch::importAddresses(*r.db, importOf(path, true), nullptr);
+        QVERIFY2(c.ok(), qPrintable(c.error));
+        QCOMPARE(c.included, lines);
+        QCOMPARE(c.rejected, 1);
+        const QStringList names =
+            r.column("select nome from CLIENTES where numero>1 order by numero");
+        QCOMPARE(names.size(), lines);
+        for (int i = 0; i < lines; ++i)
+            QCOMPARE(names[i], QStringLiteral("D'Ávila ?%1 $1 #").arg(i + 1));
+        QCOMPARE(r.column("select email from CLIENTES where numero=" + QString::number(lines + 1)),
+                 QStringList{QStringLiteral("p%1@x.com").arg(lines - 1)});
+    }
+
     void importWindows1252Names() {
         Registry r;
         const QString path =
