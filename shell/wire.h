@@ -27,6 +27,10 @@ void wireDedupe(frmEntrada& w);
 // database (the shown person's and occurrence's choices kept).
 void refreshChoosers(frmEntrada& w);
 
+// The current person shown again even when it is the number already on screen (a batch run, an
+// undo or another window may have changed it); an emptied selection shows nobody.
+void showCurrentAgain(frmEntrada& w);
+
 // Makes the people of statement the selection, as the filter window's result does (filter sign
 // shown, first person on screen); false after the engine's message when it refused.
 bool Seleciona_Pessoas(frmEntrada& w, const QString& statement, const QString& waitText);

@@ -15,19 +15,6 @@ namespace shell {
 
 namespace {
 
-// The current person shown again even when it is the number already on screen: a batch run may
-// have changed its memberships, occurrences or mark, and a stale screen would write them back at
-// the next save. An emptied selection shows nobody.
-void showCurrentAgain(frmEntrada& w) {
-    db::Recordset* rs = w.selection().recordset();
-    if (!rs || rs->recordCount() == 0) {
-        w.screen().Mostra_Campos(false);
-        return;
-    }
-    if (rs->eof() || rs->bof()) rs->moveFirst();
-    w.screen().Carrega_Pessoa(/*force=*/true);
-}
-
 // The marked filter, as its toolbar key runs it (owned by the selection windows).
 void filterMarked(frmEntrada& w) {
     if (QAction* a = w.frameWidgets().tools.value(QStringLiteral("FILTRAMARCADOS"));
@@ -68,6 +55,19 @@ void openBatch(frmEntrada& w) {
 }
 
 }  // namespace
+
+// The current person shown again even when it is the number already on screen: a batch run may
+// have changed its memberships, occurrences or mark, and a stale screen would write them back at
+// the next save. An emptied selection shows nobody.
+void showCurrentAgain(frmEntrada& w) {
+    db::Recordset* rs = w.selection().recordset();
+    if (!rs || rs->recordCount() == 0) {
+        w.screen().Mostra_Campos(false);
+        return;
+    }
+    if (rs->eof() || rs->bof()) rs->moveFirst();
+    w.screen().Carrega_Pessoa(/*force=*/true);
+}
 
 void wireBatch(frmEntrada& w) {
     frmEntrada* win = &w;

@@ -35,13 +35,7 @@ theme::Cores coresOf(frmEntrada& w) {
 // and a stale screen would write the old values back at the next save.
 void showAgain(frmEntrada& w) {
     w.screen().Verif_tot_reg();
-    db::Recordset* rs = w.selection().recordset();
-    if (!rs || rs->recordCount() == 0) {
-        w.screen().Mostra_Campos(false);
-        return;
-    }
-    if (rs->eof() || rs->bof()) rs->moveFirst();
-    w.screen().Carrega_Pessoa(/*force=*/true);
+    showCurrentAgain(w);
 }
 
 bool journalKept(frmEntrada& w) {

@@ -7,6 +7,7 @@
 #include "db/engine.h"
 #include "dedupe/finder.h"
 #include "tools/demo.h"
+#include "tools/tenths_progress.h"
 
 namespace tools {
 namespace {
@@ -17,20 +18,6 @@ void err(const QString& text) {
 void out(const QString& text) {
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
 }
-
-// Progress on the error stream, a line every tenth of the way.
-class Progress : public db::WorkObserver {
-  public:
-    void progress(qint64 done, qint64 total) override {
-        const int tenth = total > 0 ? int(done * 10 / total) : 10;
-        if (tenth == last_) return;
-        last_ = tenth;
-        err(QStringLiteral("%1 de %2 pessoas lidas...").arg(done).arg(total));
-    }
-
-  private:
-    int last_ = -1;
-};
 
 }  // namespace
 
@@ -61,7 +48,7 @@ int duplicados(const db::Address& address, const QStringList& options) {
     }
     QElapsedTimer clock;
     clock.start();
-    Progress progress;
+    TenthsProgress progress(QStringLiteral("%1 de %2 pessoas lidas..."));
     const QList<dedupe::Proposal> found = dedupe::Finder::findAll(*db, o, &progress);
     for (const dedupe::Proposal& p : found)
         out(QStringLiteral("%1\t%2\t%3\t%4")

@@ -18,6 +18,7 @@
 #include "tools/copy_photos.h"
 #include "tools/demo.h"
 #include "tools/duplicates_command.h"
+#include "tools/tenths_progress.h"
 
 namespace {
 
@@ -155,20 +156,6 @@ int conta(const db::Address& address, const QString& statement) {
     return 0;
 }
 
-// Progress of a copy on the error stream, a line every tenth of the way.
-class CopyProgress : public db::WorkObserver {
-  public:
-    void progress(qint64 done, qint64 total) override {
-        const int tenth = total > 0 ? int(done * 10 / total) : 10;
-        if (tenth == last_) return;
-        last_ = tenth;
-        err(QStringLiteral("%1 de %2 registros copiados...").arg(done).arg(total));
-    }
-
-  private:
-    int last_ = -1;
-};
-
 // Copies a whole database into a new one, file to server or server to file (or file to file):
 // every table, in chunked transactions, and the counts of both compared at the end.
 int copiar(const db::Address& source, const db::Address& destination) {
@@ -220,7 +207,7 @@ int copiar(const db::Address& source, const db::Address& destination) {
         auto to = db::Database::open(target);
         // A copy is made whole here: its rows are nobody's change.
         db::Unjournaled quiet(*to);
-        CopyProgress progress;
+        tools::TenthsProgress progress(QStringLiteral("%1 de %2 registros copiados..."));
         counts = db::copyDatabase(*from, *to, &progress);
         // The photos go with the people: a file's folder into the server, the server's into the
         // folder beside the new file.
