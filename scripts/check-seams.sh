@@ -118,7 +118,7 @@ engine_call='sqlite3_|\bPQ[a-z]+\(|Target::(Postgres|SQLite)'
 for file in $(sources db | grep -v '/tests/'); do
     case "$file" in
         db/sqlite_* | db/pg_* | db/guard.* | db/marks.* | db/dialect* | db/semijoin.*) continue ;;
-        db/journal_file.* | db/journal_server.*) continue ;;  # the journal of each backend
+        db/journal_file* | db/journal_server.*) continue ;;  # the journal of each backend
     esac
     if hits=$(grep -nE "$engine_call" "$file"); then
         echo "$file chooses or calls an engine outside the backends:"
