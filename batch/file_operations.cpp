@@ -105,11 +105,11 @@ void insertRows(db::Database& db, const QString& table, const QStringList& colum
         }
         return sql;
     };
-    const QString full = statementFor(qMin(rows, perStatement));
+    const qsizetype fullCount = qMin(rows, perStatement);
+    const QString full = statementFor(fullCount);
     for (qsizetype i = 0; i < rows; i += perStatement) {
         const qsizetype count = qMin(rows - i, perStatement);
-        db::Statement insert(db,
-                             count == perStatement || count == rows ? full : statementFor(count));
+        db::Statement insert(db, count == fullCount ? full : statementFor(count));
         int n = 0;
         for (qsizetype k = i * width; k < (i + count) * width; ++k) insert.bind(++n, values[k]);
         insert.execute();

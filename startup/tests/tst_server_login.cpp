@@ -59,6 +59,14 @@ std::function<int(QDialog&)> answer(const QString& password, bool keep,
     };
 }
 
+// Cancels the password window.
+std::function<int(QDialog&)> cancel() {
+    return [](QDialog& d) {
+        d.reject();
+        return int(QDialog::Rejected);
+    };
+}
+
 }  // namespace
 
 class TstServerLogin : public QObject {
@@ -173,12 +181,7 @@ class TstServerLogin : public QObject {
         {
             keyring::PasswordStore store(kService);
             ui::ScriptedUi ui;
-            ui.expectModal(
-                [](QDialog& d) {
-                    d.reject();
-                    return int(QDialog::Rejected);
-                },
-                QStringLiteral("frmSenhaServidor"));
+            ui.expectModal(cancel(), QStringLiteral("frmSenhaServidor"));
             startup::ServerLogin login(ui, store);
             try {
                 login.open(address_, opener());
@@ -228,12 +231,7 @@ class TstServerLogin : public QObject {
         QCOMPARE(ui.calls().size(), asked);
         // A new run knows nothing of it: the keyring has none, so the server's refusal is asked.
         ui::ScriptedUi next;
-        next.expectModal(
-            [](QDialog& d) {
-                d.reject();
-                return int(QDialog::Rejected);
-            },
-            QStringLiteral("frmSenhaServidor"));
+        next.expectModal(cancel(), QStringLiteral("frmSenhaServidor"));
         startup::ServerLogin again(next, store);
         QVERIFY_THROWS_EXCEPTION(db::Error, again.open(address_, opener()));
         next.verifyDone();
