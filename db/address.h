@@ -19,49 +19,65 @@ inline bool isServerAddress(const QString& location) {
            s.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
-// A server's address without any password written into it: the user information's (whatever
-// it holds, "/" and "@" included: everything from the first ":" after "//" up to the last "@"
-// when that colon comes first) and every query parameter named ...password (any case, encoded or
-// not). Taken out as text, not through a URL parser, so that an address the parser would read
-// otherwise (a password holding "/") never shows its password either.
-inline QString withoutPassword(const QString& location) {
-    QString s = location.trimmed();
-    const qsizetype start = s.indexOf(QLatin1String("://"));
-    if (start < 0) return s;
-    const qsizetype from = start + 3;
-    const qsizetype at = s.lastIndexOf(QLatin1Char('@'));
-    const qsizetype colon = s.indexOf(QLatin1Char(':'), from);
-    if (at > from && colon >= 0 && colon < at) s = s.left(colon) + s.mid(at);
-    const qsizetype query = s.indexOf(QLatin1Char('?'), from);
-    if (query < 0) return s;
-    QStringList kept;
-    for (const QString& part : s.mid(query + 1).split(QLatin1Char('&'))) {
-        const QString key =
-            QUrl::fromPercentEncoding(part.section(QLatin1Char('='), 0, 0).toUtf8()).trimmed();
-        if (!key.endsWith(QLatin1String("password"), Qt::CaseInsensitive)) kept << part;
+// Where a password may be written into a server's address, found as text, not through a URL
+// parser, so that an address the parser would read otherwise (a password holding "/") never
+// shows its password either: the user information's (whatever it holds, "/" and "@" included:
+// everything from the first ":" after "//" up to the last "@" when that colon comes first), and
+// the query's parameters by their decoded names.
+struct PasswordPlaces {
+    QString text;                   // the address, trimmed
+    qsizetype colon = -1, at = -1;  // the user information's password is (colon, at); -1: none
+    qsizetype query = -1;           // the "?" of the query; -1: none
+    bool hasUserPassword() const { return colon >= 0; }
+    static QString keyOf(const QString& part) {
+        return QUrl::fromPercentEncoding(part.section(QLatin1Char('='), 0, 0).toUtf8()).trimmed();
     }
-    return s.left(query) + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join('&'));
+    QStringList queryParts() const {
+        return query < 0 ? QStringList() : text.mid(query + 1).split(QLatin1Char('&'));
+    }
+};
+inline PasswordPlaces passwordPlaces(const QString& location) {
+    PasswordPlaces p;
+    p.text = location.trimmed();
+    const qsizetype start = p.text.indexOf(QLatin1String("://"));
+    if (start < 0) return p;
+    const qsizetype from = start + 3;
+    const qsizetype at = p.text.lastIndexOf(QLatin1Char('@'));
+    const qsizetype colon = p.text.indexOf(QLatin1Char(':'), from);
+    if (at > from && colon >= 0 && colon < at) {
+        p.colon = colon;
+        p.at = at;
+    }
+    // The query is looked for after the user information is taken out of the way.
+    const qsizetype query = p.text.indexOf(QLatin1Char('?'), p.hasUserPassword() ? at : from);
+    p.query = query;
+    return p;
 }
 
-// The password written into a server's address: its user information's (as withoutPassword
-// finds it) or its query parameter "password", decoded; empty when none.
+// A server's address without any password written into it: the user information's and every
+// query parameter named ...password (any case, encoded or not).
+inline QString withoutPassword(const QString& location) {
+    const PasswordPlaces p = passwordPlaces(location);
+    QString head = p.query < 0 ? p.text : p.text.left(p.query);
+    if (p.hasUserPassword()) head = head.left(p.colon) + head.mid(p.at);
+    if (p.query < 0) return head;
+    QStringList kept;
+    for (const QString& part : p.queryParts())
+        if (!PasswordPlaces::keyOf(part).endsWith(QLatin1String("password"), Qt::CaseInsensitive))
+            kept << part;
+    return head + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join('&'));
+}
+
+// The password written into a server's address: its user information's or its query parameter
+// "password", decoded; empty when none.
 inline QString passwordWrittenIn(const QString& location) {
-    const QString s = location.trimmed();
-    const qsizetype start = s.indexOf(QLatin1String("://"));
-    if (start < 0) return {};
-    const qsizetype from = start + 3;
-    const qsizetype at = s.lastIndexOf(QLatin1Char('@'));
-    const qsizetype colon = s.indexOf(QLatin1Char(':'), from);
-    if (at > from && colon >= 0 && colon < at)
-        return QUrl::fromPercentEncoding(s.mid(colon + 1, at - colon - 1).toUtf8());
-    const qsizetype query = s.indexOf(QLatin1Char('?'), from);
-    if (query < 0) return {};
-    for (const QString& part : s.mid(query + 1).split(QLatin1Char('&'))) {
-        const QString key =
-            QUrl::fromPercentEncoding(part.section(QLatin1Char('='), 0, 0).toUtf8()).trimmed();
-        if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+    const PasswordPlaces p = passwordPlaces(location);
+    if (p.hasUserPassword())
+        return QUrl::fromPercentEncoding(p.text.mid(p.colon + 1, p.at - p.colon - 1).toUtf8());
+    for (const QString& part : p.queryParts())
+        if (PasswordPlaces::keyOf(part).compare(QLatin1String("password"), Qt::CaseInsensitive) ==
+            0)
             return QUrl::fromPercentEncoding(part.section(QLatin1Char('='), 1).toUtf8());
-    }
     return {};
 }
 
